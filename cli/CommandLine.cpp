@@ -1,0 +1,55 @@
+#include "cli/CommandLine.h"
+
+namespace cli {
+
+const char kUsage[] =
+    "Usage: pcs2wav [OPTION]... ARCHIVE...\n"
+    "Convert every sound entry of each voice archive (.PCS) into a 16-bit PCM\n"
+    "WAV file named after the entry.\n"
+    "\n"
+    "  -o, --output-dir DIR  write the .wav files into DIR (default: the current\n"
+    "                        folder); DIR is created when missing\n"
+    "  -l, --list            list each archive's entries and write nothing\n"
+    "  -q, --quiet           show no progress\n"
+    "      --help            show this help and exit\n"
+    "      --version         show the version and exit\n"
+    "\n"
+    "Ctrl-C finishes the entry in progress and stops.\n"
+    "Exit status: 0 all converted, 1 a failure, 2 a usage error, 130 stopped.\n";
+
+ParseResult ParseCommandLine(const std::vector<std::string>& args) {
+  Options options;
+  bool onlyOperands = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (onlyOperands || arg == "-" || arg.empty() || arg[0] != '-') {
+      options.archives.push_back(arg);
+    } else if (arg == "--") {
+      onlyOperands = true;
+    } else if (arg == "--help" || arg == "-h") {
+      options.action = Options::Action::Help;
+      return {options, {}};
+    } else if (arg == "--version") {
+      options.action = Options::Action::Version;
+      return {options, {}};
+    } else if (arg == "-l" || arg == "--list") {
+      options.action = Options::Action::List;
+    } else if (arg == "-q" || arg == "--quiet") {
+      options.quiet = true;
+    } else if (arg == "-o" || arg == "--output-dir") {
+      if (i + 1 == args.size()) return {std::nullopt, "option '" + arg + "' needs a folder"};
+      options.outputDir = args[++i];
+    } else if (arg.starts_with("--output-dir=")) {
+      options.outputDir = arg.substr(13);
+    } else if (arg.starts_with("-o") && arg.size() > 2) {
+      options.outputDir = arg.substr(2);
+    } else {
+      return {std::nullopt, "unknown option '" + arg + "'"};
+    }
+  }
+  if (options.archives.empty()) return {std::nullopt, "no archive given"};
+  if (options.outputDir.empty()) return {std::nullopt, "the output folder may not be empty"};
+  return {options, {}};
+}
+
+}  // namespace cli

@@ -1,0 +1,27 @@
+// pcs2wav's options.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace cli {
+
+struct Options {
+  enum class Action { Convert, List, Help, Version };
+  Action action = Action::Convert;
+  std::string outputDir = ".";
+  bool quiet = false;
+  std::vector<std::string> archives;
+};
+
+struct ParseResult {
+  std::optional<Options> options;
+  std::string error;  // set when options is empty
+};
+
+ParseResult ParseCommandLine(const std::vector<std::string>& args);
+
+extern const char kUsage[];
+
+}  // namespace cli

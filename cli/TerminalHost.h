@@ -1,0 +1,45 @@
+// The engine's host on a terminal: messages and progress on stderr, Ctrl-C
+// as the stop button.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine/ConversionHost.h"
+
+namespace cli {
+
+class TerminalHost final : public engine::ConversionHost {
+ public:
+  TerminalHost(std::string outputDir, bool showProgress);
+
+  // Makes Ctrl-C request a stop; a second Ctrl-C ends the process at once.
+  static void InstallStopHandler();
+
+  void SetArchive(std::string path);
+  // Ends the progress line, if one is shown.
+  void FinishProgress();
+
+  const std::string& ArchivePath() const override { return archivePath_; }
+  const std::string& OutputDir() const override { return outputDir_; }
+  bool StopRequested() const override;
+  void SetProgressMax(std::int32_t max) override;
+  std::int32_t ProgressPosition() const override { return position_; }
+  void SetProgressPosition(std::int32_t position) override;
+  void PumpMessages() override {}
+  void ShowNotice(const std::string& text) override;
+  void EntryStarted(std::string_view cp932Name) override;
+
+ private:
+  void DrawProgress();
+
+  std::string archivePath_;
+  std::string outputDir_;
+  bool showProgress_;
+  bool progressShown_ = false;
+  std::int32_t max_ = 0;
+  std::int32_t position_ = 0;
+  std::string currentEntry_;
+};
+
+}  // namespace cli

@@ -1,0 +1,19 @@
+// 4-bit IMA ADPCM with exact eighths: the difference keeps its fraction
+// (step × (2m + 1) / 8) and only the new sample is truncated toward zero.
+// Its samples therefore differ from the common integer IMA decoders.
+#pragma once
+
+#include <cstdint>
+
+namespace engine {
+
+// Decodes one 4-bit code. `stepIndex` (0..88) is read and updated; `predictor`
+// is the previous sample. Returns the new sample, within -32768..32767.
+std::int32_t DecodeNibble(std::int32_t& stepIndex, std::int32_t predictor, std::uint8_t code);
+
+// Decodes `count` code bytes, low nibble first, from the start state (step
+// index 0, predictor 0) into 2 × count little-endian 16-bit samples, that is
+// 4 × count bytes at `samples`. A count of 0 or less writes nothing.
+void DecodeBytes(const std::uint8_t* codes, std::uint8_t* samples, std::int32_t count);
+
+}  // namespace engine

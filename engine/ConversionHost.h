@@ -1,0 +1,40 @@
+// What the conversion engine needs of the program that runs it. The window is
+// one host, the command line another; the engine itself never prints and
+// never ends the process.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+class ConversionHost {
+ public:
+  virtual ~ConversionHost() = default;
+
+  // UTF-8 path of the archive to convert; opened as it stands.
+  virtual const std::string& ArchivePath() const = 0;
+  // UTF-8 folder that receives the .wav files; it ends in a path separator.
+  virtual const std::string& OutputDir() const = 0;
+  // Polled once per entry, right after PumpMessages().
+  virtual bool StopRequested() const = 0;
+
+  // ProgressBar.Max and ProgressBar.Position of the host's progress display.
+  virtual void SetProgressMax(std::int32_t max) = 0;
+  virtual std::int32_t ProgressPosition() const = 0;
+  virtual void SetProgressPosition(std::int32_t position) = 0;
+
+  // Handles whatever the host has pending (window messages, signals) and
+  // returns at once.
+  virtual void PumpMessages() = 0;
+  // Shows one message to the user and returns once it has been seen.
+  virtual void ShowNotice(const std::string& text) = 0;
+
+  // Told the stored name (code page 932 bytes) of each entry as its record
+  // has been read, before its data is; for hosts that show what is being
+  // converted.
+  virtual void EntryStarted(std::string_view cp932Name) { (void)cp932Name; }
+};
+
+}  // namespace engine

@@ -1,0 +1,94 @@
+#include "engine/OutputName.h"
+
+#include <cstdio>
+
+#include "vcl/TextCodec.h"
+
+namespace engine {
+namespace {
+
+// A byte is the second of a double-byte character when the run of lead bytes
+// directly before it has odd length; the usual way to walk code page 932
+// backwards without decoding from the start.
+bool IsTrailByteAt(std::string_view text, std::size_t index) {
+  std::size_t run = 0;
+  while (run < index && IsCp932LeadByte(static_cast<unsigned char>(text[index - run - 1]))) ++run;
+  return run % 2 == 1;
+}
+
+bool IsSafeComponent(std::string_view component) {
+  return !component.empty() && component != ".." && component.find(':') == std::string_view::npos;
+}
+
+}  // namespace
+
+std::string WaveFileName(std::string_view cp932Name) {
+  std::size_t cut = cp932Name.size();
+  for (std::size_t i = cp932Name.size(); i-- > 0;) {
+    const char c = cp932Name[i];
+    if ((c == '.' || c == '\\' || c == ':') && !IsTrailByteAt(cp932Name, i)) {
+      if (c == '.') cut = i;
+      break;
+    }
+  }
+  std::string result(cp932Name.substr(0, cut));
+  result += ".wav";
+  return result;
+}
+
+std::optional<std::string> OutputRelativePath(std::string_view cp932Name) {
+  std::optional<std::string> utf8 = vcl::Cp932ToUtf8(WaveFileName(cp932Name));
+  if (!utf8) return std::nullopt;
+  std::string result;
+  std::size_t start = 0;
+  while (true) {
+    std::size_t end = utf8->find_first_of("\\/", start);
+    std::string_view component =
+        std::string_view(*utf8).substr(start, end == std::string::npos ? end : end - start);
+    if (!IsSafeComponent(component)) return std::nullopt;
+    result.append(component);
+    if (end == std::string::npos) break;
+    result += '/';
+    start = end + 1;
+  }
+  return result;
+}
+
+std::string ReadableName(std::string_view cp932Name) {
+  bool printable = true;
+  for (char c : cp932Name) printable &= static_cast<unsigned char>(c) >= 0x20 && c != 0x7F;
+  if (printable) {
+    if (auto whole = vcl::Cp932ToUtf8(cp932Name)) return *whole;
+  }
+  std::string result;
+  std::size_t i = 0;
+  while (i < cp932Name.size()) {
+    const auto b = static_cast<unsigned char>(cp932Name[i]);
+    if (b >= 0x20 && b < 0x7F) {
+      result += static_cast<char>(b);
+      ++i;
+      continue;
+    }
+    if (IsCp932LeadByte(b) && i + 1 < cp932Name.size()) {
+      if (auto pair = vcl::Cp932ToUtf8(cp932Name.substr(i, 2))) {
+        result += *pair;
+        i += 2;
+        continue;
+      }
+    }
+    if (b >= 0x80) {
+      if (auto single = vcl::Cp932ToUtf8(cp932Name.substr(i, 1))) {
+        result += *single;
+        ++i;
+        continue;
+      }
+    }
+    char escaped[8];
+    std::snprintf(escaped, sizeof escaped, "\\x%02X", b);
+    result += escaped;
+    ++i;
+  }
+  return result;
+}
+
+}  // namespace engine

@@ -1,0 +1,20 @@
+// Conversion between the archive's code page 932 text and the program's UTF-8.
+//
+// Code page 932 here is Microsoft's, not plain Shift_JIS: 0x5C is a backslash,
+// 0x7E a tilde, 0x81 0x60 is U+FF5E, and the NEC and IBM extensions decode.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vcl {
+
+// The UTF-8 text of `bytes`, or nothing when they are not valid code page 932.
+std::optional<std::string> Cp932ToUtf8(std::string_view bytes);
+
+// The code page 932 bytes of `utf8`, or nothing when a character has no
+// code page 932 form or the input is not valid UTF-8.
+std::optional<std::string> Utf8ToCp932(std::string_view utf8);
+
+}  // namespace vcl
