@@ -1,0 +1,147 @@
+#include "engine/AdpcmDecoder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+namespace {
+
+std::vector<std::int16_t> Decode(const std::vector<std::uint8_t>& codes) {
+  std::vector<std::uint8_t> bytes(codes.size() * 4);
+  engine::DecodeBytes(codes.data(), bytes.data(), static_cast<std::int32_t>(codes.size()));
+  std::vector<std::int16_t> samples(codes.size() * 2);
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    samples[i] = static_cast<std::int16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
+  }
+  return samples;
+}
+
+// The floating-point formulation, term by term in its own order, as the
+// reference for the integer arithmetic.
+std::int32_t ReferenceNibble(std::int32_t& index, std::int32_t predictor, std::uint8_t code) {
+  static const int kSteps[89] = {
+      7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,
+      25,    28,    31,    34,    37,    41,    45,    50,    55,    60,    66,    73,    80,
+      88,    97,    107,   118,   130,   143,   157,   173,   190,   209,   230,   253,   279,
+      307,   337,   371,   408,   449,   494,   544,   598,   658,   724,   796,   876,   963,
+      1060,  1166,  1282,  1411,  1552,  1707,  1878,  2066,  2272,  2499,  2749,  3024,  3327,
+      3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,  9493,  10442, 11487,
+      12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
+  static const int kAdjust[8] = {-1, -1, -1, -1, 2, 4, 6, 8};
+  const double step = kSteps[index];
+  const int m = code & 7;
+  double d = 0;
+  switch (m) {
+    case 0: d = step * 0.125; break;
+    case 1: d = step * 0.25 + step * 0.125; break;
+    case 2: d = step * 0.5 + step * 0.125; break;
+    case 3: d = (step * 0.5 + step * 0.25) + step * 0.125; break;
+    case 4: d = step * 0.125 + step; break;
+    case 5: d = (step * 0.25 + step) + step * 0.125; break;
+    case 6: d = (step * 0.5 + step) + step * 0.125; break;
+    case 7: d = ((step * 0.5 + step) + step * 0.25) + step * 0.125; break;
+  }
+  index += kAdjust[m];
+  const double x = (code & 8) ? predictor - d : predictor + d;
+  std::int32_t s = static_cast<std::int32_t>(std::trunc(x));
+  s = std::max(-32768, std::min(32767, s));
+  index = std::max(0, std::min(88, index));
+  return s;
+}
+
+TEST(AdpcmDecoder, WorkedExample) {
+  std::vector<std::uint8_t> bytes(16);
+  const std::uint8_t codes[] = {0x07, 0x0F, 0x7F, 0x80};
+  engine::DecodeBytes(codes, bytes.data(), 4);
+  EXPECT_EQ(bytes, (std::vector<std::uint8_t>{0x0D, 0x00, 0x0F, 0x00, 0xF5, 0xFF, 0xF9, 0xFF, 0xC5,
+                                               0xFF, 0x35, 0x00, 0x45, 0x00, 0x36, 0x00}));
+}
+
+TEST(AdpcmDecoder, RunsClampAtBothEnds) {
+  const std::vector<std::int16_t> rising = {13,   43,   106,  242,   536,  1167,
+                                            2524, 5434, 11672, 25044, 32767};
+  const auto up = Decode(std::vector<std::uint8_t>(40, 0x77));
+  const auto down = Decode(std::vector<std::uint8_t>(40, 0xFF));
+  for (std::size_t i = 0; i < up.size(); ++i) {
+    const std::int16_t expected = i < rising.size() ? rising[i] : 32767;
+    EXPECT_EQ(up[i], expected) << "sample " << i;
+    EXPECT_EQ(down[i], i < rising.size() - 1 ? -expected : -32768) << "sample " << i;
+  }
+}
+
+TEST(AdpcmDecoder, SmallestStepRunsStayAtZero) {
+  for (int byte : {0x00, 0x88, 0x08, 0x80}) {
+    for (std::int16_t s : Decode(std::vector<std::uint8_t>(32, static_cast<std::uint8_t>(byte)))) {
+      ASSERT_EQ(s, 0) << "byte " << byte;
+    }
+  }
+}
+
+TEST(AdpcmDecoder, FlippingTheSignBitsNegatesEverySample) {
+  std::mt19937 random(7);
+  std::vector<std::uint8_t> codes(5000);
+  // Small magnitudes keep the samples away from the clamps.
+  for (auto& c : codes) c = static_cast<std::uint8_t>((random() & 0x33) | (random() & 0x88));
+  std::vector<std::uint8_t> flipped(codes);
+  for (auto& c : flipped) c ^= 0x88;
+  const auto a = Decode(codes);
+  const auto b = Decode(flipped);
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    ASSERT_LT(std::abs(a[i]), 32767);
+    ASSERT_EQ(a[i], -b[i]) << "sample " << i;
+  }
+}
+
+TEST(AdpcmDecoder, StepIndexClampsAtBothEnds) {
+  for (std::uint8_t code = 0; code < 16; ++code) {
+    std::int32_t index = 0;
+    engine::DecodeNibble(index, 0, code);
+    EXPECT_EQ(index, (code & 7) < 4 ? 0 : (code & 7) * 2 - 6) << "code " << int{code};
+    index = 88;
+    engine::DecodeNibble(index, 0, code);
+    EXPECT_EQ(index, (code & 7) < 4 ? 87 : 88) << "code " << int{code};
+  }
+}
+
+TEST(AdpcmDecoder, MatchesFloatingPointFormFromEveryState) {
+  for (std::int32_t index = 0; index <= 88; ++index) {
+    for (std::int32_t predictor = -32768; predictor <= 32767; predictor += 257) {
+      for (std::uint8_t code = 0; code < 16; ++code) {
+        std::int32_t a = index, b = index;
+        ASSERT_EQ(engine::DecodeNibble(a, predictor, code), ReferenceNibble(b, predictor, code))
+            << "index " << index << " predictor " << predictor << " code " << int{code};
+        ASSERT_EQ(a, b);
+      }
+    }
+  }
+}
+
+TEST(AdpcmDecoder, LongRandomRunsMatchTheReference) {
+  std::mt19937 random(42);
+  std::vector<std::uint8_t> codes(200000);
+  for (auto& c : codes) c = static_cast<std::uint8_t>(random());
+  const auto samples = Decode(codes);
+  std::int32_t index = 0, predictor = 0;
+  for (std::size_t k = 0; k < codes.size(); ++k) {
+    for (int half = 0; half < 2; ++half) {
+      predictor = ReferenceNibble(index, predictor,
+                                  static_cast<std::uint8_t>(half ? codes[k] >> 4 : codes[k] & 15));
+      ASSERT_EQ(samples[2 * k + static_cast<std::size_t>(half)], predictor) << "code byte " << k;
+    }
+  }
+  EXPECT_EQ(Decode(codes), samples) << "a second call starts from the same state";
+}
+
+TEST(AdpcmDecoder, NonPositiveCountsWriteNothing) {
+  const std::uint8_t codes[] = {0x77, 0x77};
+  for (std::int32_t count : {0, -1, -2147483647 - 1}) {
+    std::vector<std::uint8_t> buffer(8, 0xAB);
+    engine::DecodeBytes(codes, buffer.data(), count);
+    EXPECT_EQ(buffer, std::vector<std::uint8_t>(8, 0xAB)) << "count " << count;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,147 @@
+// pcs2wav end to end, as a script would run it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "Subprocess.h"
+#include "TestSupport.h"
+#include "engine/AdpcmDecoder.h"
+
+namespace {
+
+using fixtures::ArchiveBuilder;
+using fixtures::SoundEntryBlock;
+using testing_support::Bytes;
+using testing_support::ExpectedWave;
+using testing_support::ProcessResult;
+using testing_support::RunProcess;
+using testing_support::TempDir;
+
+const std::string kPcs2wav = PCS2WAV_PATH;
+
+ProcessResult Pcs2wav(std::vector<std::string> args, const testing_support::ProcessOptions& options = {}) {
+  args.insert(args.begin(), kPcs2wav);
+  return RunProcess(args, options);
+}
+
+Bytes WaveOf(const Bytes& codes, const fixtures::SoundFormat& format = {}) {
+  Bytes samples(codes.size() * 4);
+  engine::DecodeBytes(codes.data(), samples.data(), static_cast<std::int32_t>(codes.size()));
+  return ExpectedWave(samples, format);
+}
+
+class Cli : public testing::Test {
+ protected:
+  std::string Archive(const std::string& name, const Bytes& bytes) {
+    fixtures::WriteFile(in / name, bytes);
+    return in / name;
+  }
+  TempDir in;
+  TempDir out;
+};
+
+TEST_F(Cli, UsageErrorsAndInformation) {
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+    const char* outStart;
+    const char* errStart;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{}, 2, "", "pcs2wav: no archive given"},
+           {{"--bogus", "a.pcs"}, 2, "", "pcs2wav: unknown option '--bogus'"},
+           {{"a.pcs", "-o"}, 2, "", "pcs2wav: option '-o' needs a folder"},
+           {{"--help"}, 0, "Usage: pcs2wav", ""},
+           {{"--version"}, 0, "pcs2wav 1.0.0\n", ""}}) {
+    auto r = Pcs2wav(c.args);
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+    EXPECT_TRUE(r.out.starts_with(c.outStart)) << r.out;
+    EXPECT_TRUE(r.err.starts_with(c.errStart)) << r.err;
+  }
+}
+
+TEST_F(Cli, ConvertsJapaneseNamesByteExactIntoANewFolder) {
+  const Bytes a = fixtures::SpeechLikeCodes(2000, 1), b = fixtures::SpeechLikeCodes(3, 2);
+  const fixtures::SoundFormat stereo{2, 11025, 44100, 4, 16};
+  const std::string archive = Archive("音声.PCS", ArchiveBuilder()
+                                                       .Add("\x90\xba_01.snd", SoundEntryBlock(a))
+                                                       .Add("text", Bytes{'t', 'x', 't'})
+                                                       .Add("\x87\x40\x81\x60", SoundEntryBlock(b, stereo))
+                                                       .Build());
+  const std::string target = out / "新しい/フォルダ";
+  auto r = Pcs2wav({"-o", target, archive});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "") << "quiet when stderr is no terminal";
+  std::map<std::string, Bytes> files;
+  for (const auto& e : std::filesystem::directory_iterator(target)) {
+    files[e.path().filename().string()] = fixtures::ReadFile(e.path().string());
+  }
+  EXPECT_EQ(files, (std::map<std::string, Bytes>{{"声_01.wav", WaveOf(a)}, {"①～.wav", WaveOf(b, stereo)}}));
+}
+
+TEST_F(Cli, ListsTheDirectoryAndWritesNothing) {
+  const std::string archive = Archive("v.pcs", ArchiveBuilder()
+                                                   .Add("a001", SoundEntryBlock(Bytes(11025)))
+                                                   .Add("\x95\x5c", Bytes{1, 2, 3})
+                                                   .Build());
+  auto r = Pcs2wav({"-l", "-o", out.path().string(), archive});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "index\tname\tsize\ttype\tchannels\trate\tsamples\tseconds\n"
+            "0\ta001\t11085\tsound\t1\t22050\t22050\t1.000\n"
+            "1\t表\t3\tother\n");
+  EXPECT_TRUE(out.Files().empty());
+}
+
+TEST_F(Cli, ReportsFailuresAndGoesOnWithTheNextArchive) {
+  const std::string bad = Archive("bad.pcs", Bytes{'R', 'I', 'F', 'F', 0, 0, 0, 0});
+  const std::string missing = in / "missing.pcs";
+  const std::string good = Archive("good.pcs", ArchiveBuilder().Add("ok", SoundEntryBlock({7})).Build());
+  auto r = Pcs2wav({"-o", out.path().string(), bad, missing, good});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, "このファイルは変換できません！\n" + bad + "\nファイルオープンエラー！\n" + missing + "\n");
+  EXPECT_EQ(out.Files().size(), 1u);
+
+  // A name that would leave the folder ends the run at once.
+  const std::string hostile =
+      Archive("h.pcs", ArchiveBuilder().Add("..\\x.snd", SoundEntryBlock({7})).Build());
+  r = Pcs2wav({"-o", out.path().string(), hostile, good});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, "ファイルオープンエラー！\n..\\x.snd\n");
+}
+
+TEST_F(Cli, MemoryExhaustionLeavesTheEarlierFile) {
+  // A 24 MB entry needs a 96 MB sample buffer, beyond a 80 MB address space.
+  const std::string archive = Archive(
+      "big.pcs", ArchiveBuilder().Add("big", SoundEntryBlock(Bytes(24u << 20, 0x11))).Build());
+  fixtures::WriteFile(out / "big.wav", Bytes{'o', 'l', 'd'});
+  testing_support::ProcessOptions limited;
+  limited.addressSpaceLimit = 80u << 20;
+  auto r = Pcs2wav({"-o", out.path().string(), archive}, limited);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, "メモリ確保できません！\n");
+  EXPECT_EQ(out.Files(), (std::map<std::string, Bytes>{{"big.wav", Bytes{'o', 'l', 'd'}}}));
+}
+
+TEST_F(Cli, InterruptFinishesTheEntryInProgressAndStops) {
+  ArchiveBuilder builder;
+  const Bytes codes = fixtures::SpeechLikeCodes(1u << 18, 3);
+  for (int i = 0; i < 64; ++i) builder.Add("e" + std::to_string(i), SoundEntryBlock(codes));
+  const std::string archive = Archive("many.pcs", builder.Build());
+  testing_support::ProcessOptions interrupt;
+  interrupt.whileRunning = [&](pid_t pid) {
+    if (!std::filesystem::exists(out / "e0.wav")) return false;
+    ::kill(pid, SIGINT);
+    return true;
+  };
+  auto r = Pcs2wav({"-o", out.path().string(), archive}, interrupt);
+  EXPECT_EQ(r.exitCode, 130) << r.err;
+  EXPECT_EQ(r.err, "変換中止しました。\n");
+  auto files = out.Files();
+  EXPECT_GE(files.size(), 1u);
+  EXPECT_LT(files.size(), 64u);
+  const Bytes whole = WaveOf(codes);
+  for (const auto& [name, bytes] : files) EXPECT_EQ(bytes, whole) << name;
+}
+
+}  // namespace

@@ -1,0 +1,79 @@
+#include "engine/OutputName.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "vcl/TextCodec.h"
+
+namespace {
+
+struct NameCase {
+  const char* cp932;  // the stored name bytes
+  std::optional<std::string> path;  // relative output path, or refused
+};
+
+class OutputPathTest : public testing::TestWithParam<NameCase> {};
+
+TEST_P(OutputPathTest, MapsTheEntryName) {
+  const NameCase& c = GetParam();
+  EXPECT_EQ(engine::OutputRelativePath(c.cp932), c.path) << "name: " << c.cp932;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ExtensionRule, OutputPathTest,
+    testing::Values(NameCase{"a001", "a001.wav"}, NameCase{"a.b.c", "a.b.wav"},
+                    NameCase{"a001.", "a001.wav"}, NameCase{".x", ".wav"}, NameCase{"", ".wav"},
+                    NameCase{"a..b", "a..wav"}, NameCase{"d.1\\a001", "d.1/a001.wav"},
+                    NameCase{"d\\e\\f.snd", "d/e/f.wav"},
+                    // Only a backslash or colon ends the extension scan, as on Windows.
+                    NameCase{"d.1/a001", "d.wav"}, NameCase{"a/../b", "a/..wav"},
+                    // 表 is 0x95 0x5C: its second byte is no backslash.
+                    NameCase{"a.\x95\x5c", "a.wav"}, NameCase{"\x95\x5c.x", "表.wav"},
+                    NameCase{"x\x95\x5c", "x表.wav"},
+                    // Microsoft's code page 932, not JIS: tilde-like, NEC and IBM rows.
+                    NameCase{"\x81\x60", "～.wav"}, NameCase{"\x87\x40", "①.wav"},
+                    NameCase{"\xfa\x40", "ⅰ.wav"}, NameCase{"\xb1\xb2", "ｱｲ.wav"},
+                    NameCase{"\x90\xba_02.snd", "声_02.wav"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    RefusedNames, OutputPathTest,
+    testing::Values(NameCase{"..\\a", std::nullopt}, NameCase{"a\\..\\..\\b", std::nullopt},
+                    NameCase{"\\abs", std::nullopt}, NameCase{"\\\\server\\share\\x", std::nullopt},
+                    NameCase{"C:x", std::nullopt}, NameCase{"C:\\x", std::nullopt},
+                    NameCase{"a:b", std::nullopt}, NameCase{"/etc/x", std::nullopt},
+                    NameCase{"a//b", std::nullopt}, NameCase{"a/../../b.x", std::nullopt},
+                    NameCase{"\\", std::nullopt},
+                    // Not code page 932: a lone lead byte, bytes it does not use.
+                    NameCase{"a\x81", std::nullopt}, NameCase{"\x80", std::nullopt},
+                    NameCase{"x\xff", std::nullopt}));
+
+TEST(OutputName, WaveFileNameWorksOnTheStoredBytes) {
+  EXPECT_EQ(engine::WaveFileName("a.\x95\x5c"), "a.wav");
+  // A run of lead bytes: 0x81 0x81 0x5C is one character and a backslash.
+  EXPECT_EQ(engine::WaveFileName("x.\x81\x81\x5c"), "x.\x81\x81\x5c.wav");
+  EXPECT_EQ(engine::WaveFileName("x.\x81\x81\x81\x5c"), "x.wav");
+}
+
+TEST(OutputName, ReadableNameEscapesWhatIsNotText) {
+  EXPECT_EQ(engine::ReadableName("\x90\xba_02"), "声_02");
+  EXPECT_EQ(engine::ReadableName("a\x80" "b"), "a\\x80b");
+  EXPECT_EQ(engine::ReadableName("a\nb"), "a\\x0Ab");
+  EXPECT_EQ(engine::ReadableName("\x95\x5c\x81"), "表\\x81");
+  EXPECT_EQ(engine::ReadableName("\xb1\xff"), "ｱ\\xFF");
+}
+
+TEST(TextCodec, RoundTripsMicrosoftCodePage932) {
+  const std::string cp932 = "\\~\x81\x60\x87\x40\xfa\x40\x95\x5c";
+  const auto utf8 = vcl::Cp932ToUtf8(cp932);
+  ASSERT_TRUE(utf8);
+  EXPECT_EQ(*utf8, "\\~～①ⅰ表");
+  // NEC's copy of the IBM row decodes too; encoding prefers the IBM row.
+  EXPECT_EQ(vcl::Cp932ToUtf8("\xed\x40"), "纊");
+  EXPECT_EQ(vcl::Utf8ToCp932("纊"), "\xfa\x5c");
+  EXPECT_EQ(vcl::Utf8ToCp932(*utf8), cp932);
+  EXPECT_FALSE(vcl::Utf8ToCp932("\xf0\x9f\x98\x80"));  // no code page 932 form
+}
+
+}  // namespace

@@ -1,0 +1,160 @@
+#include "engine/SoundEntry.h"
+
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <filesystem>
+
+#include "TestSupport.h"
+#include "engine/Messages.h"
+
+namespace {
+
+using fixtures::SoundEntryBlock;
+using testing_support::Bytes;
+using testing_support::ExpectedWave;
+using testing_support::RecordingHost;
+using testing_support::TempDir;
+
+engine::DirectoryRecord Record(const std::string& name, std::size_t dataSize) {
+  engine::DirectoryRecord record;
+  record.NameLength = static_cast<std::uint32_t>(name.size());
+  std::copy(name.begin(), name.end(), record.Name.begin());
+  record.DataSize = static_cast<std::uint32_t>(dataSize);
+  return record;
+}
+
+class ConvertEntryTest : public testing::Test {
+ protected:
+  engine::EntryResult Convert(const std::string& name, const Bytes& block) {
+    return engine::ConvertEntry(host, block, Record(name, block.size()));
+  }
+
+  TempDir out;
+  RecordingHost host{"unused.pcs", out.AsOutputDir()};
+};
+
+TEST_F(ConvertEntryTest, WritesHeaderAndSamplesExactly) {
+  // The worked example's codes: 07 0F 7F 80.
+  const Bytes samples = {0x0D, 0x00, 0x0F, 0x00, 0xF5, 0xFF, 0xF9, 0xFF,
+                         0xC5, 0xFF, 0x35, 0x00, 0x45, 0x00, 0x36, 0x00};
+  EXPECT_EQ(Convert("a001", SoundEntryBlock({0x07, 0x0F, 0x7F, 0x80})), engine::EntryResult::Written);
+  EXPECT_EQ(Convert("one", SoundEntryBlock({0x07})), engine::EntryResult::Written);
+  EXPECT_EQ(Convert("none", SoundEntryBlock({})), engine::EntryResult::Written);
+  auto files = out.Files();
+  EXPECT_EQ(files["a001.wav"], ExpectedWave(samples));
+  EXPECT_EQ(files["one.wav"].size(), 48u);
+  EXPECT_EQ(files["one.wav"], ExpectedWave({0x0D, 0x00, 0x0F, 0x00}));
+  EXPECT_EQ(files["none.wav"].size(), 44u);
+  EXPECT_EQ(files["none.wav"], ExpectedWave({}));
+  EXPECT_EQ(files["none.wav"][4], 36) << "RIFF size of an empty entry";
+  EXPECT_TRUE(host.notices.empty());
+}
+
+TEST_F(ConvertEntryTest, CopiesTheFormatFieldsVerbatim) {
+  const fixtures::SoundFormat odd{2, 0xDEADBEEF, 7, 0xFFFF, 4};
+  const Bytes codes = {0x07, 0x0F, 0x7F, 0x80};
+  Convert("odd", SoundEntryBlock(codes, odd, 0xFF));  // offsets 4..45 all 0xFF
+  Convert("plain", SoundEntryBlock(codes));
+  auto files = out.Files();
+  EXPECT_EQ(files["odd.wav"][20], 1) << "the format tag is PCM whatever the entry holds";
+  EXPECT_EQ(Bytes(files["odd.wav"].begin() + 44, files["odd.wav"].end()),
+            Bytes(files["plain.wav"].begin() + 44, files["plain.wav"].end()));
+  const Bytes expected = ExpectedWave(Bytes(16), odd);
+  EXPECT_EQ(Bytes(files["odd.wav"].begin(), files["odd.wav"].begin() + 44),
+            Bytes(expected.begin(), expected.begin() + 44));
+}
+
+TEST_F(ConvertEntryTest, WritesIntoExistingSubFoldersOnly) {
+  std::filesystem::create_directory(out.path() / "d.1");
+  EXPECT_EQ(Convert("d.1\\a001", SoundEntryBlock({0x07})), engine::EntryResult::Written);
+  EXPECT_TRUE(out.Files().count("d.1/a001.wav"));
+  EXPECT_EQ(Convert("missing\\a001", SoundEntryBlock({0x07})), engine::EntryResult::Fatal);
+  EXPECT_EQ(host.notices, std::vector<std::string>{engine::messages::kOpenError +
+                                                   std::string("missing\\a001")});
+}
+
+TEST_F(ConvertEntryTest, ReplacesAnEarlierFileButNeverAReadOnlyOne) {
+  fixtures::WriteFile(out / "a.wav", Bytes{'o', 'l', 'd'});
+  EXPECT_EQ(Convert("a", SoundEntryBlock({0x07})), engine::EntryResult::Written);
+  EXPECT_EQ(out.Files()["a.wav"], ExpectedWave({0x0D, 0x00, 0x0F, 0x00}));
+
+  fixtures::WriteFile(out / "ro.wav", Bytes{'o', 'l', 'd'});
+  ::chmod((out / "ro.wav").c_str(), 0444);
+  EXPECT_EQ(Convert("ro.x", SoundEntryBlock({0x07})), engine::EntryResult::Fatal);
+  EXPECT_EQ(host.notices, std::vector<std::string>{engine::messages::kOpenError + std::string("ro.x")});
+  EXPECT_EQ(out.Files()["ro.wav"], (Bytes{'o', 'l', 'd'}));
+  EXPECT_EQ(out.Files().size(), 2u) << "no temporary file is left";
+
+  std::filesystem::create_directory(out.path() / "dir.wav");
+  EXPECT_EQ(Convert("dir", SoundEntryBlock({0x07})), engine::EntryResult::Fatal);
+}
+
+TEST_F(ConvertEntryTest, PassesOverEntriesThatCannotHoldAWave) {
+  Bytes tiny = {'A', 'C', 'C', 'S', 1, 2, 3};
+  EXPECT_EQ(Convert("tiny", tiny), engine::EntryResult::PassedOver);
+  Bytes almost = SoundEntryBlock({});
+  almost.pop_back();  // 59 bytes
+  EXPECT_EQ(Convert("almost", almost), engine::EntryResult::PassedOver);
+  EXPECT_EQ(host.notices, (std::vector<std::string>{engine::messages::kBrokenEntry + std::string("tiny"),
+                                                    engine::messages::kBrokenEntry + std::string("almost")}));
+
+  // 4 × codes + 36 must fit 32 bits. The block is a sparse mapping: only its
+  // header page is ever touched.
+  const std::size_t huge = 60 + engine::kMaxCodeBytes + 1;
+  void* map = ::mmap(nullptr, huge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
+                     -1, 0);
+  ASSERT_NE(map, MAP_FAILED);
+  const Bytes header = SoundEntryBlock({});
+  std::copy(header.begin(), header.end(), static_cast<std::uint8_t*>(map));
+  host.notices.clear();
+  EXPECT_EQ(engine::ConvertEntry(host, {static_cast<const std::uint8_t*>(map), huge},
+                                 Record("huge", huge)),
+            engine::EntryResult::PassedOver);
+  ::munmap(map, huge);
+  EXPECT_EQ(host.notices, std::vector<std::string>{engine::messages::kEntryTooLarge + std::string("huge")});
+  EXPECT_TRUE(out.Files().empty());
+}
+
+TEST_F(ConvertEntryTest, ShowsAnInvalidNameReadably) {
+  EXPECT_EQ(Convert("a\x80\x81", SoundEntryBlock({0x07})), engine::EntryResult::Fatal);
+  EXPECT_EQ(host.notices, std::vector<std::string>{engine::messages::kOpenError + std::string("a\\x80\\x81")});
+  EXPECT_TRUE(out.Files().empty());
+}
+
+// A full disk, simulated by a file-size limit, at every interesting offset of
+// the output: the earlier file survives whole and nothing else is left.
+TEST_F(ConvertEntryTest, FailedWriteKeepsTheEarlierFile) {
+  const Bytes block = SoundEntryBlock(fixtures::SpeechLikeCodes(300, 5));
+  const std::size_t total = 44 + 300 * 4;
+  const Bytes old = {'o', 'l', 'd', ' ', 'f', 'i', 'l', 'e'};
+  auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit saved{};
+  ::getrlimit(RLIMIT_FSIZE, &saved);
+  for (std::size_t limit : {std::size_t{0}, std::size_t{1}, std::size_t{43}, std::size_t{44},
+                            std::size_t{45}, total / 2, total - 1, total}) {
+    fixtures::WriteFile(out / "v.wav", old);
+    host.notices.clear();
+    rlimit capped = saved;
+    capped.rlim_cur = limit;
+    ::setrlimit(RLIMIT_FSIZE, &capped);
+    const auto result = Convert("v.snd", block);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    auto files = out.Files();
+    EXPECT_EQ(files.size(), 1u) << "limit " << limit;
+    if (limit < total) {
+      EXPECT_EQ(result, engine::EntryResult::Fatal) << "limit " << limit;
+      EXPECT_EQ(host.notices, std::vector<std::string>{engine::messages::kWriteError + std::string("v.snd")});
+      EXPECT_EQ(files["v.wav"], old) << "limit " << limit;
+    } else {
+      EXPECT_EQ(result, engine::EntryResult::Written);
+      EXPECT_EQ(files["v.wav"].size(), total);
+    }
+  }
+  std::signal(SIGXFSZ, previous);
+}
+
+}  // namespace

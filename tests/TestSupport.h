@@ -1,0 +1,118 @@
+// Shared pieces of the tests: a scratch folder, a host that records what the
+// engine does with it, and the reading of WAV files.
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/ConversionHost.h"
+#include "tools/ArchiveBuilder.h"
+
+namespace testing_support {
+
+using fixtures::Bytes;
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "pcs2wav-test-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) std::abort();
+    path_ = pattern;
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ignored);
+    std::filesystem::remove_all(path_, ignored);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+  // The folder as the engine's OutputDir: with its final separator.
+  std::string AsOutputDir() const { return path_.string() + "/"; }
+
+  // Every regular file below the folder, by relative path, with its bytes.
+  std::map<std::string, Bytes> Files() const {
+    std::map<std::string, Bytes> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(path_)) {
+      if (entry.is_regular_file()) {
+        files[std::filesystem::relative(entry.path(), path_).string()] =
+            fixtures::ReadFile(entry.path().string());
+      }
+    }
+    return files;
+  }
+
+ private:
+  std::filesystem::path path_;
+};
+
+class RecordingHost : public engine::ConversionHost {
+ public:
+  RecordingHost(std::string archive, std::string output)
+      : archivePath(std::move(archive)), outputDir(std::move(output)) {}
+
+  const std::string& ArchivePath() const override { return archivePath; }
+  const std::string& OutputDir() const override { return outputDir; }
+  bool StopRequested() const override { return stop; }
+  void SetProgressMax(std::int32_t value) override { max = value; }
+  std::int32_t ProgressPosition() const override { return position; }
+  void SetProgressPosition(std::int32_t value) override { position = value; }
+  void PumpMessages() override {
+    ++pumps;
+    if (onPump) onPump(*this);
+  }
+  void ShowNotice(const std::string& text) override { notices.push_back(text); }
+
+  std::string archivePath;
+  std::string outputDir;
+  bool stop = false;
+  std::int32_t max = -7;  // neither 0 nor a count, so an untouched value shows
+  std::int32_t position = -7;
+  int pumps = 0;
+  std::function<void(RecordingHost&)> onPump;
+  std::vector<std::string> notices;
+};
+
+// The 44-byte header and samples that a sound entry with these codes and
+// format must give.
+inline Bytes ExpectedWave(const Bytes& samples, const fixtures::SoundFormat& f = {}) {
+  Bytes out;
+  out.reserve(44 + samples.size());
+  auto u16 = [&](std::uint32_t v) {
+    out.push_back(static_cast<std::uint8_t>(v));
+    out.push_back(static_cast<std::uint8_t>(v >> 8));
+  };
+  auto u32 = [&](std::uint32_t v) {
+    u16(v & 0xFFFF);
+    u16(v >> 16);
+  };
+  auto tag = [&](const char* t) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(t[i]));
+  };
+  const auto dataSize = static_cast<std::uint32_t>(samples.size());
+  tag("RIFF");
+  u32(dataSize + 36);
+  tag("WAVE");
+  tag("fmt ");
+  u32(16);
+  u16(1);
+  u16(f.channels);
+  u32(f.sampleRate);
+  u32(f.byteRate);
+  u16(f.blockAlign);
+  u16(f.bitsPerSample);
+  tag("data");
+  u32(dataSize);
+  out.insert(out.end(), samples.begin(), samples.end());
+  return out;
+}
+
+}  // namespace testing_support
