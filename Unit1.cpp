@@ -1,0 +1,109 @@
+#include "Unit1.h"
+
+#include <cstdlib>
+
+#include "engine/ConversionHost.h"
+#include "engine/VoiceArchive.h"
+#include "vcl/Resources.h"
+#include "vcl/SysUtils.h"
+
+using namespace vcl;
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+constexpr char kPrompt[] = "変換ボタンを押してファイルを選択してください。";
+constexpr char kConverting[] = "変換中．．．";
+constexpr char kStopped[] = "変換中止しました。";
+constexpr char kFinished[] = "変換終了しました。";
+constexpr char kFilter[] = "ゆめみどり(*.pcs)|*.PCS|All files (*.*)|*.*";
+
+}  // namespace
+
+// The window as the engine's host, over the real controls.
+class TForm1::EngineHost final : public engine::ConversionHost {
+ public:
+  explicit EngineHost(TForm1& form) : form_(form) {}
+
+  const std::string& ArchivePath() const override { return form_.ArchivePath; }
+  const std::string& OutputDir() const override { return form_.OutputDir; }
+  // Closing the window stops the run between entries as "中止" does.
+  bool StopRequested() const override { return form_.StopRequested || Application->Terminated(); }
+  void SetProgressMax(std::int32_t max) override { form_.ProgressBar->Max = max; }
+  std::int32_t ProgressPosition() const override { return form_.ProgressBar->Position; }
+  void SetProgressPosition(std::int32_t position) override { form_.ProgressBar->Position = position; }
+  void PumpMessages() override { Application->ProcessMessages(); }
+  void ShowNotice(const std::string& text) override { ShowMessage(text); }
+
+ private:
+  TForm1& form_;
+};
+
+TForm1::TForm1(TComponent* Owner) : TForm(Owner) {
+  Publish("MessageLabel", MessageLabel);
+  Publish("StartButton", StartButton);
+  Publish("StopButton", StopButton);
+  Publish("ProgressBar", ProgressBar);
+  PublishHandler("StartButtonClick", [this](TObject* Sender) {
+    try {
+      StartButtonClick(Sender);
+    } catch (...) {
+      RestoreIdle();
+      throw;  // on to the standard exception box
+    }
+  });
+  PublishHandler("StopButtonClick", [this](TObject* Sender) { StopButtonClick(Sender); });
+  std::optional<std::string_view> layout = FindResource("TFORM1");
+  if (!layout) throw Exception("the form layout TFORM1 is missing");
+  ReadLayout(*layout);
+
+  OutputDir = ExtractFileDir(Application->ExeName()) + PathDelim;
+  ArchivePath = "";
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::StartButtonClick(TObject* /*Sender*/) {
+  StartButton->Enabled = false;
+  auto OpenDialog = std::make_unique<TOpenDialog>(nullptr);
+  OpenDialog->Filter = kFilter;
+  OpenDialog->Options.insert(
+      {TOpenOption::ofHideReadOnly, TOpenOption::ofPathMustExist, TOpenOption::ofFileMustExist});
+  std::string InstallPath;
+  if (ReadInstallPath(InstallPath)) OpenDialog->InitialDir = InstallPath;
+  if (OpenDialog->Execute()) {
+    MessageLabel->Caption = kConverting;
+    StopRequested = false;
+    StopButton->Enabled = true;
+    ProgressBar->Max = 0;
+    ProgressBar->Position = 0;
+    ArchivePath = OpenDialog->FileName;
+    ConvertArchive();
+    MessageBeep(MB_ICONWARNING);
+    ShowMessage(StopRequested ? kStopped : kFinished);
+    StopButton->Enabled = false;
+    MessageLabel->Caption = kPrompt;
+  }
+  OpenDialog.reset();
+  StartButton->Enabled = true;
+}
+
+void TForm1::StopButtonClick(TObject* /*Sender*/) { StopRequested = true; }
+
+void TForm1::ConvertArchive() {
+  EngineHost host(*this);
+  if (engine::ConvertArchive(host).outcome == engine::WalkOutcome::Fatal) {
+    // An output that cannot be written ends the program; every file written
+    // so far is complete.
+    std::exit(1);
+  }
+}
+
+bool TForm1::ReadInstallPath(std::string& /*path*/) { return false; }
+
+void TForm1::RestoreIdle() {
+  StopButton->Enabled = false;
+  MessageLabel->Caption = kPrompt;
+  StartButton->Enabled = true;
+}

@@ -1,0 +1,106 @@
+// The seam between the class library and the system that draws it. The
+// library's classes (Forms.h, Dialogs.h) are the same everywhere; each back
+// end (GTK 3, Win32, and a scripted one for tests) implements these peers.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vcl {
+
+struct FontSpec {
+  std::string name;
+  int height = -12;  // negative: character height in pixels
+  int charset = 1;   // DEFAULT_CHARSET
+  std::uint32_t color = 0x80000008;  // clWindowText
+  bool bold = false, italic = false, underline = false, strikeOut = false;
+};
+
+// A 32 × 32 picture in the standard 16-colour palette; -1 is transparent.
+struct IconImage {
+  int width = 0, height = 0;
+  std::vector<int> pixels;  // palette indices, row by row from the top
+};
+
+enum class ControlKind { Label, Button, ProgressBar };
+
+class ControlPeer {
+ public:
+  virtual ~ControlPeer() = default;
+  virtual void SetBounds(int left, int top, int width, int height) = 0;
+  virtual void SetCaption(const std::string& caption) = 0;
+  virtual void SetEnabled(bool enabled) = 0;
+  virtual void SetFont(const FontSpec& font) = 0;
+  // Progress bars only.
+  virtual void SetProgress(int min, int max, int position) = 0;
+};
+
+struct FormStyle {
+  bool sizeable = false;
+  bool systemMenu = true, minimize = true, maximize = false;
+  int clientWidth = 0, clientHeight = 0;
+  bool desktopCenter = true;
+  int left = 0, top = 0;  // where desktopCenter is false
+};
+
+class FormPeer : public ControlPeer {
+ public:
+  // `onClick` is called when the user activates a button.
+  virtual std::unique_ptr<ControlPeer> CreateControl(ControlKind kind,
+                                                     std::function<void()> onClick) = 0;
+  virtual void SetStyle(const FormStyle& style) = 0;
+  virtual void SetIcon(const IconImage& icon) = 0;
+  // The keyboard's Tab order; controls not listed take no focus.
+  virtual void SetTabOrder(const std::vector<ControlPeer*>& order) = 0;
+  virtual void Show() = 0;
+};
+
+struct OpenDialogRequest {
+  std::vector<std::pair<std::string, std::string>> filters;  // description, patterns (";"-separated)
+  int filterIndex = 1;  // 1-based
+  std::string initialDir;
+  std::string title;  // empty: the system's
+  std::string defaultExt;
+  std::string fileName;
+  bool hideReadOnly = false, pathMustExist = false, fileMustExist = false, enableSizing = false;
+};
+
+enum class BoxIcon { None, Error };
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+
+  // `onCloseRequest` runs when the user asks to close the window (close box,
+  // system menu, Alt+F4); the window stays until the peer is destroyed.
+  virtual std::unique_ptr<FormPeer> CreateForm(std::function<void()> onCloseRequest) = 0;
+
+  // Handles messages until QuitMessageLoop() has been called.
+  virtual void RunMessageLoop() = 0;
+  // Makes RunMessageLoop() return once the current handler is done.
+  virtual void QuitMessageLoop() = 0;
+  // Handles every pending message and returns without waiting.
+  virtual void ProcessMessages() = 0;
+
+  // Modal; the chosen file's full path, or nothing when cancelled.
+  virtual std::optional<std::string> RunOpenDialog(const OpenDialogRequest& request) = 0;
+  // Modal box with one OK button, centred on the screen.
+  virtual void MessageBox(const std::string& text, const std::string& caption, BoxIcon icon) = 0;
+  virtual void Beep(unsigned type) = 0;
+
+  virtual std::string ExecutablePath() = 0;
+};
+
+// The back end in use: the platform's own unless one was installed.
+Backend& CurrentBackend();
+// For tests: replaces the back end; nullptr goes back to the platform's own.
+void InstallBackend(std::unique_ptr<Backend> backend);
+// The platform's back end; creating it initialises the windowing system.
+std::unique_ptr<Backend> CreatePlatformBackend();
+
+}  // namespace vcl

@@ -1,0 +1,187 @@
+#include "vcl/FormLayout.h"
+
+#include <cctype>
+#include <charconv>
+
+#include "vcl/SysUtils.h"
+
+namespace vcl {
+namespace {
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+  return s;
+}
+
+void AppendCodePoint(std::string& out, unsigned long cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+class Parser {
+ public:
+  explicit Parser(std::string_view text) : text_(text) {}
+
+  LayoutObject Parse() {
+    std::string_view line = NextLine();
+    LayoutObject root = ParseObject(line);
+    if (!NextLine().empty()) Fail("text after the last 'end'");
+    return root;
+  }
+
+ private:
+  [[noreturn]] void Fail(const std::string& what) const {
+    throw Exception("form layout, line " + std::to_string(lineNumber_) + ": " + what);
+  }
+
+  // The next non-blank line, trimmed; empty at the end of the text.
+  std::string_view NextLine() {
+    while (pos_ < text_.size()) {
+      std::size_t end = text_.find('\n', pos_);
+      if (end == std::string_view::npos) end = text_.size();
+      std::string_view line = Trim(text_.substr(pos_, end - pos_));
+      pos_ = end + 1;
+      ++lineNumber_;
+      if (!line.empty()) return line;
+    }
+    return {};
+  }
+
+  LayoutObject ParseObject(std::string_view header) {
+    if (!header.starts_with("object ")) Fail("'object' expected");
+    header.remove_prefix(7);
+    const std::size_t colon = header.find(':');
+    if (colon == std::string_view::npos) Fail("'name: class' expected");
+    LayoutObject object;
+    object.name = std::string(Trim(header.substr(0, colon)));
+    object.className = std::string(Trim(header.substr(colon + 1)));
+    while (true) {
+      std::string_view line = NextLine();
+      if (line.empty()) Fail("'end' expected");
+      if (line == "end") return object;
+      if (line.starts_with("object ")) {
+        object.children.push_back(ParseObject(line));
+        continue;
+      }
+      const std::size_t eq = line.find('=');
+      if (eq == std::string_view::npos) Fail("'property = value' expected");
+      object.properties.emplace_back(std::string(Trim(line.substr(0, eq))),
+                                     ParseValue(Trim(line.substr(eq + 1))));
+    }
+  }
+
+  LayoutValue ParseValue(std::string_view v) {
+    LayoutValue value;
+    if (v.empty()) Fail("value expected");
+    if (v.front() == '[') {
+      if (v.back() != ']') Fail("']' expected");
+      value.kind = LayoutValue::Kind::Set;
+      std::string_view items = v.substr(1, v.size() - 2);
+      while (!Trim(items).empty()) {
+        const std::size_t comma = items.find(',');
+        value.items.emplace_back(Trim(items.substr(0, comma)));
+        if (comma == std::string_view::npos) break;
+        items.remove_prefix(comma + 1);
+      }
+      return value;
+    }
+    if (v.front() == '\'' || v.front() == '#') {
+      value.kind = LayoutValue::Kind::String;
+      std::size_t i = 0;
+      while (i < v.size()) {
+        if (v[i] == '\'') {
+          ++i;
+          while (true) {
+            if (i >= v.size()) Fail("unterminated string");
+            if (v[i] == '\'') {
+              if (i + 1 < v.size() && v[i + 1] == '\'') {
+                value.text += '\'';
+                i += 2;
+                continue;
+              }
+              ++i;
+              break;
+            }
+            value.text += v[i++];
+          }
+        } else if (v[i] == '#') {
+          unsigned long cp = 0;
+          auto [end, ec] = std::from_chars(v.data() + i + 1, v.data() + v.size(), cp);
+          if (ec != std::errc() || cp > 0x10FFFF) Fail("bad character code");
+          AppendCodePoint(value.text, cp);
+          i = static_cast<std::size_t>(end - v.data());
+        } else {
+          Fail("bad string");
+        }
+      }
+      return value;
+    }
+    if (v.front() == '-' || std::isdigit(static_cast<unsigned char>(v.front()))) {
+      value.kind = LayoutValue::Kind::Integer;
+      auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), value.integer);
+      if (ec != std::errc() || end != v.data() + v.size()) Fail("bad number");
+      return value;
+    }
+    value.kind = LayoutValue::Kind::Identifier;
+    value.text = std::string(v);
+    return value;
+  }
+
+  std::string_view text_;
+  std::size_t pos_ = 0;
+  int lineNumber_ = 0;
+};
+
+}  // namespace
+
+const LayoutValue* LayoutObject::Find(std::string_view property) const {
+  for (const auto& [key, value] : properties) {
+    if (key == property) return &value;
+  }
+  return nullptr;
+}
+
+LayoutObject ParseLayout(std::string_view text) { return Parser(text).Parse(); }
+
+IconImage ParseIconText(std::string_view text) {
+  IconImage icon;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t end = text.find('\n', pos);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view row = Trim(text.substr(pos, end - pos));
+    pos = end + 1;
+    if (row.empty() || row.front() == '#') continue;
+    if (icon.width == 0) icon.width = static_cast<int>(row.size());
+    if (static_cast<int>(row.size()) != icon.width) throw Exception("icon: rows of unequal length");
+    for (char c : row) {
+      if (c == '.') {
+        icon.pixels.push_back(-1);
+      } else if (std::isxdigit(static_cast<unsigned char>(c))) {
+        icon.pixels.push_back(std::isdigit(static_cast<unsigned char>(c))
+                                  ? c - '0'
+                                  : std::toupper(static_cast<unsigned char>(c)) - 'A' + 10);
+      } else {
+        throw Exception("icon: unknown colour '" + std::string(1, c) + "'");
+      }
+    }
+    ++icon.height;
+  }
+  return icon;
+}
+
+}  // namespace vcl

@@ -1,0 +1,412 @@
+// The class library drawn with GTK 3.
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "vcl/Backend.h"
+#include "vcl/SysUtils.h"
+
+namespace vcl {
+namespace {
+
+// The standard 16-colour palette, by index.
+constexpr guint8 kPalette[16][3] = {
+    {0, 0, 0},     {128, 0, 0},   {0, 128, 0},   {128, 128, 0}, {0, 0, 128},   {128, 0, 128},
+    {0, 128, 128}, {192, 192, 192}, {128, 128, 128}, {255, 0, 0}, {0, 255, 0},   {255, 255, 0},
+    {0, 0, 255},   {255, 0, 255}, {0, 255, 255}, {255, 255, 255}};
+
+std::string CssString(const std::string& s) {
+  std::string out = "\"";
+  for (char c : s) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+// Font names a Windows layout asks for, with the Linux fonts that stand in
+// for them, so Japanese text always renders.
+std::string CssFont(const FontSpec& font) {
+  std::string families = CssString(font.name);
+  if (font.name == "ＭＳ Ｐゴシック") families += ", \"MS PGothic\"";
+  if (font.name == "ＭＳ ゴシック") families += ", \"MS Gothic\"";
+  families += ", \"IPAPGothic\", \"IPAGothic\", sans-serif";
+  // A negative height is the character height in pixels; a positive one the
+  // cell height, of which the character takes about seven eighths.
+  const int pixels = font.height < 0 ? -font.height : std::max(1, font.height * 7 / 8);
+  std::string css = "* { font-family: " + families + "; font-size: " + std::to_string(pixels) + "px;";
+  css += font.bold ? " font-weight: bold;" : " font-weight: normal;";
+  css += font.italic ? " font-style: italic;" : " font-style: normal;";
+  if (font.underline || font.strikeOut) {
+    css += std::string(" text-decoration-line:") + (font.underline ? " underline" : "") +
+           (font.strikeOut ? " line-through" : "") + ";";
+  }
+  return css + " }";
+}
+
+class GtkControlPeer : public ControlPeer {
+ public:
+  GtkControlPeer(GtkWidget* widget, GtkFixed* container) : widget_(widget), container_(container) {
+    css_ = gtk_css_provider_new();
+    gtk_style_context_add_provider(gtk_widget_get_style_context(widget_), GTK_STYLE_PROVIDER(css_),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    if (container_) gtk_fixed_put(container_, widget_, 0, 0);
+  }
+  ~GtkControlPeer() override { g_object_unref(css_); }
+  GtkControlPeer(const GtkControlPeer&) = delete;
+  GtkControlPeer& operator=(const GtkControlPeer&) = delete;
+
+  GtkWidget* Widget() const { return widget_; }
+
+  void SetBounds(int left, int top, int width, int height) override {
+    if (container_) gtk_fixed_move(container_, widget_, left, top);
+    gtk_widget_set_size_request(widget_, width, height);
+  }
+  void SetCaption(const std::string& caption) override {
+    if (GTK_IS_LABEL(widget_)) {
+      gtk_label_set_text(GTK_LABEL(widget_), caption.c_str());
+    } else if (GTK_IS_BUTTON(widget_)) {
+      gtk_button_set_label(GTK_BUTTON(widget_), caption.c_str());
+    }
+  }
+  void SetEnabled(bool enabled) override { gtk_widget_set_sensitive(widget_, enabled); }
+  void SetFont(const FontSpec& font) override {
+    font_ = CssFont(font);
+    gtk_css_provider_load_from_data(css_, (font_ + extraCss_).c_str(), -1, nullptr);
+  }
+  void SetProgress(int min, int max, int position) override {
+    if (!GTK_IS_PROGRESS_BAR(widget_)) return;
+    const double span = max - min;
+    gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(widget_),
+                                  span > 0 ? std::clamp((position - min) / span, 0.0, 1.0) : 0.0);
+  }
+
+  // Style beyond the font, kept when the font changes.
+  void SetExtraCss(std::string css) {
+    extraCss_ = std::move(css);
+    gtk_css_provider_load_from_data(css_, (font_ + extraCss_).c_str(), -1, nullptr);
+  }
+
+ protected:
+  GtkWidget* widget_;
+  GtkFixed* container_;
+  GtkCssProvider* css_;
+  std::string font_;
+  std::string extraCss_;
+};
+
+class GtkFormPeer final : public FormPeer {
+ public:
+  explicit GtkFormPeer(std::function<void()> onCloseRequest)
+      : onCloseRequest_(std::move(onCloseRequest)) {
+    window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    g_object_ref_sink(window_);
+    fixed_ = gtk_fixed_new();
+    gtk_container_add(GTK_CONTAINER(window_), fixed_);
+    g_signal_connect(window_, "delete-event", G_CALLBACK(OnDelete), this);
+  }
+  ~GtkFormPeer() override {
+    controls_.clear();
+    gtk_widget_destroy(window_);
+    g_object_unref(window_);
+  }
+  GtkFormPeer(const GtkFormPeer&) = delete;
+  GtkFormPeer& operator=(const GtkFormPeer&) = delete;
+
+  GtkWindow* Window() const { return GTK_WINDOW(window_); }
+
+  std::unique_ptr<ControlPeer> CreateControl(ControlKind kind, std::function<void()> onClick) override {
+    GtkWidget* widget = nullptr;
+    switch (kind) {
+      case ControlKind::Label:
+        widget = gtk_label_new("");
+        gtk_label_set_xalign(GTK_LABEL(widget), 0.0f);
+        gtk_label_set_yalign(GTK_LABEL(widget), 0.0f);
+        break;
+      case ControlKind::Button:
+        widget = gtk_button_new_with_label("");
+        break;
+      case ControlKind::ProgressBar:
+        widget = gtk_progress_bar_new();
+        break;
+    }
+    auto peer = std::make_unique<GtkControlPeer>(widget, GTK_FIXED(fixed_));
+    if (kind == ControlKind::Button) {
+      auto* callback = new std::function<void()>(std::move(onClick));
+      g_signal_connect_data(widget, "clicked", G_CALLBACK(OnClicked), callback, FreeCallback,
+                            GConnectFlags(0));
+    }
+    if (kind == ControlKind::ProgressBar) {
+      // A bar as tall as the layout says, like the system's progress control.
+      peer->SetExtraCss(
+          " trough, progress { min-height: 15px; border-radius: 0; }"
+          " progress { background-color: #0060c0; border-color: #0050a0; }");
+    }
+    controls_.push_back(peer.get());
+    return peer;
+  }
+
+  void SetStyle(const FormStyle& style) override {
+    style_ = style;
+    gtk_window_set_resizable(Window(), style.sizeable);
+    gtk_window_set_deletable(Window(), style.systemMenu);
+    gtk_widget_set_size_request(fixed_, style.clientWidth, style.clientHeight);
+    if (!style.sizeable) {
+      // A fixed frame: the client area is exactly the layout's.
+      GdkGeometry hints{};
+      hints.min_width = hints.max_width = style.clientWidth;
+      hints.min_height = hints.max_height = style.clientHeight;
+      gtk_window_set_geometry_hints(Window(), nullptr, &hints,
+                                    GdkWindowHints(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
+    }
+    // Tell the window manager which frame buttons the window has.
+    gtk_widget_realize(window_);
+    int functions = GDK_FUNC_MOVE;
+    int decorations = GDK_DECOR_BORDER | GDK_DECOR_TITLE;
+    if (style.sizeable) functions |= GDK_FUNC_RESIZE, decorations |= GDK_DECOR_RESIZEH;
+    if (style.systemMenu) functions |= GDK_FUNC_CLOSE, decorations |= GDK_DECOR_MENU;
+    if (style.minimize) functions |= GDK_FUNC_MINIMIZE, decorations |= GDK_DECOR_MINIMIZE;
+    if (style.maximize) functions |= GDK_FUNC_MAXIMIZE, decorations |= GDK_DECOR_MAXIMIZE;
+    GdkWindow* frame = gtk_widget_get_window(window_);
+    gdk_window_set_functions(frame, GdkWMFunction(functions));
+    gdk_window_set_decorations(frame, GdkWMDecoration(decorations));
+  }
+
+  void SetIcon(const IconImage& icon) override {
+    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, icon.width, icon.height);
+    const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+    guint8* pixels = gdk_pixbuf_get_pixels(pixbuf);
+    for (int y = 0; y < icon.height; ++y) {
+      for (int x = 0; x < icon.width; ++x) {
+        const int index = icon.pixels[static_cast<std::size_t>(y * icon.width + x)];
+        guint8* p = pixels + y * stride + x * 4;
+        if (index < 0) {
+          p[0] = p[1] = p[2] = p[3] = 0;
+        } else {
+          std::copy(kPalette[index], kPalette[index] + 3, p);
+          p[3] = 255;
+        }
+      }
+    }
+    gtk_window_set_icon(Window(), pixbuf);
+    g_object_unref(pixbuf);
+  }
+
+  void SetTabOrder(const std::vector<ControlPeer*>& order) override {
+    GList* chain = nullptr;
+    for (ControlPeer* peer : order) {
+      chain = g_list_append(chain, static_cast<GtkControlPeer*>(peer)->Widget());
+    }
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    gtk_container_set_focus_chain(GTK_CONTAINER(fixed_), chain);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    g_list_free(chain);
+    // Labels and the progress bar only show.
+    for (GtkControlPeer* control : controls_) {
+      const bool listed = std::find(order.begin(), order.end(), control) != order.end();
+      gtk_widget_set_can_focus(control->Widget(), listed);
+    }
+    if (!order.empty()) gtk_window_set_focus(Window(), static_cast<GtkControlPeer*>(order.front())->Widget());
+  }
+
+  void Show() override {
+    gtk_widget_show_all(window_);
+    if (style_.desktopCenter) {
+      // The desktop is the area of all monitors together.
+      GdkDisplay* display = gtk_widget_get_display(window_);
+      GdkRectangle desktop{};
+      for (int i = 0; i < gdk_display_get_n_monitors(display); ++i) {
+        GdkRectangle r;
+        gdk_monitor_get_geometry(gdk_display_get_monitor(display, i), &r);
+        gdk_rectangle_union(i == 0 ? &r : &desktop, &r, &desktop);
+      }
+      int width = 0, height = 0;
+      gtk_window_get_size(Window(), &width, &height);
+      gtk_window_move(Window(), std::max(0, (desktop.width - width) / 2),
+                      std::max(0, (desktop.height - height) / 2));
+    } else {
+      gtk_window_move(Window(), style_.left, style_.top);
+    }
+    gtk_window_present(Window());
+  }
+
+  void SetBounds(int, int, int, int) override {}
+  void SetCaption(const std::string& caption) override {
+    gtk_window_set_title(Window(), caption.c_str());
+  }
+  void SetEnabled(bool enabled) override { gtk_widget_set_sensitive(window_, enabled); }
+  void SetFont(const FontSpec&) override {}  // each control carries its own
+  void SetProgress(int, int, int) override {}
+
+ private:
+  static gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer self) {
+    static_cast<GtkFormPeer*>(self)->onCloseRequest_();
+    return TRUE;  // the form decides; its destructor removes the window
+  }
+  static void OnClicked(GtkButton*, gpointer callback) {
+    (*static_cast<std::function<void()>*>(callback))();
+  }
+  static void FreeCallback(gpointer callback, GClosure*) {
+    delete static_cast<std::function<void()>*>(callback);
+  }
+
+  std::function<void()> onCloseRequest_;
+  GtkWidget* window_;
+  GtkWidget* fixed_;
+  FormStyle style_;
+  std::vector<GtkControlPeer*> controls_;
+};
+
+// "*.PCS" as the system's file dialog reads it on Windows: without regard to
+// case, and "*.*" for every file, with or without a dot.
+std::string CaseInsensitivePattern(const std::string& pattern) {
+  if (pattern == "*.*") return "*";
+  std::string out;
+  for (char c : pattern) {
+    if (g_ascii_isalpha(c)) {
+      out += '[';
+      out += g_ascii_tolower(c);
+      out += g_ascii_toupper(c);
+      out += ']';
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+class GtkBackend final : public Backend {
+ public:
+  std::unique_ptr<FormPeer> CreateForm(std::function<void()> onCloseRequest) override {
+    auto form = std::make_unique<GtkFormPeer>(std::move(onCloseRequest));
+    if (!mainWindow_) mainWindow_ = form->Window();
+    g_object_weak_ref(G_OBJECT(form->Window()), ForgetWindow, this);
+    return form;
+  }
+
+  void RunMessageLoop() override {
+    if (quitRequested_) return;
+    gtk_main();
+  }
+  void QuitMessageLoop() override {
+    quitRequested_ = true;
+    if (gtk_main_level() > 0) gtk_main_quit();
+  }
+  void ProcessMessages() override {
+    while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+  }
+
+  std::optional<std::string> RunOpenDialog(const OpenDialogRequest& request) override {
+    GtkWidget* dialog = gtk_file_chooser_dialog_new(
+        request.title.empty() ? "開く" : request.title.c_str(), mainWindow_,
+        GTK_FILE_CHOOSER_ACTION_OPEN, "キャンセル(_C)", GTK_RESPONSE_CANCEL, "開く(_O)",
+        GTK_RESPONSE_ACCEPT, nullptr);
+    GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+    gtk_file_chooser_set_local_only(chooser, TRUE);
+    gtk_window_set_resizable(GTK_WINDOW(dialog), request.enableSizing);
+    gtk_window_set_default_size(GTK_WINDOW(dialog), 640, 440);
+    int index = 1;
+    for (const auto& [description, patterns] : request.filters) {
+      GtkFileFilter* filter = gtk_file_filter_new();
+      gtk_file_filter_set_name(filter, description.c_str());
+      std::size_t pos = 0;
+      while (pos <= patterns.size()) {
+        std::size_t semi = patterns.find(';', pos);
+        std::string one = patterns.substr(pos, semi == std::string::npos ? semi : semi - pos);
+        if (!one.empty()) gtk_file_filter_add_pattern(filter, CaseInsensitivePattern(one).c_str());
+        if (semi == std::string::npos) break;
+        pos = semi + 1;
+      }
+      gtk_file_chooser_add_filter(chooser, filter);
+      if (index++ == request.filterIndex) gtk_file_chooser_set_filter(chooser, filter);
+    }
+    const std::string folder = DialogFolder(request.initialDir);
+    if (!folder.empty()) gtk_file_chooser_set_current_folder(chooser, folder.c_str());
+    if (!request.fileName.empty()) gtk_file_chooser_set_current_name(chooser, request.fileName.c_str());
+
+    std::optional<std::string> chosen;
+    if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
+      if (gchar* name = gtk_file_chooser_get_filename(chooser)) {
+        chosen = name;
+        g_free(name);
+      }
+    }
+    gtk_widget_destroy(dialog);
+    return chosen;
+  }
+
+  void MessageBox(const std::string& text, const std::string& caption, BoxIcon icon) override {
+    GtkWidget* dialog = gtk_dialog_new();
+    gtk_window_set_title(GTK_WINDOW(dialog), caption.c_str());
+    gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
+    if (mainWindow_) gtk_window_set_transient_for(GTK_WINDOW(dialog), mainWindow_);
+    gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
+    gtk_window_set_resizable(GTK_WINDOW(dialog), FALSE);
+    gtk_window_set_skip_taskbar_hint(GTK_WINDOW(dialog), TRUE);
+
+    GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
+    gtk_container_set_border_width(GTK_CONTAINER(row), 12);
+    if (icon == BoxIcon::Error) {
+      // GtkMessageDialog draws no icon since GTK 3.12: the box is built here.
+      GtkWidget* image = gtk_image_new_from_icon_name("dialog-error", GTK_ICON_SIZE_DIALOG);
+      gtk_widget_set_valign(image, GTK_ALIGN_START);
+      gtk_box_pack_start(GTK_BOX(row), image, FALSE, FALSE, 0);
+    }
+    GtkWidget* label = gtk_label_new(text.c_str());
+    gtk_label_set_xalign(GTK_LABEL(label), 0.0f);
+    gtk_label_set_line_wrap(GTK_LABEL(label), FALSE);
+    gtk_box_pack_start(GTK_BOX(row), label, TRUE, TRUE, 0);
+    gtk_box_pack_start(GTK_BOX(gtk_dialog_get_content_area(GTK_DIALOG(dialog))), row, TRUE, TRUE, 0);
+    GtkWidget* ok = gtk_dialog_add_button(GTK_DIALOG(dialog), "OK", GTK_RESPONSE_OK);
+    gtk_widget_set_size_request(ok, 75, -1);
+    gtk_widget_set_can_default(ok, TRUE);
+    gtk_widget_grab_default(ok);
+    // Wide enough for its caption, as the system's message box is.
+    gtk_widget_set_size_request(row, std::max(180, static_cast<int>(caption.size()) * 9), -1);
+    gtk_widget_realize(dialog);
+    gdk_window_set_functions(gtk_widget_get_window(dialog),
+                             GdkWMFunction(GDK_FUNC_MOVE | GDK_FUNC_CLOSE));
+    gdk_window_set_decorations(gtk_widget_get_window(dialog),
+                               GdkWMDecoration(GDK_DECOR_BORDER | GDK_DECOR_TITLE | GDK_DECOR_MENU));
+    gtk_widget_show_all(dialog);
+    gtk_widget_grab_focus(ok);
+    gtk_dialog_run(GTK_DIALOG(dialog));
+    gtk_widget_destroy(dialog);
+  }
+
+  void Beep(unsigned) override { gdk_display_beep(gdk_display_get_default()); }
+
+  std::string ExecutablePath() override { return RunningExecutablePath(); }
+
+ private:
+  static void ForgetWindow(gpointer self, GObject* window) {
+    auto* backend = static_cast<GtkBackend*>(self);
+    if (reinterpret_cast<GObject*>(backend->mainWindow_) == window) backend->mainWindow_ = nullptr;
+  }
+
+  // The folder the dialog starts in: an existing folder as given, else the
+  // system's choice.
+  static std::string DialogFolder(const std::string& folder) {
+    if (folder.empty() || !g_file_test(folder.c_str(), G_FILE_TEST_IS_DIR)) return {};
+    return folder;
+  }
+
+  GtkWindow* mainWindow_ = nullptr;
+  bool quitRequested_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> CreatePlatformBackend() {
+  if (!gtk_init_check(nullptr, nullptr)) {
+    std::fprintf(stderr, "%s: cannot open the display\n",
+                 ExtractFileName(RunningExecutablePath()).c_str());
+    std::exit(1);
+  }
+  return std::make_unique<GtkBackend>();
+}
+
+}  // namespace vcl
