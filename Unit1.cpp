@@ -32,7 +32,9 @@ class TForm1::EngineHost final : public engine::ConversionHost {
   bool StopRequested() const override { return form_.StopRequested || Application->Terminated(); }
   void SetProgressMax(std::int32_t max) override { form_.ProgressBar->Max = max; }
   std::int32_t ProgressPosition() const override { return form_.ProgressBar->Position; }
-  void SetProgressPosition(std::int32_t position) override { form_.ProgressBar->Position = position; }
+  void SetProgressPosition(std::int32_t position) override {
+    form_.ProgressBar->Position = position;
+  }
   void PumpMessages() override { Application->ProcessMessages(); }
   void ShowNotice(const std::string& text) override { ShowMessage(text); }
 

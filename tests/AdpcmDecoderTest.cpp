@@ -1,11 +1,11 @@
-#include "engine/AdpcmDecoder.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
 #include <random>
 #include <vector>
+
+#include "engine/AdpcmDecoder.h"
 
 namespace {
 
@@ -23,26 +23,42 @@ std::vector<std::int16_t> Decode(const std::vector<std::uint8_t>& codes) {
 // reference for the integer arithmetic.
 std::int32_t ReferenceNibble(std::int32_t& index, std::int32_t predictor, std::uint8_t code) {
   static const int kSteps[89] = {
-      7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,
-      25,    28,    31,    34,    37,    41,    45,    50,    55,    60,    66,    73,    80,
-      88,    97,    107,   118,   130,   143,   157,   173,   190,   209,   230,   253,   279,
-      307,   337,   371,   408,   449,   494,   544,   598,   658,   724,   796,   876,   963,
-      1060,  1166,  1282,  1411,  1552,  1707,  1878,  2066,  2272,  2499,  2749,  3024,  3327,
-      3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,  9493,  10442, 11487,
+      7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,   21,    23,
+      25,    28,    31,    34,    37,    41,    45,    50,    55,    60,    66,   73,    80,
+      88,    97,    107,   118,   130,   143,   157,   173,   190,   209,   230,  253,   279,
+      307,   337,   371,   408,   449,   494,   544,   598,   658,   724,   796,  876,   963,
+      1060,  1166,  1282,  1411,  1552,  1707,  1878,  2066,  2272,  2499,  2749, 3024,  3327,
+      3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,  9493, 10442, 11487,
       12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
   static const int kAdjust[8] = {-1, -1, -1, -1, 2, 4, 6, 8};
   const double step = kSteps[index];
   const int m = code & 7;
   double d = 0;
   switch (m) {
-    case 0: d = step * 0.125; break;
-    case 1: d = step * 0.25 + step * 0.125; break;
-    case 2: d = step * 0.5 + step * 0.125; break;
-    case 3: d = (step * 0.5 + step * 0.25) + step * 0.125; break;
-    case 4: d = step * 0.125 + step; break;
-    case 5: d = (step * 0.25 + step) + step * 0.125; break;
-    case 6: d = (step * 0.5 + step) + step * 0.125; break;
-    case 7: d = ((step * 0.5 + step) + step * 0.25) + step * 0.125; break;
+    case 0:
+      d = step * 0.125;
+      break;
+    case 1:
+      d = step * 0.25 + step * 0.125;
+      break;
+    case 2:
+      d = step * 0.5 + step * 0.125;
+      break;
+    case 3:
+      d = (step * 0.5 + step * 0.25) + step * 0.125;
+      break;
+    case 4:
+      d = step * 0.125 + step;
+      break;
+    case 5:
+      d = (step * 0.25 + step) + step * 0.125;
+      break;
+    case 6:
+      d = (step * 0.5 + step) + step * 0.125;
+      break;
+    case 7:
+      d = ((step * 0.5 + step) + step * 0.25) + step * 0.125;
+      break;
   }
   index += kAdjust[m];
   const double x = (code & 8) ? predictor - d : predictor + d;
@@ -57,11 +73,11 @@ TEST(AdpcmDecoder, WorkedExample) {
   const std::uint8_t codes[] = {0x07, 0x0F, 0x7F, 0x80};
   engine::DecodeBytes(codes, bytes.data(), 4);
   EXPECT_EQ(bytes, (std::vector<std::uint8_t>{0x0D, 0x00, 0x0F, 0x00, 0xF5, 0xFF, 0xF9, 0xFF, 0xC5,
-                                               0xFF, 0x35, 0x00, 0x45, 0x00, 0x36, 0x00}));
+                                              0xFF, 0x35, 0x00, 0x45, 0x00, 0x36, 0x00}));
 }
 
 TEST(AdpcmDecoder, RunsClampAtBothEnds) {
-  const std::vector<std::int16_t> rising = {13,   43,   106,  242,   536,  1167,
+  const std::vector<std::int16_t> rising = {13,   43,   106,   242,   536,  1167,
                                             2524, 5434, 11672, 25044, 32767};
   const auto up = Decode(std::vector<std::uint8_t>(40, 0x77));
   const auto down = Decode(std::vector<std::uint8_t>(40, 0xFF));

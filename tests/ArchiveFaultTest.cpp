@@ -39,10 +39,17 @@ TEST(ArchiveFaults, BrokenEntriesArePassedOver) {
     std::string notice;
   };
   const std::vector<Case> cases = {
-      {"data past the end", {"far", kGoodSound, {}, 0x00FFFFFFu, {}}, msg::kBrokenEntry + std::string("far")},
-      {"size past the end", {"long", kGoodSound, {}, {}, 0xFFFFFFFFu}, msg::kBrokenEntry + std::string("long")},
-      {"offset overflows 32 bits", {"wrap", kGoodSound, {}, 0xFFFFFFF0u, {}}, msg::kBrokenEntry + std::string("wrap")},
-      {"sound shorter than its header", {"tiny", Bytes{'A', 'C', 'C', 'S', 0}, {}, {}, {}},
+      {"data past the end",
+       {"far", kGoodSound, {}, 0x00FFFFFFu, {}},
+       msg::kBrokenEntry + std::string("far")},
+      {"size past the end",
+       {"long", kGoodSound, {}, {}, 0xFFFFFFFFu},
+       msg::kBrokenEntry + std::string("long")},
+      {"offset overflows 32 bits",
+       {"wrap", kGoodSound, {}, 0xFFFFFFF0u, {}},
+       msg::kBrokenEntry + std::string("wrap")},
+      {"sound shorter than its header",
+       {"tiny", Bytes{'A', 'C', 'C', 'S', 0}, {}, {}, {}},
        msg::kBrokenEntry + std::string("tiny")},
       {"name longer than a record holds",
        {std::string(40, 'n'), kGoodSound, {}, {}, {}},
@@ -50,8 +57,9 @@ TEST(ArchiveFaults, BrokenEntriesArePassedOver) {
   };
   for (const Case& c : cases) {
     TempDir in, out;
-    auto walk = RunWalk(in, out,
-                        ArchiveBuilder().Add("first", kGoodSound).Add(c.entry).Add("last", kGoodSound).Build());
+    auto walk = RunWalk(
+        in, out,
+        ArchiveBuilder().Add("first", kGoodSound).Add(c.entry).Add("last", kGoodSound).Build());
     EXPECT_EQ(walk.result.outcome, engine::WalkOutcome::Completed) << c.what;
     EXPECT_EQ(walk.result.entriesPassedOver, 1u) << c.what;
     EXPECT_EQ(walk.host.notices, std::vector<std::string>{c.notice}) << c.what;
@@ -68,7 +76,8 @@ TEST(ArchiveFaults, TruncatedDirectoryEndsTheWalkAfterWholeFiles) {
   TempDir in, out;
   auto walk = RunWalk(in, out, ArchiveBuilder().Add("a", kGoodSound).EntryCount(2).Build());
   EXPECT_EQ(walk.result.outcome, engine::WalkOutcome::Failed);
-  EXPECT_EQ(walk.host.notices, std::vector<std::string>{msg::kBrokenArchive + walk.host.archivePath});
+  EXPECT_EQ(walk.host.notices,
+            std::vector<std::string>{msg::kBrokenArchive + walk.host.archivePath});
   EXPECT_EQ(walk.host.position, 1);
   EXPECT_EQ(out.Files()["a.wav"].size(), 44u + 8u);
 
@@ -86,13 +95,14 @@ TEST(ArchiveFaults, TruncatedDirectoryEndsTheWalkAfterWholeFiles) {
 // Whatever a name says, nothing is written outside the output folder: the
 // name is refused like one the file system rejects, and the walk ends.
 TEST(ArchiveFaults, HostileNamesNeverLeaveTheOutputFolder) {
-  for (const std::string name : {"..\\escape", "..\\..\\escape", "sub\\..\\..\\escape",
-                                  "\\escape", "\\\\host\\share\\escape", "C:escape", "C:\\escape",
-                                  "/tmp/escape", "../escape.x", "a\\\\b", "x\x81"}) {
+  for (const std::string name : {"..\\escape", "..\\..\\escape", "sub\\..\\..\\escape", "\\escape",
+                                 "\\\\host\\share\\escape", "C:escape", "C:\\escape", "/tmp/escape",
+                                 "../escape.x", "a\\\\b", "x\x81"}) {
     TempDir in, parent;
     std::filesystem::create_directory(parent.path() / "out");
     std::filesystem::create_directory(parent.path() / "out" / "sub");
-    fixtures::WriteFile(in / "voice.pcs", ArchiveBuilder().Add(name, kGoodSound).Add("after", kGoodSound).Build());
+    fixtures::WriteFile(in / "voice.pcs",
+                        ArchiveBuilder().Add(name, kGoodSound).Add("after", kGoodSound).Build());
     RecordingHost host(in / "voice.pcs", (parent.path() / "out").string() + "/");
     EXPECT_EQ(engine::ConvertArchive(host).outcome, engine::WalkOutcome::Fatal) << name;
     ASSERT_EQ(host.notices.size(), 1u) << name;

@@ -52,8 +52,9 @@ TEST_F(ArchiveWalk, ConvertsSoundEntriesAndPassesOverTheRest) {
   EXPECT_EQ(host.max, 5);
   EXPECT_EQ(host.position, -7 + 5) << "the walk only adds to the caller's position";
   EXPECT_EQ(host.pumps, 5);
-  EXPECT_EQ(out.Files(), (std::map<std::string, Bytes>{{"a001.wav", ExpectedWave(Samples(a))},
-                                                       {"c.wav", ExpectedWave(Samples(c), stereo)}}));
+  EXPECT_EQ(out.Files(),
+            (std::map<std::string, Bytes>{{"a001.wav", ExpectedWave(Samples(a))},
+                                          {"c.wav", ExpectedWave(Samples(c), stereo)}}));
 }
 
 TEST_F(ArchiveWalk, EmptyDirectoryReadsNoRecord) {
@@ -68,15 +69,15 @@ TEST_F(ArchiveWalk, EmptyDirectoryReadsNoRecord) {
 TEST_F(ArchiveWalk, RefusesWhatIsNotAVoiceArchive) {
   const Bytes good = ArchiveBuilder().Add("a", SoundEntryBlock(Codes(4, 1))).Build();
   Bytes shortHeader(good.begin(), good.begin() + 15);
-  for (const Bytes& file : {ArchiveBuilder().Magic("pccs").Build(),
-                            ArchiveBuilder().Magic("PCCs").Build(),
-                            ArchiveBuilder().Magic("RIFF").Build(), Bytes{}, Bytes{'P', 'C', 'C'},
-                            shortHeader, ArchiveBuilder().EntryCount(0x80000000u).Build(),
-                            ArchiveBuilder().EntryCount(0xFFFFFFFFu).Build()}) {
+  for (const Bytes& file :
+       {ArchiveBuilder().Magic("pccs").Build(), ArchiveBuilder().Magic("PCCs").Build(),
+        ArchiveBuilder().Magic("RIFF").Build(), Bytes{}, Bytes{'P', 'C', 'C'}, shortHeader,
+        ArchiveBuilder().EntryCount(0x80000000u).Build(),
+        ArchiveBuilder().EntryCount(0xFFFFFFFFu).Build()}) {
     auto host = Run(file);
     EXPECT_EQ(result.outcome, engine::WalkOutcome::Failed);
-    EXPECT_EQ(host.notices, std::vector<std::string>{engine::messages::kNotConvertible +
-                                                     host.archivePath});
+    EXPECT_EQ(host.notices,
+              std::vector<std::string>{engine::messages::kNotConvertible + host.archivePath});
     EXPECT_EQ(host.max, -7) << "the progress bar keeps its values";
     EXPECT_EQ(host.pumps, 0);
   }
@@ -109,8 +110,8 @@ TEST_F(ArchiveWalk, StopTakesEffectBetweenEntries) {
     host.onPump = [k](RecordingHost& h) { h.stop |= h.pumps == k + 2; };
     auto walk = engine::ConvertArchive(host);
     const int done = k < 0 ? 0 : k + 1;
-    EXPECT_EQ(walk.outcome, done == kEntries ? engine::WalkOutcome::Completed
-                                             : engine::WalkOutcome::Stopped)
+    EXPECT_EQ(walk.outcome,
+              done == kEntries ? engine::WalkOutcome::Completed : engine::WalkOutcome::Stopped)
         << "k " << k;
     EXPECT_EQ(host.max, kEntries);
     EXPECT_EQ(host.position, done);

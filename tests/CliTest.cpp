@@ -19,7 +19,8 @@ using testing_support::TempDir;
 
 const std::string kPcs2wav = PCS2WAV_PATH;
 
-ProcessResult Pcs2wav(std::vector<std::string> args, const testing_support::ProcessOptions& options = {}) {
+ProcessResult Pcs2wav(std::vector<std::string> args,
+                      const testing_support::ProcessOptions& options = {}) {
   args.insert(args.begin(), kPcs2wav);
   return RunProcess(args, options);
 }
@@ -47,12 +48,12 @@ TEST_F(Cli, UsageErrorsAndInformation) {
     const char* outStart;
     const char* errStart;
   };
-  for (const Case& c : std::vector<Case>{
-           {{}, 2, "", "pcs2wav: no archive given"},
-           {{"--bogus", "a.pcs"}, 2, "", "pcs2wav: unknown option '--bogus'"},
-           {{"a.pcs", "-o"}, 2, "", "pcs2wav: option '-o' needs a folder"},
-           {{"--help"}, 0, "Usage: pcs2wav", ""},
-           {{"--version"}, 0, "pcs2wav 1.0.0\n", ""}}) {
+  for (const Case& c :
+       std::vector<Case>{{{}, 2, "", "pcs2wav: no archive given"},
+                         {{"--bogus", "a.pcs"}, 2, "", "pcs2wav: unknown option '--bogus'"},
+                         {{"a.pcs", "-o"}, 2, "", "pcs2wav: option '-o' needs a folder"},
+                         {{"--help"}, 0, "Usage: pcs2wav", ""},
+                         {{"--version"}, 0, "pcs2wav 1.0.0\n", ""}}) {
     auto r = Pcs2wav(c.args);
     EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
     EXPECT_TRUE(r.out.starts_with(c.outStart)) << r.out;
@@ -63,11 +64,12 @@ TEST_F(Cli, UsageErrorsAndInformation) {
 TEST_F(Cli, ConvertsJapaneseNamesByteExactIntoANewFolder) {
   const Bytes a = fixtures::SpeechLikeCodes(2000, 1), b = fixtures::SpeechLikeCodes(3, 2);
   const fixtures::SoundFormat stereo{2, 11025, 44100, 4, 16};
-  const std::string archive = Archive("音声.PCS", ArchiveBuilder()
-                                                       .Add("\x90\xba_01.snd", SoundEntryBlock(a))
-                                                       .Add("text", Bytes{'t', 'x', 't'})
-                                                       .Add("\x87\x40\x81\x60", SoundEntryBlock(b, stereo))
-                                                       .Build());
+  const std::string archive =
+      Archive("音声.PCS", ArchiveBuilder()
+                              .Add("\x90\xba_01.snd", SoundEntryBlock(a))
+                              .Add("text", Bytes{'t', 'x', 't'})
+                              .Add("\x87\x40\x81\x60", SoundEntryBlock(b, stereo))
+                              .Build());
   const std::string target = out / "新しい/フォルダ";
   auto r = Pcs2wav({"-o", target, archive});
   EXPECT_EQ(r.exitCode, 0) << r.err;
@@ -76,7 +78,8 @@ TEST_F(Cli, ConvertsJapaneseNamesByteExactIntoANewFolder) {
   for (const auto& e : std::filesystem::directory_iterator(target)) {
     files[e.path().filename().string()] = fixtures::ReadFile(e.path().string());
   }
-  EXPECT_EQ(files, (std::map<std::string, Bytes>{{"声_01.wav", WaveOf(a)}, {"①～.wav", WaveOf(b, stereo)}}));
+  EXPECT_EQ(files, (std::map<std::string, Bytes>{{"声_01.wav", WaveOf(a)},
+                                                 {"①～.wav", WaveOf(b, stereo)}}));
 }
 
 TEST_F(Cli, ListsTheDirectoryAndWritesNothing) {
@@ -96,10 +99,12 @@ TEST_F(Cli, ListsTheDirectoryAndWritesNothing) {
 TEST_F(Cli, ReportsFailuresAndGoesOnWithTheNextArchive) {
   const std::string bad = Archive("bad.pcs", Bytes{'R', 'I', 'F', 'F', 0, 0, 0, 0});
   const std::string missing = in / "missing.pcs";
-  const std::string good = Archive("good.pcs", ArchiveBuilder().Add("ok", SoundEntryBlock({7})).Build());
+  const std::string good =
+      Archive("good.pcs", ArchiveBuilder().Add("ok", SoundEntryBlock({7})).Build());
   auto r = Pcs2wav({"-o", out.path().string(), bad, missing, good});
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(r.err, "このファイルは変換できません！\n" + bad + "\nファイルオープンエラー！\n" + missing + "\n");
+  EXPECT_EQ(r.err, "このファイルは変換できません！\n" + bad + "\nファイルオープンエラー！\n" +
+                       missing + "\n");
   EXPECT_EQ(out.Files().size(), 1u);
 
   // A name that would leave the folder ends the run at once.

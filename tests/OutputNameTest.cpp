@@ -1,16 +1,15 @@
-#include "engine/OutputName.h"
-
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
+#include "engine/OutputName.h"
 #include "vcl/TextCodec.h"
 
 namespace {
 
 struct NameCase {
-  const char* cp932;  // the stored name bytes
+  const char* cp932;                // the stored name bytes
   std::optional<std::string> path;  // relative output path, or refused
 };
 
@@ -58,7 +57,9 @@ TEST(OutputName, WaveFileNameWorksOnTheStoredBytes) {
 
 TEST(OutputName, ReadableNameEscapesWhatIsNotText) {
   EXPECT_EQ(engine::ReadableName("\x90\xba_02"), "声_02");
-  EXPECT_EQ(engine::ReadableName("a\x80" "b"), "a\\x80b");
+  EXPECT_EQ(engine::ReadableName("a\x80"
+                                 "b"),
+            "a\\x80b");
   EXPECT_EQ(engine::ReadableName("a\nb"), "a\\x0Ab");
   EXPECT_EQ(engine::ReadableName("\x95\x5c\x81"), "表\\x81");
   EXPECT_EQ(engine::ReadableName("\xb1\xff"), "ｱ\\xFF");

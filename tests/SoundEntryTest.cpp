@@ -1,5 +1,3 @@
-#include "engine/SoundEntry.h"
-
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -10,6 +8,7 @@
 
 #include "TestSupport.h"
 #include "engine/Messages.h"
+#include "engine/SoundEntry.h"
 
 namespace {
 
@@ -41,7 +40,8 @@ TEST_F(ConvertEntryTest, WritesHeaderAndSamplesExactly) {
   // The worked example's codes: 07 0F 7F 80.
   const Bytes samples = {0x0D, 0x00, 0x0F, 0x00, 0xF5, 0xFF, 0xF9, 0xFF,
                          0xC5, 0xFF, 0x35, 0x00, 0x45, 0x00, 0x36, 0x00};
-  EXPECT_EQ(Convert("a001", SoundEntryBlock({0x07, 0x0F, 0x7F, 0x80})), engine::EntryResult::Written);
+  EXPECT_EQ(Convert("a001", SoundEntryBlock({0x07, 0x0F, 0x7F, 0x80})),
+            engine::EntryResult::Written);
   EXPECT_EQ(Convert("one", SoundEntryBlock({0x07})), engine::EntryResult::Written);
   EXPECT_EQ(Convert("none", SoundEntryBlock({})), engine::EntryResult::Written);
   auto files = out.Files();
@@ -73,8 +73,8 @@ TEST_F(ConvertEntryTest, WritesIntoExistingSubFoldersOnly) {
   EXPECT_EQ(Convert("d.1\\a001", SoundEntryBlock({0x07})), engine::EntryResult::Written);
   EXPECT_TRUE(out.Files().count("d.1/a001.wav"));
   EXPECT_EQ(Convert("missing\\a001", SoundEntryBlock({0x07})), engine::EntryResult::Fatal);
-  EXPECT_EQ(host.notices, std::vector<std::string>{engine::messages::kOpenError +
-                                                   std::string("missing\\a001")});
+  EXPECT_EQ(host.notices,
+            std::vector<std::string>{engine::messages::kOpenError + std::string("missing\\a001")});
 }
 
 TEST_F(ConvertEntryTest, ReplacesAnEarlierFileButNeverAReadOnlyOne) {
@@ -85,7 +85,8 @@ TEST_F(ConvertEntryTest, ReplacesAnEarlierFileButNeverAReadOnlyOne) {
   fixtures::WriteFile(out / "ro.wav", Bytes{'o', 'l', 'd'});
   ::chmod((out / "ro.wav").c_str(), 0444);
   EXPECT_EQ(Convert("ro.x", SoundEntryBlock({0x07})), engine::EntryResult::Fatal);
-  EXPECT_EQ(host.notices, std::vector<std::string>{engine::messages::kOpenError + std::string("ro.x")});
+  EXPECT_EQ(host.notices,
+            std::vector<std::string>{engine::messages::kOpenError + std::string("ro.x")});
   EXPECT_EQ(out.Files()["ro.wav"], (Bytes{'o', 'l', 'd'}));
   EXPECT_EQ(out.Files().size(), 2u) << "no temporary file is left";
 
@@ -99,14 +100,15 @@ TEST_F(ConvertEntryTest, PassesOverEntriesThatCannotHoldAWave) {
   Bytes almost = SoundEntryBlock({});
   almost.pop_back();  // 59 bytes
   EXPECT_EQ(Convert("almost", almost), engine::EntryResult::PassedOver);
-  EXPECT_EQ(host.notices, (std::vector<std::string>{engine::messages::kBrokenEntry + std::string("tiny"),
-                                                    engine::messages::kBrokenEntry + std::string("almost")}));
+  EXPECT_EQ(host.notices,
+            (std::vector<std::string>{engine::messages::kBrokenEntry + std::string("tiny"),
+                                      engine::messages::kBrokenEntry + std::string("almost")}));
 
   // 4 × codes + 36 must fit 32 bits. The block is a sparse mapping: only its
   // header page is ever touched.
   const std::size_t huge = 60 + engine::kMaxCodeBytes + 1;
-  void* map = ::mmap(nullptr, huge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
-                     -1, 0);
+  void* map = ::mmap(nullptr, huge, PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   ASSERT_NE(map, MAP_FAILED);
   const Bytes header = SoundEntryBlock({});
   std::copy(header.begin(), header.end(), static_cast<std::uint8_t*>(map));
@@ -115,13 +117,15 @@ TEST_F(ConvertEntryTest, PassesOverEntriesThatCannotHoldAWave) {
                                  Record("huge", huge)),
             engine::EntryResult::PassedOver);
   ::munmap(map, huge);
-  EXPECT_EQ(host.notices, std::vector<std::string>{engine::messages::kEntryTooLarge + std::string("huge")});
+  EXPECT_EQ(host.notices,
+            std::vector<std::string>{engine::messages::kEntryTooLarge + std::string("huge")});
   EXPECT_TRUE(out.Files().empty());
 }
 
 TEST_F(ConvertEntryTest, ShowsAnInvalidNameReadably) {
   EXPECT_EQ(Convert("a\x80\x81", SoundEntryBlock({0x07})), engine::EntryResult::Fatal);
-  EXPECT_EQ(host.notices, std::vector<std::string>{engine::messages::kOpenError + std::string("a\\x80\\x81")});
+  EXPECT_EQ(host.notices,
+            std::vector<std::string>{engine::messages::kOpenError + std::string("a\\x80\\x81")});
   EXPECT_TRUE(out.Files().empty());
 }
 
@@ -147,7 +151,8 @@ TEST_F(ConvertEntryTest, FailedWriteKeepsTheEarlierFile) {
     EXPECT_EQ(files.size(), 1u) << "limit " << limit;
     if (limit < total) {
       EXPECT_EQ(result, engine::EntryResult::Fatal) << "limit " << limit;
-      EXPECT_EQ(host.notices, std::vector<std::string>{engine::messages::kWriteError + std::string("v.snd")});
+      EXPECT_EQ(host.notices,
+                std::vector<std::string>{engine::messages::kWriteError + std::string("v.snd")});
       EXPECT_EQ(files["v.wav"], old) << "limit " << limit;
     } else {
       EXPECT_EQ(result, engine::EntryResult::Written);

@@ -27,7 +27,8 @@ struct ProcessOptions {
   std::function<bool(pid_t)> whileRunning;
 };
 
-inline ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOptions& options = {}) {
+inline ProcessResult RunProcess(const std::vector<std::string>& argv,
+                                const ProcessOptions& options = {}) {
   int outPipe[2], errPipe[2];
   if (::pipe(outPipe) != 0 || ::pipe(errPipe) != 0) return {};
   pid_t pid = ::fork();

@@ -15,8 +15,8 @@ namespace vcl {
 
 struct FontSpec {
   std::string name;
-  int height = -12;  // negative: character height in pixels
-  int charset = 1;   // DEFAULT_CHARSET
+  int height = -12;                  // negative: character height in pixels
+  int charset = 1;                   // DEFAULT_CHARSET
   std::uint32_t color = 0x80000008;  // clWindowText
   bool bold = false, italic = false, underline = false, strikeOut = false;
 };
@@ -61,7 +61,8 @@ class FormPeer : public ControlPeer {
 };
 
 struct OpenDialogRequest {
-  std::vector<std::pair<std::string, std::string>> filters;  // description, patterns (";"-separated)
+  std::vector<std::pair<std::string, std::string>>
+      filters;          // description, patterns (";"-separated)
   int filterIndex = 1;  // 1-based
   std::string initialDir;
   std::string title;  // empty: the system's

@@ -57,7 +57,8 @@ TControl::TControl(TComponent* AOwner, TForm* AParent, ControlKind kind)
                  }),
       Font(AParent->Font.Get(), [this](const TFont& f) { peer_->SetFont(f); }),
       parent_(AParent) {
-  peer_ = parent_->Peer().CreateControl(kind, [this] { Application->Dispatch([this] { Click(); }); });
+  peer_ =
+      parent_->Peer().CreateControl(kind, [this] { Application->Dispatch([this] { Click(); }); });
   peer_->SetFont(parent_->Font);
 }
 
@@ -70,14 +71,16 @@ void TButton::Click() {
 TProgressBar::TProgressBar(TComponent* AOwner, TForm* AParent)
     : TControl(AOwner, AParent, ControlKind::ProgressBar),
       Min(0, [this](const int&) { Update(); }),
-      Max(100,
+      Max(
+          100,
           [this](const int& max) {
             if (Position > max) Position = max;  // the bar keeps its position within range
             Update();
           },
           [this](const int& v) { return std::max(v, Min.Get()); }),
-      Position(0, [this](const int&) { Update(); },
-               [this](const int& v) { return std::clamp(v, Min.Get(), Max.Get()); }) {
+      Position(
+          0, [this](const int&) { Update(); },
+          [this](const int& v) { return std::clamp(v, Min.Get(), Max.Get()); }) {
   Update();
 }
 
@@ -142,7 +145,9 @@ bool ApplyFontProperty(TFont& font, const std::string& name, const LayoutValue& 
   return true;
 }
 
-bool IsTrue(const LayoutValue& v) { return v.kind == LayoutValue::Kind::Identifier && v.text == "True"; }
+bool IsTrue(const LayoutValue& v) {
+  return v.kind == LayoutValue::Kind::Identifier && v.text == "True";
+}
 
 }  // namespace
 
@@ -227,8 +232,9 @@ void TForm::ReadLayout(std::string_view layout) {
         button->OnClick = handler->second;
       } else if (auto* bar = dynamic_cast<TProgressBar*>(control);
                  bar && (name == "Min" || name == "Max" || name == "Position")) {
-        (name == "Min" ? bar->Min : name == "Max" ? bar->Max : bar->Position) =
-            static_cast<int>(v.integer);
+        (name == "Min"   ? bar->Min
+         : name == "Max" ? bar->Max
+                         : bar->Position) = static_cast<int>(v.integer);
       } else {
         throw Exception("form layout: unknown property " + name + " of " + child.name);
       }
@@ -259,7 +265,8 @@ void TForm::ReadLayout(std::string_view layout) {
   style.maximize = BorderIconMaximize && style.sizeable;
   style.clientWidth = ClientWidth;
   style.clientHeight = ClientHeight;
-  style.desktopCenter = Position == TPosition::poDesktopCenter || Position == TPosition::poScreenCenter;
+  style.desktopCenter =
+      Position == TPosition::poDesktopCenter || Position == TPosition::poScreenCenter;
   style.left = Left;
   style.top = Top;
   peer_->SetStyle(style);
@@ -310,7 +317,10 @@ char32_t LastCharacter(std::string_view text) {
   if (start == 0) return 0;
   --start;
   const auto lead = static_cast<unsigned char>(text[start]);
-  char32_t cp = lead < 0x80 ? lead : lead < 0xE0 ? lead & 0x1F : lead < 0xF0 ? lead & 0x0F : lead & 0x07;
+  char32_t cp = lead < 0x80   ? lead
+                : lead < 0xE0 ? lead & 0x1F
+                : lead < 0xF0 ? lead & 0x0F
+                              : lead & 0x07;
   for (std::size_t i = start + 1; i < text.size(); ++i) {
     cp = (cp << 6) | (static_cast<unsigned char>(text[i]) & 0x3F);
   }

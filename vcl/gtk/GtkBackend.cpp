@@ -12,10 +12,10 @@ namespace vcl {
 namespace {
 
 // The standard 16-colour palette, by index.
-constexpr guint8 kPalette[16][3] = {
-    {0, 0, 0},     {128, 0, 0},   {0, 128, 0},   {128, 128, 0}, {0, 0, 128},   {128, 0, 128},
-    {0, 128, 128}, {192, 192, 192}, {128, 128, 128}, {255, 0, 0}, {0, 255, 0},   {255, 255, 0},
-    {0, 0, 255},   {255, 0, 255}, {0, 255, 255}, {255, 255, 255}};
+constexpr guint8 kPalette[16][3] = {{0, 0, 0},       {128, 0, 0},   {0, 128, 0},   {128, 128, 0},
+                                    {0, 0, 128},     {128, 0, 128}, {0, 128, 128}, {192, 192, 192},
+                                    {128, 128, 128}, {255, 0, 0},   {0, 255, 0},   {255, 255, 0},
+                                    {0, 0, 255},     {255, 0, 255}, {0, 255, 255}, {255, 255, 255}};
 
 std::string CssString(const std::string& s) {
   std::string out = "\"";
@@ -36,7 +36,8 @@ std::string CssFont(const FontSpec& font) {
   // A negative height is the character height in pixels; a positive one the
   // cell height, of which the character takes about seven eighths.
   const int pixels = font.height < 0 ? -font.height : std::max(1, font.height * 7 / 8);
-  std::string css = "* { font-family: " + families + "; font-size: " + std::to_string(pixels) + "px;";
+  std::string css =
+      "* { font-family: " + families + "; font-size: " + std::to_string(pixels) + "px;";
   css += font.bold ? " font-weight: bold;" : " font-weight: normal;";
   css += font.italic ? " font-style: italic;" : " font-style: normal;";
   if (font.underline || font.strikeOut) {
@@ -117,7 +118,8 @@ class GtkFormPeer final : public FormPeer {
 
   GtkWindow* Window() const { return GTK_WINDOW(window_); }
 
-  std::unique_ptr<ControlPeer> CreateControl(ControlKind kind, std::function<void()> onClick) override {
+  std::unique_ptr<ControlPeer> CreateControl(ControlKind kind,
+                                             std::function<void()> onClick) override {
     GtkWidget* widget = nullptr;
     switch (kind) {
       case ControlKind::Label:
@@ -208,7 +210,8 @@ class GtkFormPeer final : public FormPeer {
       const bool listed = std::find(order.begin(), order.end(), control) != order.end();
       gtk_widget_set_can_focus(control->Widget(), listed);
     }
-    if (!order.empty()) gtk_window_set_focus(Window(), static_cast<GtkControlPeer*>(order.front())->Widget());
+    if (!order.empty())
+      gtk_window_set_focus(Window(), static_cast<GtkControlPeer*>(order.front())->Widget());
   }
 
   void Show() override {
@@ -299,10 +302,10 @@ class GtkBackend final : public Backend {
   }
 
   std::optional<std::string> RunOpenDialog(const OpenDialogRequest& request) override {
-    GtkWidget* dialog = gtk_file_chooser_dialog_new(
-        request.title.empty() ? "開く" : request.title.c_str(), mainWindow_,
-        GTK_FILE_CHOOSER_ACTION_OPEN, "キャンセル(_C)", GTK_RESPONSE_CANCEL, "開く(_O)",
-        GTK_RESPONSE_ACCEPT, nullptr);
+    GtkWidget* dialog =
+        gtk_file_chooser_dialog_new(request.title.empty() ? "開く" : request.title.c_str(),
+                                    mainWindow_, GTK_FILE_CHOOSER_ACTION_OPEN, "キャンセル(_C)",
+                                    GTK_RESPONSE_CANCEL, "開く(_O)", GTK_RESPONSE_ACCEPT, nullptr);
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
     gtk_file_chooser_set_local_only(chooser, TRUE);
@@ -325,7 +328,8 @@ class GtkBackend final : public Backend {
     }
     const std::string folder = DialogFolder(request.initialDir);
     if (!folder.empty()) gtk_file_chooser_set_current_folder(chooser, folder.c_str());
-    if (!request.fileName.empty()) gtk_file_chooser_set_current_name(chooser, request.fileName.c_str());
+    if (!request.fileName.empty())
+      gtk_file_chooser_set_current_name(chooser, request.fileName.c_str());
 
     std::optional<std::string> chosen;
     if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
@@ -359,7 +363,8 @@ class GtkBackend final : public Backend {
     gtk_label_set_xalign(GTK_LABEL(label), 0.0f);
     gtk_label_set_line_wrap(GTK_LABEL(label), FALSE);
     gtk_box_pack_start(GTK_BOX(row), label, TRUE, TRUE, 0);
-    gtk_box_pack_start(GTK_BOX(gtk_dialog_get_content_area(GTK_DIALOG(dialog))), row, TRUE, TRUE, 0);
+    gtk_box_pack_start(GTK_BOX(gtk_dialog_get_content_area(GTK_DIALOG(dialog))), row, TRUE, TRUE,
+                       0);
     GtkWidget* ok = gtk_dialog_add_button(GTK_DIALOG(dialog), "OK", GTK_RESPONSE_OK);
     gtk_widget_set_size_request(ok, 75, -1);
     gtk_widget_set_can_default(ok, TRUE);
@@ -369,8 +374,9 @@ class GtkBackend final : public Backend {
     gtk_widget_realize(dialog);
     gdk_window_set_functions(gtk_widget_get_window(dialog),
                              GdkWMFunction(GDK_FUNC_MOVE | GDK_FUNC_CLOSE));
-    gdk_window_set_decorations(gtk_widget_get_window(dialog),
-                               GdkWMDecoration(GDK_DECOR_BORDER | GDK_DECOR_TITLE | GDK_DECOR_MENU));
+    gdk_window_set_decorations(
+        gtk_widget_get_window(dialog),
+        GdkWMDecoration(GDK_DECOR_BORDER | GDK_DECOR_TITLE | GDK_DECOR_MENU));
     gtk_widget_show_all(dialog);
     gtk_widget_grab_focus(ok);
     gtk_dialog_run(GTK_DIALOG(dialog));

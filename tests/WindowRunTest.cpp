@@ -1,0 +1,302 @@
+// The main window and its conversion run, on the scripted back end.
+#include <gtest/gtest.h>
+
+#include "ScriptedBackend.h"
+#include "TestSupport.h"
+#include "Unit1.h"
+#include "engine/AdpcmDecoder.h"
+#include "vcl/SysUtils.h"
+
+namespace {
+
+using fixtures::ArchiveBuilder;
+using fixtures::SoundEntryBlock;
+using testing_support::Bytes;
+using testing_support::PeerOf;
+using testing_support::ScriptedBackend;
+using testing_support::TempDir;
+
+constexpr char kPrompt[] = "変換ボタンを押してファイルを選択してください。";
+constexpr char kFinished[] = "変換終了しました。";
+constexpr char kStopped[] = "変換中止しました。";
+
+class Window : public testing::Test {
+ protected:
+  void SetUp() override {
+    auto scripted = std::make_unique<ScriptedBackend>();
+    backend = scripted.get();
+    backend->executablePath = exeDir / "Project1";
+    vcl::InstallBackend(std::move(scripted));
+    savedApplication = vcl::Application;
+    application = std::make_unique<vcl::TApplication>();
+    vcl::Application = application.get();
+    vcl::Application->Initialize();
+    vcl::Application->CreateForm(Form1);
+    form = Form1;
+  }
+  void TearDown() override {
+    application.reset();
+    vcl::Application = savedApplication;
+    vcl::InstallBackend(nullptr);
+    Form1 = nullptr;
+  }
+
+  // An archive of `count` sound entries e0, e1, ...
+  std::string Archive(int count) {
+    ArchiveBuilder builder;
+    for (int i = 0; i < count; ++i) {
+      builder.Add("e" + std::to_string(i),
+                  SoundEntryBlock(fixtures::SpeechLikeCodes(40, static_cast<unsigned>(i))));
+    }
+    fixtures::WriteFile(in / "voice.pcs", builder.Build());
+    return in / "voice.pcs";
+  }
+  void Choose(const std::optional<std::string>& path) {
+    backend->answerDialog = [path](const vcl::OpenDialogRequest&) { return path; };
+  }
+  void ClickStart() { PeerOf(form->StartButton).Click(); }
+
+  void ExpectIdle() {
+    EXPECT_TRUE(PeerOf(form->StartButton).enabled);
+    EXPECT_FALSE(PeerOf(form->StopButton).enabled);
+    EXPECT_EQ(PeerOf(form->MessageLabel).caption, kPrompt);
+  }
+  std::size_t WaveFiles() const {
+    std::size_t n = 0;
+    for (const auto& [name, bytes] : exeDir.Files()) n += name.ends_with(".wav");
+    return n;
+  }
+
+  TempDir exeDir, in;
+  ScriptedBackend* backend = nullptr;
+  std::unique_ptr<vcl::TApplication> application;
+  vcl::TApplication* savedApplication = nullptr;
+  TForm1* form = nullptr;
+};
+
+TEST_F(Window, IsBuiltFromItsStoredLayout) {
+  ASSERT_EQ(backend->forms.size(), 1u);
+  const ScriptedBackend::Form& peer = *backend->forms[0];
+  EXPECT_EQ(peer.caption, "「ゆめみどり」音声変換プログラム");
+  EXPECT_EQ(peer.style.clientWidth, 357);
+  EXPECT_EQ(peer.style.clientHeight, 163);
+  EXPECT_FALSE(peer.style.sizeable);
+  EXPECT_TRUE(peer.style.systemMenu);
+  EXPECT_TRUE(peer.style.minimize);
+  EXPECT_FALSE(peer.style.maximize);
+  EXPECT_TRUE(peer.style.desktopCenter);
+  EXPECT_EQ(peer.icon.width, 32);
+  EXPECT_EQ(peer.icon.height, 32);
+  EXPECT_EQ(peer.icon.pixels.size(), 32u * 32u);
+
+  struct Expected {
+    vcl::TControl* control;
+    int left, top, width, height;
+    std::string caption;
+    bool enabled;
+    int fontHeight;
+  };
+  for (const Expected& e :
+       std::vector<Expected>{{form->MessageLabel, 26, 19, 317, 16, kPrompt, true, -16},
+                             {form->StartButton, 64, 115, 71, 33, "変換", true, -12},
+                             {form->StopButton, 198, 115, 72, 33, "中止", false, -12},
+                             {form->ProgressBar, 38, 64, 289, 17, "", true, -12}}) {
+    const auto& c = PeerOf(e.control);
+    EXPECT_EQ((std::vector<int>{c.left, c.top, c.width, c.height}),
+              (std::vector<int>{e.left, e.top, e.width, e.height}))
+        << e.control->Name;
+    EXPECT_EQ(c.caption, e.caption) << e.control->Name;
+    EXPECT_EQ(c.enabled, e.enabled) << e.control->Name;
+    EXPECT_EQ(c.font.name, "ＭＳ Ｐゴシック") << e.control->Name;
+    EXPECT_EQ(c.font.height, e.fontHeight) << e.control->Name;
+    EXPECT_EQ(c.font.charset, vcl::SHIFTJIS_CHARSET) << e.control->Name;
+  }
+  EXPECT_EQ(PeerOf(form->ProgressBar).max, 100);
+  EXPECT_EQ(peer.tabOrder, (std::vector<vcl::ControlPeer*>{&form->StartButton->Peer(),
+                                                           &form->StopButton->Peer()}));
+  EXPECT_EQ(form->OutputDir, exeDir.AsOutputDir());
+  EXPECT_EQ(form->ArchivePath, "");
+  EXPECT_FALSE(form->StopRequested);
+  EXPECT_EQ(vcl::Application->Title(), "Project1");
+}
+
+TEST_F(Window, RunConvertsIntoTheExecutablesFolder) {
+  const std::string archive = Archive(3);
+  Choose(archive);
+  std::vector<std::string> duringRun;
+  backend->onProcessMessages = [&] {
+    duringRun.push_back(PeerOf(form->MessageLabel).caption);
+    EXPECT_FALSE(PeerOf(form->StartButton).enabled);
+    EXPECT_TRUE(PeerOf(form->StopButton).enabled);
+  };
+  backend->answerDialog = [&](const vcl::OpenDialogRequest&) {
+    EXPECT_FALSE(PeerOf(form->StartButton).enabled) << "disabled while the dialog is open";
+    EXPECT_FALSE(PeerOf(form->StopButton).enabled);
+    return std::optional<std::string>(archive);
+  };
+  ClickStart();
+
+  ASSERT_EQ(backend->dialogRequests.size(), 1u);
+  const vcl::OpenDialogRequest& request = backend->dialogRequests[0];
+  EXPECT_EQ(request.filters, (std::vector<std::pair<std::string, std::string>>{
+                                 {"ゆめみどり(*.pcs)", "*.PCS"}, {"All files (*.*)", "*.*"}}));
+  EXPECT_EQ(request.filterIndex, 1);
+  EXPECT_TRUE(request.hideReadOnly && request.pathMustExist && request.fileMustExist &&
+              request.enableSizing);
+  EXPECT_EQ(request.initialDir, "");
+  EXPECT_EQ(request.title, "");
+  EXPECT_EQ(request.fileName, "");
+
+  EXPECT_EQ(duringRun, std::vector<std::string>(3, "変換中．．．"));
+  EXPECT_EQ(backend->events,
+            (std::vector<std::string>{"dialog", "beep", std::string("box ") + kFinished}));
+  EXPECT_EQ(backend->beeps, std::vector<unsigned>{vcl::MB_ICONWARNING});
+  EXPECT_EQ(backend->boxes[0].caption, "Project1");
+  EXPECT_EQ(backend->boxes[0].icon, vcl::BoxIcon::None);
+  ExpectIdle();
+  EXPECT_EQ(PeerOf(form->ProgressBar).max, 3);
+  EXPECT_EQ(PeerOf(form->ProgressBar).position, 3);
+  EXPECT_EQ(form->ArchivePath, archive);
+
+  auto files = exeDir.Files();
+  for (int i = 0; i < 3; ++i) {
+    const Bytes codes = fixtures::SpeechLikeCodes(40, static_cast<unsigned>(i));
+    Bytes samples(codes.size() * 4);
+    engine::DecodeBytes(codes.data(), samples.data(), static_cast<std::int32_t>(codes.size()));
+    EXPECT_EQ(files["e" + std::to_string(i) + ".wav"], testing_support::ExpectedWave(samples));
+  }
+}
+
+TEST_F(Window, StopTakesEffectBetweenEntries) {
+  const int kEntries = 4;
+  Choose(Archive(kEntries));
+  // A click while entry k converts is handled at the pump before entry k + 1;
+  // during the last entry it comes too late and the run completes. Each run
+  // follows a stopped one, and starts from a cleared flag and an empty bar.
+  for (int k = 0; k < kEntries; ++k) {
+    for (const auto& entry : std::filesystem::directory_iterator(exeDir.path())) {
+      std::filesystem::remove(entry.path());
+    }
+    backend->events.clear();
+    int pump = 0;
+    backend->onProcessMessages = [&] {
+      if (++pump == 1) {
+        EXPECT_FALSE(form->StopRequested);
+        EXPECT_EQ(PeerOf(form->ProgressBar).position, 0);
+      }
+      if (pump == k + 2) PeerOf(form->StopButton).Click();
+    };
+    ClickStart();
+    const bool stopped = k < kEntries - 1;
+    EXPECT_EQ(backend->events.back(), std::string("box ") + (stopped ? kStopped : kFinished)) << k;
+    EXPECT_EQ(WaveFiles(), static_cast<std::size_t>(k + 1)) << k;
+    EXPECT_EQ(PeerOf(form->ProgressBar).position, k + 1) << "the bar keeps the count reached";
+    EXPECT_EQ(std::count(backend->events.begin(), backend->events.end(), "beep"), 1);
+    ExpectIdle();
+  }
+}
+
+TEST_F(Window, CancelChangesNothingButTheStartButton) {
+  Choose(Archive(3));
+  int pump = 0;
+  backend->onProcessMessages = [&] {
+    if (++pump == 2) PeerOf(form->StopButton).Click();
+  };
+  ClickStart();  // a stopped run leaves a flag, a bar and a path behind
+  const std::string path = form->ArchivePath;
+  backend->events.clear();
+  Choose(std::nullopt);
+  ClickStart();
+  EXPECT_EQ(backend->events, std::vector<std::string>{"dialog"});
+  ExpectIdle();
+  EXPECT_TRUE(form->StopRequested);
+  EXPECT_EQ(form->ArchivePath, path);
+  EXPECT_EQ(PeerOf(form->ProgressBar).max, 3);
+  EXPECT_EQ(PeerOf(form->ProgressBar).position, 1);
+}
+
+TEST_F(Window, EngineFailuresCloseLikeAnyRun) {
+  fixtures::WriteFile(in / "riff.pcs",
+                      Bytes{'R', 'I', 'F', 'F', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+  for (const std::string& path : {in / "missing.pcs", in / "riff.pcs"}) {
+    backend->events.clear();
+    Choose(path);
+    ClickStart();
+    const std::string message = path.ends_with("missing.pcs") ? "ファイルオープンエラー！\n"
+                                                              : "このファイルは変換できません！\n";
+    EXPECT_EQ(backend->events, (std::vector<std::string>{"dialog", "box " + message + path, "beep",
+                                                         std::string("box ") + kFinished}));
+    EXPECT_EQ(PeerOf(form->ProgressBar).max, 0);
+    EXPECT_EQ(PeerOf(form->ProgressBar).position, 0);
+    ExpectIdle();
+  }
+}
+
+TEST_F(Window, ClosingDuringARunStopsItBetweenEntries) {
+  Choose(Archive(4));
+  int pump = 0;
+  backend->onProcessMessages = [&] {
+    if (++pump == 3) backend->forms[0]->onCloseRequest();
+  };
+  ClickStart();
+  EXPECT_TRUE(vcl::Application->Terminated());
+  EXPECT_TRUE(backend->quit);
+  EXPECT_EQ(WaveFiles(), 2u) << "the entry in progress was finished, no other started";
+  EXPECT_EQ(backend->boxes.size(), 0u) << "the pending quit closes the closing box at once";
+  ExpectIdle();
+}
+
+TEST_F(Window, AnExceptionInTheRunIsShownAndTheWindowGoesBackToIdle) {
+  backend->answerDialog = [](const vcl::OpenDialogRequest&) -> std::optional<std::string> {
+    throw vcl::Exception("'InstallPath' のデータ型が不正です");
+  };
+  ClickStart();
+  ASSERT_EQ(backend->boxes.size(), 1u);
+  EXPECT_EQ(backend->boxes[0].text, "'InstallPath' のデータ型が不正です.");
+  EXPECT_EQ(backend->boxes[0].caption, "Project1");
+  EXPECT_EQ(backend->boxes[0].icon, vcl::BoxIcon::Error);
+  EXPECT_TRUE(backend->beeps.empty());
+  ExpectIdle();
+}
+
+TEST(StandardExceptionBox, AddsAFullStopWhenTheLastCharacterSortsAfterIt) {
+  for (const auto& [message, shown] :
+       std::vector<std::pair<std::string, std::string>>{{"abc", "abc."},
+                                                        {"done.", "done."},
+                                                        {"why?", "why?."},
+                                                        {"50%", "50%"},
+                                                        {"エラー", "エラー."},
+                                                        {"", ""},
+                                                        {"x-", "x-"},
+                                                        {"x/", "x/."}}) {
+    auto scripted = std::make_unique<ScriptedBackend>();
+    ScriptedBackend* b = scripted.get();
+    vcl::InstallBackend(std::move(scripted));
+    vcl::Application->ShowException(vcl::Exception(message));
+    EXPECT_EQ(b->boxes.at(0).text, shown) << message;
+    vcl::InstallBackend(nullptr);
+  }
+}
+
+TEST(WindowDeath, AnOutputThatCannotBeWrittenEndsTheProcessWithCode1) {
+  TempDir exeDir, in;
+  fixtures::WriteFile(in / "h.pcs",
+                      ArchiveBuilder().Add("..\\x.snd", SoundEntryBlock({7})).Build());
+  EXPECT_EXIT(
+      {
+        auto scripted = std::make_unique<ScriptedBackend>();
+        scripted->executablePath = exeDir / "Project1";
+        scripted->echoBoxes = true;
+        scripted->answerDialog = [&](const vcl::OpenDialogRequest&) {
+          return std::optional<std::string>(in / "h.pcs");
+        };
+        vcl::InstallBackend(std::move(scripted));
+        vcl::Application->Initialize();
+        vcl::Application->CreateForm(Form1);
+        PeerOf(Form1->StartButton).Click();
+        std::exit(0);
+      },
+      testing::ExitedWithCode(1), "box: ファイルオープンエラー！\n\\.\\.\\\\x\\.snd");
+}
+
+}  // namespace
