@@ -4,6 +4,7 @@
 
 #include "engine/ConversionHost.h"
 #include "engine/VoiceArchive.h"
+#include "vcl/Registry.h"
 #include "vcl/Resources.h"
 #include "vcl/SysUtils.h"
 
@@ -102,7 +103,20 @@ void TForm1::ConvertArchive() {
   }
 }
 
-bool TForm1::ReadInstallPath(std::string& /*path*/) { return false; }
+bool TForm1::ReadInstallPath(std::string& path) {
+  bool result = false;
+  // Released on every path, the error paths included.
+  auto Registry = std::make_unique<TRegistry>();
+  Registry->RootKey = HKEY_CURRENT_USER;
+  Registry->OpenKey("\\Software\\Marumado\\Yumemidori\\", false);
+  if (Registry->ValueExists("InstallPath")) {
+    path = Registry->ReadString("InstallPath");
+    result = true;
+  }
+  Registry->CloseKey();
+  Registry.reset();
+  return result;
+}
 
 void TForm1::RestoreIdle() {
   StopButton->Enabled = false;

@@ -1,5 +1,6 @@
 // The main window and its conversion run, on the scripted back end.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "ScriptedBackend.h"
 #include "TestSupport.h"
@@ -23,6 +24,8 @@ constexpr char kStopped[] = "変換中止しました。";
 class Window : public testing::Test {
  protected:
   void SetUp() override {
+    // The registry is read from this prefix's hive, never from the machine's.
+    ::setenv("WINEPREFIX", prefix.path().c_str(), 1);
     auto scripted = std::make_unique<ScriptedBackend>();
     backend = scripted.get();
     backend->executablePath = exeDir / "Project1";
@@ -35,6 +38,7 @@ class Window : public testing::Test {
     form = Form1;
   }
   void TearDown() override {
+    ::unsetenv("WINEPREFIX");
     application.reset();
     vcl::Application = savedApplication;
     vcl::InstallBackend(nullptr);
@@ -67,7 +71,17 @@ class Window : public testing::Test {
     return n;
   }
 
-  TempDir exeDir, in;
+  // Writes the prefix's user.reg with the game's key and these value lines.
+  void WriteHive(const std::string& values,
+                 const std::string& key = "Software\\\\Marumado\\\\Yumemidori") {
+    const std::string text =
+        "WINE REGISTRY Version 2\n;; All keys relative to "
+        "\\\\User\\\\S-1-5-21-0-0-0-1000\n\n#arch=win32\n\n[" +
+        key + "] 1797731406\n#time=1d9a1b2c3d4e5f6\n" + values + "\n";
+    fixtures::WriteFile(prefix / "user.reg", Bytes(text.begin(), text.end()));
+  }
+
+  TempDir exeDir, in, prefix;
   ScriptedBackend* backend = nullptr;
   std::unique_ptr<vcl::TApplication> application;
   vcl::TApplication* savedApplication = nullptr;
@@ -256,6 +270,62 @@ TEST_F(Window, AnExceptionInTheRunIsShownAndTheWindowGoesBackToIdle) {
   EXPECT_EQ(backend->boxes[0].caption, "Project1");
   EXPECT_EQ(backend->boxes[0].icon, vcl::BoxIcon::Error);
   EXPECT_TRUE(backend->beeps.empty());
+  ExpectIdle();
+}
+
+TEST_F(Window, ReadsTheInstallationFolderFromTheRegistry) {
+  struct Case {
+    const char* what;
+    std::optional<std::string> hive;  // value lines; nothing: no hive at all
+    bool found;
+    std::string path;
+  };
+  const std::vector<Case> cases = {
+      {"no hive", std::nullopt, false, ""},
+      {"key without the value", "\"Other\"=\"x\"", false, ""},
+      {"a plain string", "\"InstallPath\"=\"C:\\\\Games\\\\Yume\"", true, "C:\\Games\\Yume"},
+      {"names without regard to case", "\"installpath\"=\"D:\\\\\"", true, "D:\\"},
+      {"an empty string", "\"InstallPath\"=\"\"", true, ""},
+      {"zero bytes of another type", "\"InstallPath\"=hex(4):", true, ""},
+      {"expandable, returned as stored", "\"InstallPath\"=str(2):\"%ProgramFiles%\\\\Yume\"", true,
+       "%ProgramFiles%\\Yume"},
+      {"a NUL inside", "\"InstallPath\"=\"C:\\\\Ga\\0mes\"", true, "C:\\Ga"},
+      {"Japanese in escapes", "\"InstallPath\"=\"C:\\\\\\x30b2\\x30fc\\x30e0\\\\\\x3086\\x3081\"",
+       true, "C:\\ゲーム\\ゆめ"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(prefix / "user.reg");
+    if (c.hive) WriteHive(*c.hive);
+    std::string path = "untouched";
+    EXPECT_EQ(form->ReadInstallPath(path), c.found) << c.what;
+    EXPECT_EQ(path, c.found ? c.path : "untouched") << c.what;
+  }
+
+  WriteHive("\"InstallPath\"=\"C:\\\\Games\"", "Software\\\\Marumado");
+  std::string path;
+  EXPECT_FALSE(form->ReadInstallPath(path)) << "no such key";
+
+  WriteHive("\"InstallPath\"=\"C:\\\\Games\"");
+  ::chmod((prefix / "user.reg").c_str(), 0444);
+  EXPECT_FALSE(form->ReadInstallPath(path)) << "a key that cannot be opened with full access";
+}
+
+TEST_F(Window, TheDialogStartsInTheInstallationFolder) {
+  WriteHive("\"InstallPath\"=\"C:\\\\Games\\\\\\x3086\\x3081\\x307f\\x3069\\x308a\"");
+  Choose(std::nullopt);
+  ClickStart();
+  ASSERT_EQ(backend->dialogRequests.size(), 1u);
+  EXPECT_EQ(backend->dialogRequests[0].initialDir, "C:\\Games\\ゆめみどり");
+}
+
+TEST_F(Window, AValueOfTheWrongTypeReachesTheExceptionBox) {
+  WriteHive("\"InstallPath\"=dword:0000000a");
+  Choose(Archive(1));
+  ClickStart();
+  EXPECT_EQ(backend->events, std::vector<std::string>{"box 'InstallPath' のデータ型が不正です."})
+      << "no dialog is shown";
+  EXPECT_EQ(backend->boxes[0].icon, vcl::BoxIcon::Error);
+  EXPECT_EQ(backend->boxes[0].caption, "Project1");
   ExpectIdle();
 }
 

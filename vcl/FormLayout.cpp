@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "vcl/SysUtils.h"
+#include "vcl/TextCodec.h"
 
 namespace vcl {
 namespace {
@@ -12,24 +13,6 @@ std::string_view Trim(std::string_view s) {
   while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
   while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
   return s;
-}
-
-void AppendCodePoint(std::string& out, unsigned long cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
 }
 
 class Parser {
@@ -122,7 +105,7 @@ class Parser {
           unsigned long cp = 0;
           auto [end, ec] = std::from_chars(v.data() + i + 1, v.data() + v.size(), cp);
           if (ec != std::errc() || cp > 0x10FFFF) Fail("bad character code");
-          AppendCodePoint(value.text, cp);
+          AppendUtf8(value.text, static_cast<char32_t>(cp));
           i = static_cast<std::size_t>(end - v.data());
         } else {
           Fail("bad string");

@@ -7,6 +7,7 @@
 
 #include "vcl/Backend.h"
 #include "vcl/SysUtils.h"
+#include "vcl/gtk/WinePrefix.h"
 
 namespace vcl {
 namespace {
@@ -393,11 +394,14 @@ class GtkBackend final : public Backend {
     if (reinterpret_cast<GObject*>(backend->mainWindow_) == window) backend->mainWindow_ = nullptr;
   }
 
-  // The folder the dialog starts in: an existing folder as given, else the
-  // system's choice.
+  // The folder the dialog starts in: a Windows path through the Wine
+  // prefix's drives, a Linux path as it is; the system's choice when that
+  // folder does not exist.
   static std::string DialogFolder(const std::string& folder) {
-    if (folder.empty() || !g_file_test(folder.c_str(), G_FILE_TEST_IS_DIR)) return {};
-    return folder;
+    if (folder.empty()) return {};
+    const std::string local = WindowsPathToLinux(folder);
+    if (local.empty() || !g_file_test(local.c_str(), G_FILE_TEST_IS_DIR)) return {};
+    return local;
   }
 
   GtkWindow* mainWindow_ = nullptr;
