@@ -57,7 +57,7 @@ TForm1::TForm1(TComponent* Owner) : TForm(Owner) {
     }
   });
   PublishHandler("StopButtonClick", [this](TObject* Sender) { StopButtonClick(Sender); });
-  std::optional<std::string_view> layout = FindResource("TFORM1");
+  std::optional<std::string_view> layout = FindLinkedResource("TFORM1");
   if (!layout) throw Exception("the form layout TFORM1 is missing");
   ReadLayout(*layout);
 

@@ -126,7 +126,7 @@ int Convert(const cli::Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> args(argv + 1, argv + argc);
+  const std::vector<std::string> args = vcl::CommandLineArguments(argc, argv);
   const cli::ParseResult parsed = cli::ParseCommandLine(args);
   if (!parsed.options) {
     Err("pcs2wav: " + parsed.error + "\nTry 'pcs2wav --help' for more information.\n");

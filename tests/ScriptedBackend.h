@@ -91,7 +91,7 @@ class ScriptedBackend : public vcl::Backend {
     events.push_back("dialog");
     return answerDialog ? answerDialog(request) : std::nullopt;
   }
-  void MessageBox(const std::string& text, const std::string& caption, vcl::BoxIcon icon) override {
+  void ShowBox(const std::string& text, const std::string& caption, vcl::BoxIcon icon) override {
     boxes.push_back({text, caption, icon});
     events.push_back("box " + text);
     if (echoBoxes) std::fprintf(stderr, "box: %s\n", text.c_str());

@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/mman.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
+#endif
 
 #include <csignal>
 #include <filesystem>
@@ -83,7 +84,10 @@ TEST_F(ConvertEntryTest, ReplacesAnEarlierFileButNeverAReadOnlyOne) {
   EXPECT_EQ(out.Files()["a.wav"], ExpectedWave({0x0D, 0x00, 0x0F, 0x00}));
 
   fixtures::WriteFile(out / "ro.wav", Bytes{'o', 'l', 'd'});
-  ::chmod((out / "ro.wav").c_str(), 0444);
+  std::filesystem::permissions(fixtures::PathFromUtf8(out / "ro.wav"),
+                               std::filesystem::perms::owner_read |
+                                   std::filesystem::perms::group_read |
+                                   std::filesystem::perms::others_read);
   EXPECT_EQ(Convert("ro.x", SoundEntryBlock({0x07})), engine::EntryResult::Fatal);
   EXPECT_EQ(host.notices,
             std::vector<std::string>{engine::messages::kOpenError + std::string("ro.x")});
@@ -103,7 +107,11 @@ TEST_F(ConvertEntryTest, PassesOverEntriesThatCannotHoldAWave) {
   EXPECT_EQ(host.notices,
             (std::vector<std::string>{engine::messages::kBrokenEntry + std::string("tiny"),
                                       engine::messages::kBrokenEntry + std::string("almost")}));
+  EXPECT_TRUE(out.Files().empty());
+}
 
+#ifndef _WIN32
+TEST_F(ConvertEntryTest, PassesOverASoundTooLargeForTheRiffSizes) {
   // 4 × codes + 36 must fit 32 bits. The block is a sparse mapping: only its
   // header page is ever touched.
   const std::size_t huge = 60 + engine::kMaxCodeBytes + 1;
@@ -112,7 +120,6 @@ TEST_F(ConvertEntryTest, PassesOverEntriesThatCannotHoldAWave) {
   ASSERT_NE(map, MAP_FAILED);
   const Bytes header = SoundEntryBlock({});
   std::copy(header.begin(), header.end(), static_cast<std::uint8_t*>(map));
-  host.notices.clear();
   EXPECT_EQ(engine::ConvertEntry(host, {static_cast<const std::uint8_t*>(map), huge},
                                  Record("huge", huge)),
             engine::EntryResult::PassedOver);
@@ -122,6 +129,8 @@ TEST_F(ConvertEntryTest, PassesOverEntriesThatCannotHoldAWave) {
   EXPECT_TRUE(out.Files().empty());
 }
 
+#endif
+
 TEST_F(ConvertEntryTest, ShowsAnInvalidNameReadably) {
   EXPECT_EQ(Convert("a\x80\x81", SoundEntryBlock({0x07})), engine::EntryResult::Fatal);
   EXPECT_EQ(host.notices,
@@ -129,6 +138,7 @@ TEST_F(ConvertEntryTest, ShowsAnInvalidNameReadably) {
   EXPECT_TRUE(out.Files().empty());
 }
 
+#ifndef _WIN32
 // A full disk, simulated by a file-size limit, at every interesting offset of
 // the output: the earlier file survives whole and nothing else is left.
 TEST_F(ConvertEntryTest, FailedWriteKeepsTheEarlierFile) {
@@ -161,5 +171,7 @@ TEST_F(ConvertEntryTest, FailedWriteKeepsTheEarlierFile) {
   }
   std::signal(SIGXFSZ, previous);
 }
+
+#endif
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -20,9 +21,12 @@ using fixtures::Bytes;
 class TempDir {
  public:
   TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "pcs2wav-test-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) std::abort();
-    path_ = pattern;
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      path_ = std::filesystem::temp_directory_path() / ("pcs2wav-test-" + std::to_string(random()));
+      if (std::filesystem::create_directory(path_)) return;
+    }
+    std::abort();
   }
   ~TempDir() {
     std::error_code ignored;
@@ -34,17 +38,25 @@ class TempDir {
   TempDir& operator=(const TempDir&) = delete;
 
   const std::filesystem::path& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+  // Paths as the program takes them: UTF-8.
+  std::string operator/(const std::string& name) const {
+    return Utf8(path_ / fixtures::PathFromUtf8(name));
+  }
   // The folder as the engine's OutputDir: with its final separator.
-  std::string AsOutputDir() const { return path_.string() + "/"; }
+  std::string AsOutputDir() const { return Utf8(path_) + "/"; }
+  static std::string Utf8(const std::filesystem::path& p) {
+    const std::u8string s = p.u8string();
+    return std::string(s.begin(), s.end());
+  }
 
   // Every regular file below the folder, by relative path, with its bytes.
   std::map<std::string, Bytes> Files() const {
     std::map<std::string, Bytes> files;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(path_)) {
       if (entry.is_regular_file()) {
-        files[std::filesystem::relative(entry.path(), path_).string()] =
-            fixtures::ReadFile(entry.path().string());
+        const std::u8string name =
+            std::filesystem::relative(entry.path(), path_).generic_u8string();
+        files[std::string(name.begin(), name.end())] = fixtures::ReadFile(Utf8(entry.path()));
       }
     }
     return files;

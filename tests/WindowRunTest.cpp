@@ -6,6 +6,7 @@
 #include "TestSupport.h"
 #include "Unit1.h"
 #include "engine/AdpcmDecoder.h"
+#include "vcl/Registry.h"
 #include "vcl/SysUtils.h"
 
 namespace {
@@ -25,7 +26,9 @@ class Window : public testing::Test {
  protected:
   void SetUp() override {
     // The registry is read from this prefix's hive, never from the machine's.
+#ifndef _WIN32
     ::setenv("WINEPREFIX", prefix.path().c_str(), 1);
+#endif
     auto scripted = std::make_unique<ScriptedBackend>();
     backend = scripted.get();
     backend->executablePath = exeDir / "Project1";
@@ -38,7 +41,9 @@ class Window : public testing::Test {
     form = Form1;
   }
   void TearDown() override {
+#ifndef _WIN32
     ::unsetenv("WINEPREFIX");
+#endif
     application.reset();
     vcl::Application = savedApplication;
     vcl::InstallBackend(nullptr);
@@ -128,7 +133,7 @@ TEST_F(Window, IsBuiltFromItsStoredLayout) {
   EXPECT_EQ(PeerOf(form->ProgressBar).max, 100);
   EXPECT_EQ(peer.tabOrder, (std::vector<vcl::ControlPeer*>{&form->StartButton->Peer(),
                                                            &form->StopButton->Peer()}));
-  EXPECT_EQ(form->OutputDir, exeDir.AsOutputDir());
+  EXPECT_EQ(form->OutputDir, TempDir::Utf8(exeDir.path()) + vcl::PathDelim);
   EXPECT_EQ(form->ArchivePath, "");
   EXPECT_FALSE(form->StopRequested);
   EXPECT_EQ(vcl::Application->Title(), "Project1");
@@ -273,6 +278,9 @@ TEST_F(Window, AnExceptionInTheRunIsShownAndTheWindowGoesBackToIdle) {
   ExpectIdle();
 }
 
+#ifndef _WIN32
+// The Linux back end reads the Wine prefix's hive; on Windows the system's
+// registry is tested with values written by "reg add" (tests/wine/).
 TEST_F(Window, ReadsTheInstallationFolderFromTheRegistry) {
   struct Case {
     const char* what;
@@ -327,6 +335,33 @@ TEST_F(Window, AValueOfTheWrongTypeReachesTheExceptionBox) {
   EXPECT_EQ(backend->boxes[0].icon, vcl::BoxIcon::Error);
   EXPECT_EQ(backend->boxes[0].caption, "Project1");
   ExpectIdle();
+}
+
+#endif
+
+// Against the system's registry, as a script has just set it up: the file
+// named by PCS2WAV_EXPECTED_INSTALL_PATH holds "absent", "path:" and the
+// UTF-8 text, or "error:" and the exception's message.
+TEST_F(Window, ReadsTheSystemRegistry) {
+  const char* expectation = std::getenv("PCS2WAV_EXPECTED_INSTALL_PATH");
+  if (!expectation) GTEST_SKIP() << "run by the registry test script";
+  const Bytes bytes = fixtures::ReadFile(expectation);
+  const std::string expected(bytes.begin(), bytes.end());
+  std::string path = "untouched";
+  if (expected.starts_with("error:")) {
+    try {
+      form->ReadInstallPath(path);
+      ADD_FAILURE() << "no exception";
+    } catch (const vcl::ERegistryException& e) {
+      EXPECT_EQ(e.Message(), expected.substr(6));
+    }
+  } else if (expected == "absent") {
+    EXPECT_FALSE(form->ReadInstallPath(path));
+    EXPECT_EQ(path, "untouched");
+  } else {
+    EXPECT_TRUE(form->ReadInstallPath(path));
+    EXPECT_EQ(path, expected.substr(5));
+  }
 }
 
 TEST(StandardExceptionBox, AddsAFullStopWhenTheLastCharacterSortsAfterIt) {

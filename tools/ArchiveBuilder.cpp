@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <numbers>
 #include <random>
 #include <stdexcept>
 
@@ -24,8 +25,10 @@ void PutU32(Bytes& out, std::uint32_t v) {
 }  // namespace
 
 Bytes SoundEntryBlock(const Bytes& codes, const SoundFormat& format, std::uint8_t filler) {
-  Bytes block = {'A', 'C', 'C', 'S'};
-  block.insert(block.end(), 42, filler);
+  Bytes block;
+  block.reserve(60 + codes.size());
+  for (char c : {'A', 'C', 'C', 'S'}) block.push_back(static_cast<std::uint8_t>(c));
+  block.resize(46, filler);
   PutU16(block, format.channels);
   PutU32(block, format.sampleRate);
   PutU32(block, format.byteRate);
@@ -97,12 +100,12 @@ Bytes SpeechLikeCodes(std::size_t codeBytes, std::uint32_t seed) {
   double phase = 0.0;
   for (std::size_t k = 0; k < 2 * codeBytes; ++k) {
     const double t = static_cast<double>(k) / 22050.0;
-    phase += pitch * (1.0 + 0.05 * std::sin(2.0 * M_PI * 3.0 * t)) / 22050.0;
-    const double envelope = 0.5 - 0.5 * std::cos(2.0 * M_PI * std::fmod(t, 0.4) / 0.4);
+    phase += pitch * (1.0 + 0.05 * std::sin(2.0 * std::numbers::pi * 3.0 * t)) / 22050.0;
+    const double envelope = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * std::fmod(t, 0.4) / 0.4);
     const double source = std::fmod(phase, 1.0) < 0.1 ? 1.0 : -0.1;
     const double value = 9000.0 * envelope *
-                             (source * 0.4 + std::sin(2.0 * M_PI * 700.0 * t) * 0.4 +
-                              std::sin(2.0 * M_PI * 1200.0 * t) * 0.2) +
+                             (source * 0.4 + std::sin(2.0 * std::numbers::pi * 700.0 * t) * 0.4 +
+                              std::sin(2.0 * std::numbers::pi * 1200.0 * t) * 0.2) +
                          200.0 * jitter(random);
     std::uint8_t best = 0;
     std::int32_t bestIndex = 0;
@@ -126,15 +129,19 @@ Bytes SpeechLikeCodes(std::size_t codeBytes, std::uint32_t seed) {
   return codes;
 }
 
+std::filesystem::path PathFromUtf8(const std::string& path) {
+  return std::filesystem::path(std::u8string(path.begin(), path.end()));
+}
+
 void WriteFile(const std::string& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  std::ofstream out(PathFromUtf8(path), std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()),
             static_cast<std::streamsize>(bytes.size()));
   if (!out) throw std::runtime_error("cannot write " + path);
 }
 
 Bytes ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(PathFromUtf8(path), std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + path);
   return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -51,6 +52,8 @@ class ArchiveBuilder {
 // Codes that decode to a vowel-like tone; the same seed gives the same codes.
 Bytes SpeechLikeCodes(std::size_t codeBytes, std::uint32_t seed);
 
+// Files by UTF-8 path, on every system.
+std::filesystem::path PathFromUtf8(const std::string& path);
 void WriteFile(const std::string& path, const Bytes& bytes);
 Bytes ReadFile(const std::string& path);
 

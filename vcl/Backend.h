@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "vcl/IconImage.h"
+
 namespace vcl {
 
 struct FontSpec {
@@ -19,12 +21,6 @@ struct FontSpec {
   int charset = 1;                   // DEFAULT_CHARSET
   std::uint32_t color = 0x80000008;  // clWindowText
   bool bold = false, italic = false, underline = false, strikeOut = false;
-};
-
-// A 32 × 32 picture in the standard 16-colour palette; -1 is transparent.
-struct IconImage {
-  int width = 0, height = 0;
-  std::vector<int> pixels;  // palette indices, row by row from the top
 };
 
 enum class ControlKind { Label, Button, ProgressBar };
@@ -91,7 +87,7 @@ class Backend {
   // Modal; the chosen file's full path, or nothing when cancelled.
   virtual std::optional<std::string> RunOpenDialog(const OpenDialogRequest& request) = 0;
   // Modal box with one OK button, centred on the screen.
-  virtual void MessageBox(const std::string& text, const std::string& caption, BoxIcon icon) = 0;
+  virtual void ShowBox(const std::string& text, const std::string& caption, BoxIcon icon) = 0;
   virtual void Beep(unsigned type) = 0;
 
   virtual std::string ExecutablePath() = 0;

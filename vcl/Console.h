@@ -2,13 +2,19 @@
 // the system's console encoding.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace vcl {
 
 enum class Stream { Out, Err };
 
 bool IsTerminal(Stream stream);
+
+// The program's arguments (without its name) as UTF-8: on Windows from the
+// wide command line, as argv holds them in the ANSI code page.
+std::vector<std::string> CommandLineArguments(int argc, char** argv);
 void WriteText(Stream stream, std::string_view utf8);
 
 }  // namespace vcl

@@ -36,7 +36,7 @@ bool TOpenDialog::Execute() {
 void ShowMessage(const std::string& text) {
   // A pending quit closes a message box at once, as it does on Windows.
   if (Application->Terminated()) return;
-  CurrentBackend().MessageBox(text, Application->Title(), BoxIcon::None);
+  CurrentBackend().ShowBox(text, Application->Title(), BoxIcon::None);
 }
 
 void MessageBeep(unsigned type) { CurrentBackend().Beep(type); }

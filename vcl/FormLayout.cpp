@@ -140,31 +140,4 @@ const LayoutValue* LayoutObject::Find(std::string_view property) const {
 
 LayoutObject ParseLayout(std::string_view text) { return Parser(text).Parse(); }
 
-IconImage ParseIconText(std::string_view text) {
-  IconImage icon;
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    std::size_t end = text.find('\n', pos);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view row = Trim(text.substr(pos, end - pos));
-    pos = end + 1;
-    if (row.empty() || row.front() == '#') continue;
-    if (icon.width == 0) icon.width = static_cast<int>(row.size());
-    if (static_cast<int>(row.size()) != icon.width) throw Exception("icon: rows of unequal length");
-    for (char c : row) {
-      if (c == '.') {
-        icon.pixels.push_back(-1);
-      } else if (std::isxdigit(static_cast<unsigned char>(c))) {
-        icon.pixels.push_back(std::isdigit(static_cast<unsigned char>(c))
-                                  ? c - '0'
-                                  : std::toupper(static_cast<unsigned char>(c)) - 'A' + 10);
-      } else {
-        throw Exception("icon: unknown colour '" + std::string(1, c) + "'");
-      }
-    }
-    ++icon.height;
-  }
-  return icon;
-}
-
 }  // namespace vcl

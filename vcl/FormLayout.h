@@ -43,8 +43,4 @@ struct LayoutObject {
 // Throws vcl::Exception naming the line of the first error.
 LayoutObject ParseLayout(std::string_view text);
 
-// A picture of 32 rows of 32 characters: '.' transparent, 0-9 and A-F the
-// standard 16-colour palette's indices.
-IconImage ParseIconText(std::string_view text);
-
 }  // namespace vcl

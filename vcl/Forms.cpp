@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "vcl/FormLayout.h"
+#include "vcl/IconImage.h"
 #include "vcl/Resources.h"
 #include "vcl/SysUtils.h"
 
@@ -277,7 +278,7 @@ void TForm::ReadLayout(std::string_view layout) {
 
 void TApplication::Initialize() {
   CurrentBackend();
-  if (auto icon = FindResource("MAINICON")) icon_ = ParseIconText(*icon);
+  if (auto icon = FindLinkedResource("MAINICON")) icon_ = ParseIconText(*icon);
 }
 
 void TApplication::Run() {
@@ -332,7 +333,7 @@ char32_t LastCharacter(std::string_view text) {
 void TApplication::ShowException(const std::exception& e) {
   std::string message = e.what();
   if (!message.empty() && LastCharacter(message) > U'.') message += '.';
-  CurrentBackend().MessageBox(message, Title(), BoxIcon::Error);
+  CurrentBackend().ShowBox(message, Title(), BoxIcon::Error);
 }
 
 void TApplication::Dispatch(const std::function<void()>& handler) {

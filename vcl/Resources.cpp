@@ -18,7 +18,7 @@ bool RegisterResource(std::string_view name, std::string_view data) {
   return true;
 }
 
-std::optional<std::string_view> FindResource(std::string_view name) {
+std::optional<std::string_view> FindLinkedResource(std::string_view name) {
   auto it = Table().find(name);
   if (it == Table().end()) return std::nullopt;
   return it->second;

@@ -11,6 +11,10 @@ int Descriptor(Stream stream) { return stream == Stream::Out ? STDOUT_FILENO : S
 
 }  // namespace
 
+std::vector<std::string> CommandLineArguments(int argc, char** argv) {
+  return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+}
+
 bool IsTerminal(Stream stream) { return ::isatty(Descriptor(stream)) == 1; }
 
 void WriteText(Stream stream, std::string_view utf8) {

@@ -12,12 +12,6 @@
 namespace vcl {
 namespace {
 
-// The standard 16-colour palette, by index.
-constexpr guint8 kPalette[16][3] = {{0, 0, 0},       {128, 0, 0},   {0, 128, 0},   {128, 128, 0},
-                                    {0, 0, 128},     {128, 0, 128}, {0, 128, 128}, {192, 192, 192},
-                                    {128, 128, 128}, {255, 0, 0},   {0, 255, 0},   {255, 255, 0},
-                                    {0, 0, 255},     {255, 0, 255}, {0, 255, 255}, {255, 255, 255}};
-
 std::string CssString(const std::string& s) {
   std::string out = "\"";
   for (char c : s) {
@@ -188,7 +182,7 @@ class GtkFormPeer final : public FormPeer {
         if (index < 0) {
           p[0] = p[1] = p[2] = p[3] = 0;
         } else {
-          std::copy(kPalette[index], kPalette[index] + 3, p);
+          std::copy(kPalette16[static_cast<std::size_t>(index)].begin(), kPalette16[static_cast<std::size_t>(index)].end(), p);
           p[3] = 255;
         }
       }
@@ -343,7 +337,7 @@ class GtkBackend final : public Backend {
     return chosen;
   }
 
-  void MessageBox(const std::string& text, const std::string& caption, BoxIcon icon) override {
+  void ShowBox(const std::string& text, const std::string& caption, BoxIcon icon) override {
     GtkWidget* dialog = gtk_dialog_new();
     gtk_window_set_title(GTK_WINDOW(dialog), caption.c_str());
     gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);

@@ -1,0 +1,94 @@
+# Shared steps of the end-to-end tests of the window, sourced by them: an X
+# display with a window manager, and a user's clicks and keystrokes through
+# xdotool's real input events. The caller sets `work`, `artifacts` and
+# `screenshot`.
+
+pids=()
+stop_processes() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+}
+
+fail() {
+  echo "$(basename "$0"): $*" >&2
+  "$screenshot" "$artifacts/failure.png" 2>/dev/null || true
+  exit 1
+}
+
+# Xvfb on a free display, and openbox to manage the windows.
+start_display() {
+  exec 3< <(Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp 2>"$work/xvfb.log")
+  local display
+  read -r -t 20 display <&3 || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+  pids+=("$(pgrep -n Xvfb)")
+  export DISPLAY=":$display" GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1 GTK_A11Y=none
+  openbox >"$work/openbox.log" 2>&1 &
+  pids+=($!)
+  sleep 0.5
+}
+
+# Waits up to 30 s for a visible window whose title matches; prints its id.
+wait_window() {
+  local id
+  for _ in $(seq 300); do
+    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1)
+    if [ -n "$id" ]; then
+      echo "$id"
+      return 0
+    fi
+    sleep 0.1
+  done
+  return 1
+}
+
+wait_window_gone() {
+  for _ in $(seq 100); do
+    xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# One run as a user makes it: click "変換" at its place in the layout (left
+# 64, top 115, 71 × 33), type `typed` into the open dialog and press Enter,
+# then confirm the closing box. With `shot`, screenshots of the dialog and of
+# the window with its closing box are saved under that name.
+convert_once() {
+  local main=$1 typed=$2 shot=${3:-}
+  xdotool mousemove --window "$main" 99 131 click 1
+  local dialog
+  dialog=$(wait_window "^開く$") || fail "the open dialog did not appear"
+  sleep 0.7
+  [ -n "$shot" ] && "$screenshot" "$artifacts/$shot-dialog.png"
+  xdotool mousemove --window "$dialog" 300 200
+  xdotool type --delay 30 "$typed"
+  sleep 0.5
+  xdotool key Return
+  local box
+  box=$(wait_window "^Project1$") || fail "the closing box did not appear"
+  sleep 0.5
+  [ -n "$shot" ] && "$screenshot" "$artifacts/$shot-running.png"
+  xdotool mousemove --window "$box" 40 20
+  xdotool key Return
+  wait_window_gone "^Project1$" || fail "the closing box did not close"
+}
+
+# Closes the window as a user would: Alt+F4 on it.
+close_window() {
+  local main=$1
+  xdotool mousemove --window "$main" 180 40 click 1
+  xdotool key alt+F4
+}
+
+# Every WAV file in `expected` is in `actual` with the same bytes, and
+# `actual` holds no other; then the WAV files in `actual` are removed.
+check_outputs() {
+  local expected=$1 actual=$2 what=$3 count=0
+  for f in "$expected"/*.wav; do
+    cmp "$f" "$actual/$(basename "$f")" || fail "$what: $(basename "$f") differs"
+    count=$((count + 1))
+  done
+  [ "$(ls "$actual" | grep -c '\.wav$')" -eq "$count" ] || fail "$what: unexpected files: $(ls "$actual")"
+  [ "$count" -gt 0 ] || fail "$what: no WAV file was written"
+  echo "$(basename "$0"): $what: $count files byte-exact"
+  rm -f "$actual"/*.wav
+}

@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# The Windows build under Wine, in a 32-bit prefix with a Japanese locale:
+# the cross-built test suites; pcs2wav.exe on generated archives against the
+# Linux build's output, Japanese names included; the registry lookup against
+# values written with Wine's "reg add"; and Project1.exe driven in Xvfb as a
+# user would, checking the WAV files in the executable's folder.
+#
+# run.sh HOST_BUILD_DIR WINDOWS_BUILD_DIR
+set -euo pipefail
+host=$(realpath "$1") win=$(realpath "$2")
+artifacts="$win/test-artifacts/window"
+screenshot="$host/tools/screenshot"
+work=$(mktemp -d)
+source "$(dirname "$0")/../e2e/lib.sh"
+trap 'stop_processes; wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
+mkdir -p "$artifacts"
+
+# One display for every Wine process: the first one starts the wineserver
+# and the desktop process that all later windows go through.
+start_display
+wineserver -k 2>/dev/null || true
+export WINEPREFIX="$win/wineprefix" WINEARCH=win32 WINEDEBUG=-all
+export LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8
+export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko to offer
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  echo "wine: creating the prefix $WINEPREFIX"
+  wineboot -i >/dev/null 2>&1
+  wineserver -w
+fi
+reg() { wine reg "$@" >/dev/null 2>&1; }
+# The layout's font, "ＭＳ Ｐゴシック", drawn with IPA's.
+reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes' /v 'ＭＳ Ｐゴシック' /d 'IPAPGothic' /f
+# A Windows path of a Linux one, through Wine's Z: drive.
+winpath() { echo "Z:$(echo "$1" | tr / '\\')"; }
+
+key='HKCU\Software\Marumado\Yumemidori'
+# The window's tests expect no installation folder in the registry.
+reg delete "$key" /f || true
+
+echo "wine: the test suites"
+ctest --test-dir "$win" --output-on-failure --parallel "$(nproc)"
+
+echo "wine: pcs2wav.exe"
+mkdir -p "$work/in" "$work/linux"
+"$host/tools/make_demo_archive" "$work/in/VOICE.PCS"
+"$host/cli/pcs2wav" -q -o "$work/linux" "$work/in/VOICE.PCS"
+wine "$win/cli/pcs2wav.exe" -q -o "$(winpath "$work/出力")" "$(winpath "$work/in/VOICE.PCS")" ||
+  fail "pcs2wav.exe failed"
+check_outputs "$work/linux" "$work/出力" "pcs2wav.exe into a Japanese folder"
+[ "$(wine "$win/cli/pcs2wav.exe" --list "$(winpath "$work/in/VOICE.PCS")")" = \
+  "$("$host/cli/pcs2wav" --list "$work/in/VOICE.PCS")" ] || fail "--list differs"
+printf 'RIFF\0\0\0\0\0\0\0\0\0\0\0\0' >"$work/in/bad.pcs"
+set +e
+message=$(wine "$win/cli/pcs2wav.exe" -o "$(winpath "$work/出力")" "$(winpath "$work/in/bad.pcs")" 2>&1)
+status=$?
+set -e
+[ "$status" -eq 1 ] || fail "a bad archive gave exit code $status"
+[ "$message" = "このファイルは変換できません！
+$(winpath "$work/in/bad.pcs")" ] || fail "a bad archive gave: $message"
+
+echo "wine: the registry lookup"
+expect() {
+  printf '%s' "$1" >"$work/expected.txt"
+  PCS2WAV_EXPECTED_INSTALL_PATH="$(winpath "$work/expected.txt")" \
+    wine "$win/tests/window_tests.exe" --gtest_filter=Window.ReadsTheSystemRegistry \
+    --gtest_brief=1 >"$work/registry.log" 2>&1 || { cat "$work/registry.log"; fail "registry: $2"; }
+  grep -q "1 test.*PASSED\|PASSED.*1 test" "$work/registry.log" || { cat "$work/registry.log"; fail "registry: $2 did not run"; }
+  echo "run.sh: registry: $2"
+}
+reg delete "$key" /f || true
+expect absent "no key"
+reg add "$key" /v Other /d x /f
+expect absent "no value"
+reg add "$key" /v InstallPath /t REG_SZ /d 'C:\Games\ゆめみどり' /f
+expect 'path:C:\Games\ゆめみどり' "a Japanese REG_SZ"
+reg add "$key" /v InstallPath /t REG_EXPAND_SZ /d '%ProgramFiles%\Yume' /f
+expect 'path:%ProgramFiles%\Yume' "REG_EXPAND_SZ as stored"
+reg add "$key" /v InstallPath /t REG_SZ /d '' /f
+expect 'path:' "an empty string"
+reg add "$key" /v InstallPath /t REG_DWORD /d 10 /f
+expect "error:'InstallPath' のデータ型が不正です" "a REG_DWORD"
+
+echo "wine: Project1.exe"
+bin="$WINEPREFIX/drive_c/pcs2wav"
+game="$WINEPREFIX/drive_c/Games/ゆめみどり"
+rm -rf "$bin" "$game"
+mkdir -p "$bin" "$game"
+cp "$win/Project1.exe" "$bin/"
+cp "$work/in/VOICE.PCS" "$game/"
+reg add "$key" /v InstallPath /t REG_SZ /d 'C:\Games\ゆめみどり' /f
+
+(cd "$bin" && exec wine Project1.exe >"$work/project1.log" 2>&1) &
+app=$!
+pids+=($app)
+main=$(wait_window "音声変換プログラム") || fail "the window did not appear"
+sleep 1
+"$screenshot" "$artifacts/wine-idle.png"
+convert_once "$main" "VOICE.PCS" wine
+check_outputs "$work/linux" "$bin" "Project1.exe, the archive in the installation folder"
+convert_once "$main" "$(winpath "$work/in/VOICE.PCS")"
+check_outputs "$work/linux" "$bin" "Project1.exe, the archive typed as a full path"
+close_window "$main"
+for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$app" 2>/dev/null && fail "the window did not close"
+wait "$app" || fail "Project1.exe ended with exit code $?"
+echo "wine: all passed; screenshots in $artifacts"

@@ -1,0 +1,21 @@
+#include <windows.h>
+
+#include "vcl/SysUtils.h"
+#include "vcl/win32/Wide.h"
+
+namespace vcl {
+
+std::string RunningExecutablePath() {
+  std::wstring path(MAX_PATH, L'\0');
+  while (true) {
+    const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (n == 0) return {};
+    if (n < path.size()) {
+      path.resize(n);
+      return win32::Narrow(path);
+    }
+    path.resize(path.size() * 2);
+  }
+}
+
+}  // namespace vcl
