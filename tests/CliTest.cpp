@@ -115,7 +115,18 @@ TEST_F(Cli, ReportsFailuresAndGoesOnWithTheNextArchive) {
   EXPECT_EQ(r.err, "ファイルオープンエラー！\n..\\x.snd\n");
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+#define PCS2WAV_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PCS2WAV_ASAN 1
+#endif
+#endif
+
 TEST_F(Cli, MemoryExhaustionLeavesTheEarlierFile) {
+#ifdef PCS2WAV_ASAN
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+#endif
   // A 24 MB entry needs a 96 MB sample buffer, beyond a 80 MB address space.
   const std::string archive = Archive(
       "big.pcs", ArchiveBuilder().Add("big", SoundEntryBlock(Bytes(24u << 20, 0x11))).Build());

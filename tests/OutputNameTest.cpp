@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "engine/OutputName.h"
@@ -12,6 +13,21 @@ struct NameCase {
   const char* cp932;                // the stored name bytes
   std::optional<std::string> path;  // relative output path, or refused
 };
+
+// Test names show the stored name, escaped.
+void PrintTo(const NameCase& c, std::ostream* os) {
+  *os << '"';
+  for (const char* p = c.cp932; *p; ++p) {
+    const auto b = static_cast<unsigned char>(*p);
+    if (b >= 0x20 && b < 0x7F && b != '\\') {
+      *os << *p;
+    } else {
+      static const char hex[] = "0123456789ABCDEF";
+      *os << "\\x" << hex[b >> 4] << hex[b & 15];
+    }
+  }
+  *os << '"';
+}
 
 class OutputPathTest : public testing::TestWithParam<NameCase> {};
 

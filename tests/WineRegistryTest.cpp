@@ -70,6 +70,17 @@ TEST(WineHive, ReadsEveryValueForm) {
   EXPECT_FALSE(hive->FindKey("Software\\Marumado"));
 }
 
+// Found by fuzzing: a key stored with a trailing backslash is found by its
+// own name, with or without that backslash.
+TEST(WineHive, KeyNamesMatchWhateverTheirTrailingBackslashes) {
+  const auto hive = vcl::WineHive::Parse("WINE REGISTRY Version 2\n[A\\\\] 1\n\"x\"=\"y\"\n");
+  ASSERT_TRUE(hive);
+  ASSERT_EQ(hive->Keys().size(), 1u);
+  EXPECT_EQ(hive->Keys()[0].path, "A\\");
+  EXPECT_TRUE(hive->FindKey("A\\"));
+  EXPECT_TRUE(hive->FindKey("a"));
+}
+
 TEST(WineHive, RefusesWhatIsNoHive) {
   EXPECT_FALSE(vcl::WineHive::Parse(""));
   EXPECT_FALSE(vcl::WineHive::Parse("REGEDIT4\n[HKEY_CURRENT_USER\\Software]\n"));

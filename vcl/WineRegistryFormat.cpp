@@ -260,9 +260,12 @@ std::optional<WineHive> WineHive::Parse(std::string_view text) {
 }
 
 const WineKey* WineHive::FindKey(std::string_view path) const {
-  while (!path.empty() && path.back() == '\\') path.remove_suffix(1);
+  auto trimmed = [](std::string_view p) {
+    while (!p.empty() && p.back() == '\\') p.remove_suffix(1);
+    return p;
+  };
   for (const WineKey& key : keys_) {
-    if (SameName(key.path, path)) return &key;
+    if (SameName(trimmed(key.path), trimmed(path))) return &key;
   }
   return nullptr;
 }

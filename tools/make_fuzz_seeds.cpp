@@ -1,0 +1,90 @@
+// Writes the fuzzers' seed corpora: well-formed archives of every shape the
+// tests use, registry hives and entry names.
+// make_fuzz_seeds FOLDER  (makes FOLDER/archive, FOLDER/hive, FOLDER/name)
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tools/ArchiveBuilder.h"
+
+namespace {
+
+using fixtures::ArchiveBuilder;
+using fixtures::Bytes;
+using fixtures::SoundEntryBlock;
+
+void Write(const std::filesystem::path& folder, int& n, const Bytes& bytes) {
+  fixtures::WriteFile((folder / ("seed" + std::to_string(n++))).string(), bytes);
+}
+
+void Write(const std::filesystem::path& folder, int& n, const std::string& text) {
+  Write(folder, n, Bytes(text.begin(), text.end()));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: make_fuzz_seeds FOLDER\n");
+    return 2;
+  }
+  const std::filesystem::path root = argv[1];
+  for (const char* kind : {"archive", "hive", "name"})
+    std::filesystem::create_directories(root / kind);
+
+  int n = 0;
+  const auto archives = root / "archive";
+  const Bytes small = SoundEntryBlock({0x07, 0x0F, 0x7F, 0x80});
+  Write(archives, n, ArchiveBuilder().Build());
+  Write(archives, n, ArchiveBuilder().Add("a001", small).Build());
+  Write(archives, n,
+        ArchiveBuilder()
+            .Add("a001", SoundEntryBlock(fixtures::SpeechLikeCodes(200, 1)))
+            .Add("readme.txt", Bytes{'t', 'x', 't'})
+            .Build());
+  Write(archives, n,
+        ArchiveBuilder()
+            .Add("", SoundEntryBlock({}))
+            .Add("x.one", small)
+            .Add("x.two", small)
+            .Build());
+  Write(archives, n,
+        ArchiveBuilder()
+            .Add("sub\\a.b.c", small)
+            .Add("\x90\xba_02.snd", small)
+            .Add("a.\x95\x5c", small)
+            .Build());
+  Write(archives, n, ArchiveBuilder().Add("p", small).Padding(100).Build());
+  Write(archives, n,
+        ArchiveBuilder()
+            .Add({"b", small, {}, 0u, static_cast<std::uint32_t>(small.size())})
+            .Add({"c", {}, {}, 0u, 61u})
+            .Build());
+  Write(archives, n,
+        ArchiveBuilder()
+            .Add(std::string(32, 'n'), SoundEntryBlock({1}))
+            .Add({"ACC", Bytes{'A', 'C', 'C'}, {}, {}, {}})
+            .Build());
+
+  n = 0;
+  const auto hives = root / "hive";
+  Write(hives, n,
+        std::string("WINE REGISTRY Version 2\n;; All keys relative to "
+                    "\\\\User\\\\S-1-5-21-0-0-0-1000\n\n#arch=win32\n\n"
+                    "[Software\\\\Marumado\\\\Yumemidori] 1797731406\n#time=1d9a1b2c3d4e5f6\n"
+                    "\"InstallPath\"=\"C:\\\\Games\\\\\\x3086\\x3081\"\n"
+                    "\"Path\"=str(2):\"%ProgramFiles%\"\n\"Count\"=dword:0000000a\n"
+                    "\"Blob\"=hex:01,02,\\\n  03\n@=\"default\"\n"));
+  Write(hives, n,
+        std::string("WINE REGISTRY Version 2\n[A\\\\B] "
+                    "1\n\"x\"=hex(7):41,00,00,00,00,00\n\"y\"=str(7):\"a\\0b\\0\"\n"));
+
+  n = 0;
+  const auto names = root / "name";
+  for (const std::string name :
+       {"a001", "a.b.c", "d.1\\a001", "a.\x95\x5c", "..\\x", "C:\\x", "\\\\h\\s", "\x81\x60", ""}) {
+    Write(names, n, name);
+  }
+  return 0;
+}
