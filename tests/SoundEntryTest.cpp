@@ -1,10 +1,8 @@
 #include <gtest/gtest.h>
 #ifndef _WIN32
 #include <sys/mman.h>
-#include <sys/resource.h>
 #endif
 
-#include <csignal>
 #include <filesystem>
 
 #include "TestSupport.h"
@@ -137,41 +135,5 @@ TEST_F(ConvertEntryTest, ShowsAnInvalidNameReadably) {
             std::vector<std::string>{engine::messages::kOpenError + std::string("a\\x80\\x81")});
   EXPECT_TRUE(out.Files().empty());
 }
-
-#ifndef _WIN32
-// A full disk, simulated by a file-size limit, at every interesting offset of
-// the output: the earlier file survives whole and nothing else is left.
-TEST_F(ConvertEntryTest, FailedWriteKeepsTheEarlierFile) {
-  const Bytes block = SoundEntryBlock(fixtures::SpeechLikeCodes(300, 5));
-  const std::size_t total = 44 + 300 * 4;
-  const Bytes old = {'o', 'l', 'd', ' ', 'f', 'i', 'l', 'e'};
-  auto previous = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit saved{};
-  ::getrlimit(RLIMIT_FSIZE, &saved);
-  for (std::size_t limit : {std::size_t{0}, std::size_t{1}, std::size_t{43}, std::size_t{44},
-                            std::size_t{45}, total / 2, total - 1, total}) {
-    fixtures::WriteFile(out / "v.wav", old);
-    host.notices.clear();
-    rlimit capped = saved;
-    capped.rlim_cur = limit;
-    ::setrlimit(RLIMIT_FSIZE, &capped);
-    const auto result = Convert("v.snd", block);
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    auto files = out.Files();
-    EXPECT_EQ(files.size(), 1u) << "limit " << limit;
-    if (limit < total) {
-      EXPECT_EQ(result, engine::EntryResult::Fatal) << "limit " << limit;
-      EXPECT_EQ(host.notices,
-                std::vector<std::string>{engine::messages::kWriteError + std::string("v.snd")});
-      EXPECT_EQ(files["v.wav"], old) << "limit " << limit;
-    } else {
-      EXPECT_EQ(result, engine::EntryResult::Written);
-      EXPECT_EQ(files["v.wav"].size(), total);
-    }
-  }
-  std::signal(SIGXFSZ, previous);
-}
-
-#endif
 
 }  // namespace

@@ -5,9 +5,11 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -19,12 +21,17 @@ struct ProcessResult {
   int exitCode = -1;  // 128 + signal number when killed by a signal
   std::string out;
   std::string err;
+  long maxRssKb = 0;   // the program's peak resident memory
+  double seconds = 0;  // wall-clock time until it ended
+  bool timedOut = false;
 };
 
 struct ProcessOptions {
   std::optional<rlim_t> addressSpaceLimit;
   // Called repeatedly while the program runs, with its pid, until it returns true.
   std::function<bool(pid_t)> whileRunning;
+  // Killed after this long (0: no limit).
+  double timeoutSeconds = 0;
 };
 
 inline ProcessResult RunProcess(const std::vector<std::string>& argv,
@@ -52,12 +59,21 @@ inline ProcessResult RunProcess(const std::vector<std::string>& argv,
   ::close(outPipe[1]);
   ::close(errPipe[1]);
   ProcessResult result;
+  const auto started = std::chrono::steady_clock::now();
+  auto elapsed = [&] {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  };
   bool hookDone = !options.whileRunning;
   pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
   int open = 2;
   while (open > 0) {
     if (!hookDone) hookDone = options.whileRunning(pid);
-    if (::poll(fds, 2, hookDone ? -1 : 1) < 0) break;
+    if (options.timeoutSeconds > 0 && !result.timedOut && elapsed() > options.timeoutSeconds) {
+      result.timedOut = true;
+      ::kill(pid, SIGKILL);
+    }
+    const bool polling = !hookDone || options.timeoutSeconds > 0;
+    if (::poll(fds, 2, polling ? 10 : -1) < 0) break;
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
       char buffer[4096];
@@ -72,7 +88,10 @@ inline ProcessResult RunProcess(const std::vector<std::string>& argv,
     }
   }
   int status = 0;
-  ::waitpid(pid, &status, 0);
+  rusage usage{};
+  ::wait4(pid, &status, 0, &usage);
+  result.seconds = elapsed();
+  result.maxRssKb = usage.ru_maxrss;
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
 }
