@@ -10,6 +10,8 @@ const char kUsage[] =
     "  -o, --output-dir DIR  write the .wav files into DIR (default: the current\n"
     "                        folder); DIR is created when missing\n"
     "  -l, --list            list each archive's entries and write nothing\n"
+    "  -j, --jobs N          convert N entries at a time (default: one per\n"
+    "                        processor); the results are the same for any N\n"
     "  -q, --quiet           show no progress\n"
     "      --help            show this help and exit\n"
     "      --version         show the version and exit\n"
@@ -39,6 +41,20 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     } else if (arg == "-o" || arg == "--output-dir") {
       if (i + 1 == args.size()) return {std::nullopt, "option '" + arg + "' needs a folder"};
       options.outputDir = args[++i];
+    } else if (arg == "-j" || arg == "--jobs" || arg.starts_with("--jobs=") ||
+               (arg.starts_with("-j") && arg.size() > 2)) {
+      std::string value;
+      if (arg == "-j" || arg == "--jobs") {
+        if (i + 1 == args.size()) return {std::nullopt, "option '" + arg + "' needs a number"};
+        value = args[++i];
+      } else {
+        value = arg.starts_with("--jobs=") ? arg.substr(7) : arg.substr(2);
+      }
+      const bool digits = !value.empty() && value.size() <= 4 &&
+                          value.find_first_not_of("0123456789") == std::string::npos;
+      const unsigned jobs = digits ? static_cast<unsigned>(std::stoul(value)) : 0;
+      if (jobs < 1 || jobs > 256) return {std::nullopt, "invalid number of jobs '" + value + "'"};
+      options.jobs = jobs;
     } else if (arg.starts_with("--output-dir=")) {
       options.outputDir = arg.substr(13);
     } else if (arg.starts_with("-o") && arg.size() > 2) {

@@ -12,6 +12,7 @@ struct Options {
   Action action = Action::Convert;
   std::string outputDir = ".";
   bool quiet = false;
+  unsigned jobs = 0;  // 0: one per available processor
   std::vector<std::string> archives;
 };
 

@@ -8,10 +8,12 @@
 #include "engine/ArchiveReader.h"
 #include "engine/Messages.h"
 #include "engine/OutputName.h"
+#include "engine/ParallelWalk.h"
 #include "engine/SoundEntry.h"
 #include "engine/VoiceArchive.h"
 #include "vcl/Console.h"
 #include "vcl/Files.h"
+#include "vcl/SysUtils.h"
 
 namespace {
 
@@ -98,12 +100,15 @@ int Convert(const cli::Options& options) {
   if (outputDir.back() != '/' && outputDir.back() != '\\') outputDir += '/';
 
   const bool showProgress = !options.quiet && vcl::IsTerminal(vcl::Stream::Err);
+  const unsigned jobs = options.jobs ? options.jobs : vcl::AvailableProcessors();
   cli::TerminalHost host(outputDir, showProgress);
   cli::TerminalHost::InstallStopHandler();
   bool failed = false;
   for (const std::string& archive : options.archives) {
     host.SetArchive(archive);
-    const engine::WalkResult result = engine::ConvertArchive(host);
+    // One job is the window's own walk, entry by entry.
+    const engine::WalkResult result =
+        jobs == 1 ? engine::ConvertArchive(host) : engine::ConvertArchiveParallel(host, jobs);
     host.FinishProgress();
     switch (result.outcome) {
       case engine::WalkOutcome::Completed:

@@ -1,6 +1,7 @@
 #include "engine/AdpcmDecoder.h"
 
 #include <algorithm>
+#include <array>
 
 namespace engine {
 namespace {
@@ -33,19 +34,79 @@ std::int32_t DecodeNibble(std::int32_t& stepIndex, std::int32_t predictor, std::
   return std::clamp(sum8 / 8, -32768, 32767);
 }
 
-void DecodeBytes(const std::uint8_t* codes, std::uint8_t* samples, std::int32_t count) {
-  std::int32_t stepIndex = 0;
-  std::int32_t predictor = 0;
-  for (std::int32_t k = 0; k < count; ++k) {
-    const std::uint8_t byte = codes[k];
-    for (std::uint8_t code :
-         {static_cast<std::uint8_t>(byte & 0x0F), static_cast<std::uint8_t>(byte >> 4)}) {
-      predictor = DecodeNibble(stepIndex, predictor, code);
-      const auto bits = static_cast<std::uint16_t>(predictor);
-      *samples++ = static_cast<std::uint8_t>(bits);
-      *samples++ = static_cast<std::uint8_t>(bits >> 8);
+namespace {
+
+// For every step index and code, the signed difference d8 = ±step × (2m + 1)
+// in eighths as its floor and ceiling in whole steps, and the next step
+// index times 16 (the next row's offset). Built from the tables above.
+//
+// Since 8p is a multiple of 8, truncating (8p + d8) / 8 toward zero gives
+// p + floor(d8 / 8) when 8p + d8 >= 0, which is when p + floor(d8 / 8) >= 0,
+// and p + ceil(d8 / 8) otherwise. A result of 0 or more can only pass the
+// upper clamp, a negative one only the lower.
+// Three arrays rather than one of structs: the next row's load then needs no
+// address arithmetic beyond x86's scaled index, and it is the chain that
+// bounds the speed.
+struct Transitions {
+  std::array<std::int32_t, 89 * 16> floor8;
+  std::array<std::int32_t, 89 * 16> ceil8;
+  std::array<std::int32_t, 89 * 16> nextRow;
+};
+
+constexpr Transitions BuildTransitions() {
+  Transitions table{};
+  for (int index = 0; index < 89; ++index) {
+    for (int code = 0; code < 16; ++code) {
+      const int magnitude = code & 7;
+      const int difference8 = kStepTable[index] * (2 * magnitude + 1);
+      const int d8 = (code & 8) ? -difference8 : difference8;
+      const auto at = static_cast<std::size_t>(index * 16 + code);
+      table.floor8[at] = d8 >= 0 ? d8 / 8 : -((-d8 + 7) / 8);
+      table.ceil8[at] = d8 >= 0 ? (d8 + 7) / 8 : -(-d8 / 8);
+      table.nextRow[at] = std::clamp(index + kIndexAdjust[magnitude], 0, 88) * 16;
     }
   }
+  return table;
+}
+
+constexpr Transitions kTransitions = BuildTransitions();
+
+inline std::int32_t Step(std::int32_t& row, std::int32_t predictor, unsigned code) {
+  const auto at = static_cast<std::size_t>(row) + code;
+  const std::int32_t up = predictor + kTransitions.floor8[at];
+  const std::int32_t high = std::min(up, 32767);
+  const std::int32_t low = std::max(predictor + kTransitions.ceil8[at], -32768);
+  row = kTransitions.nextRow[at];
+  const std::int32_t negative = up >> 31;  // all ones when up < 0; no branch to mispredict
+  return (high & ~negative) | (low & negative);
+}
+
+}  // namespace
+
+void DecodeBytesFrom(DecoderState& state, const std::uint8_t* codes, std::uint8_t* samples,
+                     std::int32_t count) {
+  std::int32_t row = state.stepIndex * 16;
+  std::int32_t predictor = state.predictor;
+  for (std::int32_t k = 0; k < count; ++k) {
+    const unsigned byte = codes[k];
+    const std::int32_t first = Step(row, predictor, byte & 0x0F);
+    predictor = Step(row, first, byte >> 4);
+    const std::uint32_t pair = static_cast<std::uint16_t>(first) |
+                               static_cast<std::uint32_t>(static_cast<std::uint16_t>(predictor))
+                                   << 16;
+    samples[0] = static_cast<std::uint8_t>(pair);
+    samples[1] = static_cast<std::uint8_t>(pair >> 8);
+    samples[2] = static_cast<std::uint8_t>(pair >> 16);
+    samples[3] = static_cast<std::uint8_t>(pair >> 24);
+    samples += 4;
+  }
+  state.stepIndex = row / 16;
+  state.predictor = predictor;
+}
+
+void DecodeBytes(const std::uint8_t* codes, std::uint8_t* samples, std::int32_t count) {
+  DecoderState start;
+  DecodeBytesFrom(start, codes, samples, count);
 }
 
 }  // namespace engine

@@ -16,4 +16,16 @@ std::int32_t DecodeNibble(std::int32_t& stepIndex, std::int32_t predictor, std::
 // 4 × count bytes at `samples`. A count of 0 or less writes nothing.
 void DecodeBytes(const std::uint8_t* codes, std::uint8_t* samples, std::int32_t count);
 
+// The decoder's state between two codes.
+struct DecoderState {
+  std::int32_t stepIndex = 0;  // 0..88
+  std::int32_t predictor = 0;  // the previous sample
+};
+
+// DecodeBytes from any state, which it leaves as the last code left it. The
+// same samples as DecodeNibble code by code, by table: one lookup per code
+// gives the signed difference in eighths and the next step index.
+void DecodeBytesFrom(DecoderState& state, const std::uint8_t* codes, std::uint8_t* samples,
+                     std::int32_t count);
+
 }  // namespace engine

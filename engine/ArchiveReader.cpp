@@ -46,7 +46,7 @@ ArchiveReader::RecordStatus ArchiveReader::NextRecord(DirectoryRecord& record,
 }
 
 ArchiveReader::BlockStatus ArchiveReader::LoadBlock(const DirectoryRecord& record, DataBlock& block,
-                                                    std::size_t limit) {
+                                                    std::size_t limit) const {
   const std::uint64_t position =
       std::uint64_t{header_.BaseOffset} + std::uint64_t{record.DataOffset};
   if (position > 0xFFFFFFFFu || position > file_->Size() ||

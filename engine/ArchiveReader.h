@@ -51,8 +51,9 @@ class ArchiveReader {
 
   // Reads the record's data into a fresh block: all DataSize bytes, or only
   // the first `limit` of them. The whole extent is checked either way.
+  // Safe to call from several threads at once.
   BlockStatus LoadBlock(const DirectoryRecord& record, DataBlock& block,
-                        std::size_t limit = SIZE_MAX);
+                        std::size_t limit = SIZE_MAX) const;
 
   void Close() { file_.reset(); }
 

@@ -31,45 +31,59 @@ std::optional<SoundHeader> ParseSoundHeader(std::span<const std::uint8_t> block)
   return header;
 }
 
-EntryResult ConvertEntry(ConversionHost& host, std::span<const std::uint8_t> block,
-                         const DirectoryRecord& record) {
+PreparedEntry PrepareEntry(const std::string& outputDir, std::span<const std::uint8_t> block,
+                           const DirectoryRecord& record) {
   const std::string_view name = record.EntryName();
+  PreparedEntry entry;
+  auto fail = [&](EntryResult result, std::string notice) {
+    entry.result = result;
+    entry.notice = std::move(notice);
+    entry.file.reset();  // removes the temporary file
+    return std::move(entry);
+  };
   const std::optional<SoundHeader> format = ParseSoundHeader(block);
-  if (!format) {
-    host.ShowNotice(messages::kBrokenEntry + ReadableName(name));
-    return EntryResult::PassedOver;
-  }
+  if (!format) return fail(EntryResult::PassedOver, messages::kBrokenEntry + ReadableName(name));
   const std::uint64_t codeBytes = block.size() - SoundHeader::kSize;
   if (codeBytes > kMaxCodeBytes) {
-    host.ShowNotice(messages::kEntryTooLarge + ReadableName(name));
-    return EntryResult::PassedOver;
+    return fail(EntryResult::PassedOver, messages::kEntryTooLarge + ReadableName(name));
   }
   const auto dataSize = static_cast<std::uint32_t>(codeBytes * 4);
 
   const std::optional<std::string> relative = OutputRelativePath(name);
-  std::unique_ptr<vcl::OutputFile> file =
-      relative ? vcl::CreateOutputFile(host.OutputDir() + *relative) : nullptr;
-  if (!file) {
-    host.ShowNotice(messages::kOpenError + ReadableName(name));
-    return EntryResult::Fatal;
-  }
+  entry.file = relative ? vcl::CreateOutputFile(outputDir + *relative) : nullptr;
+  if (!entry.file) return fail(EntryResult::Fatal, messages::kOpenError + ReadableName(name));
 
   std::unique_ptr<std::uint8_t[]> samples(new (std::nothrow)
                                               std::uint8_t[std::max<std::uint32_t>(dataSize, 1)]);
-  if (!samples) {
-    host.ShowNotice(messages::kNoMemory);
-    return EntryResult::Fatal;  // the temporary file goes with `file`
-  }
+  if (!samples) return fail(EntryResult::Fatal, messages::kNoMemory);
 
+  // The header, then every sample in one write.
   const auto header = WaveHeader::Build(*format, dataSize);
   DecodeBytes(block.data() + SoundHeader::kSize, samples.get(),
               static_cast<std::int32_t>(codeBytes));
-  if (!file->Write(header.data(), header.size()) || !file->Write(samples.get(), dataSize) ||
-      !file->Commit()) {
-    host.ShowNotice(messages::kWriteError + ReadableName(name));
-    return EntryResult::Fatal;
+  if (!entry.file->Write(header.data(), header.size()) ||
+      !entry.file->Write(samples.get(), dataSize)) {
+    return fail(EntryResult::Fatal, messages::kWriteError + ReadableName(name));
   }
-  return EntryResult::Written;
+  entry.result = EntryResult::Written;
+  entry.name = std::string(name);
+  return entry;
+}
+
+EntryResult FinishEntry(ConversionHost& host, PreparedEntry& entry) {
+  if (entry.result == EntryResult::Written && !entry.file->Commit()) {
+    entry.result = EntryResult::Fatal;
+    entry.notice = messages::kWriteError + ReadableName(entry.name);
+  }
+  entry.file.reset();
+  if (!entry.notice.empty()) host.ShowNotice(entry.notice);
+  return entry.result;
+}
+
+EntryResult ConvertEntry(ConversionHost& host, std::span<const std::uint8_t> block,
+                         const DirectoryRecord& record) {
+  PreparedEntry entry = PrepareEntry(host.OutputDir(), block, record);
+  return FinishEntry(host, entry);
 }
 
 }  // namespace engine

@@ -11,11 +11,14 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
+#include <string>
 
 #include "engine/ArchiveLayout.h"
 #include "engine/ConversionHost.h"
+#include "vcl/Files.h"
 
 namespace engine {
 
@@ -51,5 +54,20 @@ enum class EntryResult {
 // entry. `block` holds record.DataSize bytes and begins "ACCS".
 EntryResult ConvertEntry(ConversionHost& host, std::span<const std::uint8_t> block,
                          const DirectoryRecord& record);
+
+// ConvertEntry in two halves, so that entries can be decoded and written on
+// several threads and still appear, with their messages, in directory order.
+// PrepareEntry touches no host and writes the file under its temporary
+// name; FinishEntry, on the host's thread, moves it into place and shows
+// the entry's message, if any.
+struct PreparedEntry {
+  EntryResult result = EntryResult::PassedOver;
+  std::string notice;                     // shown by FinishEntry
+  std::unique_ptr<vcl::OutputFile> file;  // written, not yet in place
+  std::string name;                       // the entry's stored name
+};
+PreparedEntry PrepareEntry(const std::string& outputDir, std::span<const std::uint8_t> block,
+                           const DirectoryRecord& record);
+EntryResult FinishEntry(ConversionHost& host, PreparedEntry& entry);
 
 }  // namespace engine

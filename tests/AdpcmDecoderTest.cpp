@@ -161,3 +161,32 @@ TEST(AdpcmDecoder, NonPositiveCountsWriteNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// The table-driven run against DecodeNibble code by code: every code byte
+// from every step index and a spread of predictors, clamps included.
+TEST(AdpcmDecoder, TableRunMatchesDecodeNibbleFromEveryState) {
+  for (std::int32_t index = 0; index <= 88; ++index) {
+    for (std::int32_t predictor :
+         {-32768, -32767, -20000, -1000, -8, -1, 0, 1, 7, 999, 20000, 32766, 32767}) {
+      for (int byte = 0; byte < 256; ++byte) {
+        const auto code = static_cast<std::uint8_t>(byte);
+        engine::DecoderState state{index, predictor};
+        std::uint8_t out[4];
+        engine::DecodeBytesFrom(state, &code, out, 1);
+        std::int32_t i = index;
+        const std::int32_t first = engine::DecodeNibble(i, predictor, code & 15);
+        const std::int32_t second = engine::DecodeNibble(i, first, code >> 4);
+        ASSERT_EQ(static_cast<std::int16_t>(out[0] | out[1] << 8), first)
+            << index << " " << predictor << " " << byte;
+        ASSERT_EQ(static_cast<std::int16_t>(out[2] | out[3] << 8), second)
+            << index << " " << predictor << " " << byte;
+        ASSERT_EQ(state.stepIndex, i);
+        ASSERT_EQ(state.predictor, second);
+      }
+    }
+  }
+}
+
+}  // namespace

@@ -37,4 +37,7 @@ std::string ExtractFileName(std::string_view path);
 // Full path of the running program's own executable file, UTF-8.
 std::string RunningExecutablePath();
 
+// The processors this process may run on (at least 1).
+unsigned AvailableProcessors();
+
 }  // namespace vcl

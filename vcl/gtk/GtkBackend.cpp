@@ -182,7 +182,8 @@ class GtkFormPeer final : public FormPeer {
         if (index < 0) {
           p[0] = p[1] = p[2] = p[3] = 0;
         } else {
-          std::copy(kPalette16[static_cast<std::size_t>(index)].begin(), kPalette16[static_cast<std::size_t>(index)].end(), p);
+          std::copy(kPalette16[static_cast<std::size_t>(index)].begin(),
+                    kPalette16[static_cast<std::size_t>(index)].end(), p);
           p[3] = 255;
         }
       }

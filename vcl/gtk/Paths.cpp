@@ -1,3 +1,4 @@
+#include <sched.h>
 #include <unistd.h>
 
 #include <string>
@@ -12,6 +13,16 @@ std::string RunningExecutablePath() {
   if (n <= 0) return {};
   path.resize(static_cast<std::size_t>(n));
   return path;
+}
+
+unsigned AvailableProcessors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) {
+    return static_cast<unsigned>(CPU_COUNT(&set));
+  }
+  const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
+  return online > 0 ? static_cast<unsigned>(online) : 1;
 }
 
 }  // namespace vcl

@@ -18,4 +18,13 @@ std::string RunningExecutablePath() {
   }
 }
 
+unsigned AvailableProcessors() {
+  DWORD_PTR process = 0, system = 0;
+  unsigned count = 0;
+  if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system)) {
+    for (; process; process &= process - 1) ++count;
+  }
+  return count > 0 ? count : 1;
+}
+
 }  // namespace vcl

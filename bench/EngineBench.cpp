@@ -1,0 +1,84 @@
+// Throughput of the decoder and of one entry's conversion.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <random>
+#include <vector>
+
+#include "engine/AdpcmDecoder.h"
+#include "engine/ArchiveLayout.h"
+#include "engine/ConversionHost.h"
+#include "engine/SoundEntry.h"
+#include "tools/ArchiveBuilder.h"
+
+namespace {
+
+std::vector<std::uint8_t> RandomCodes(std::size_t n) {
+  std::mt19937 random(1);
+  std::vector<std::uint8_t> codes(n);
+  for (auto& c : codes) c = static_cast<std::uint8_t>(random());
+  return codes;
+}
+
+void Decode(benchmark::State& state, const std::vector<std::uint8_t>& codes) {
+  std::vector<std::uint8_t> samples(codes.size() * 4);
+  for (auto _ : state) {
+    engine::DecodeBytes(codes.data(), samples.data(), static_cast<std::int32_t>(codes.size()));
+    benchmark::DoNotOptimize(samples.data());
+    benchmark::ClobberMemory();
+  }
+  state.counters["samples/s"] = benchmark::Counter(static_cast<double>(codes.size() * 2),
+                                                   benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_DecodeBytesRandom(benchmark::State& state) {
+  static const auto codes = RandomCodes(1 << 20);
+  Decode(state, codes);
+}
+BENCHMARK(BM_DecodeBytesRandom);
+
+void BM_DecodeBytesSpeech(benchmark::State& state) {
+  static const auto codes = fixtures::SpeechLikeCodes(1 << 20, 7);
+  Decode(state, codes);
+}
+BENCHMARK(BM_DecodeBytesSpeech);
+
+class NullHost final : public engine::ConversionHost {
+ public:
+  explicit NullHost(std::string dir) : dir_(std::move(dir)) {}
+  const std::string& ArchivePath() const override { return dir_; }
+  const std::string& OutputDir() const override { return dir_; }
+  bool StopRequested() const override { return false; }
+  void SetProgressMax(std::int32_t) override {}
+  std::int32_t ProgressPosition() const override { return 0; }
+  void SetProgressPosition(std::int32_t) override {}
+  void PumpMessages() override {}
+  void ShowNotice(const std::string&) override {}
+
+ private:
+  std::string dir_;
+};
+
+// One 50,000-code-byte entry, header and samples written to a file.
+void BM_ConvertEntry(benchmark::State& state) {
+  const auto block = fixtures::SoundEntryBlock(fixtures::SpeechLikeCodes(50000, 3));
+  const auto dir = std::filesystem::temp_directory_path() / "pcs2wav-bench";
+  std::filesystem::create_directories(dir);
+  NullHost host(dir.string() + "/");
+  engine::DirectoryRecord record;
+  record.NameLength = 4;
+  std::copy_n("a001", 4, record.Name.begin());
+  record.DataSize = static_cast<std::uint32_t>(block.size());
+  for (auto _ : state) {
+    if (engine::ConvertEntry(host, block, record) != engine::EntryResult::Written)
+      state.SkipWithError("write");
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * (44 + 4 * 50000));
+  std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_ConvertEntry);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,133 @@
+// The parallel walk gives what the sequential one gives: the same files with
+// the same bytes, the same messages in the same order, the same progress and
+// outcome, for every kind of archive and any number of jobs.
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+#include "engine/ParallelWalk.h"
+
+namespace {
+
+using fixtures::ArchiveBuilder;
+using fixtures::ArchiveEntry;
+using fixtures::SoundEntryBlock;
+using testing_support::Bytes;
+using testing_support::RecordingHost;
+using testing_support::TempDir;
+
+struct WalkRecord {
+  engine::WalkResult result;
+  std::vector<std::string> notices;
+  std::int32_t max = 0, position = 0;
+  std::map<std::string, Bytes> files;
+};
+
+WalkRecord Walk(const std::string& archive, unsigned jobs) {
+  TempDir out;
+  std::filesystem::create_directory(out.path() / "sub");
+  RecordingHost host(archive, out.AsOutputDir());
+  host.position = 0;
+  WalkRecord run;
+  run.result =
+      jobs == 0 ? engine::ConvertArchive(host) : engine::ConvertArchiveParallel(host, jobs);
+  run.notices = host.notices;
+  run.max = host.max;
+  run.position = host.position;
+  run.files = out.Files();
+  return run;
+}
+
+Bytes Sound(std::size_t codes, std::uint32_t seed) {
+  return SoundEntryBlock(fixtures::SpeechLikeCodes(codes, seed));
+}
+
+TEST(ParallelWalk, MatchesTheSequentialWalk) {
+  std::vector<std::pair<const char*, Bytes>> archives;
+  {
+    ArchiveBuilder many;
+    for (int i = 0; i < 40; ++i)
+      many.Add("e" + std::to_string(i) + ".snd",
+               Sound(100 + 37 * static_cast<std::size_t>(i), static_cast<unsigned>(i)));
+    archives.emplace_back("many entries", many.Build());
+  }
+  {
+    ArchiveBuilder same;
+    for (int i = 0; i < 12; ++i)
+      same.Add("x." + std::to_string(i),
+               Sound(200 - 10 * static_cast<std::size_t>(i), static_cast<unsigned>(i)));
+    archives.emplace_back("one output name, later wins", same.Build());
+  }
+  {
+    ArchiveBuilder failing;
+    for (int i = 0; i < 20; ++i)
+      failing.Add(i == 13 ? "..\\out" : "f" + std::to_string(i),
+                  Sound(300, static_cast<unsigned>(i)));
+    archives.emplace_back("a refused name at entry 13", failing.Build());
+  }
+  {
+    ArchiveBuilder missing;
+    for (int i = 0; i < 10; ++i)
+      missing.Add(i == 6 ? "nofolder\\m" : "sub\\m" + std::to_string(i),
+                  Sound(50, static_cast<unsigned>(i)));
+    archives.emplace_back("a missing sub-folder at entry 6", missing.Build());
+  }
+  {
+    ArchiveBuilder mixed;
+    mixed.Add("a", Sound(64, 1))
+        .Add("text", Bytes(30, 't'))
+        .Add({"far", Sound(8, 2), {}, 0x00FFFFFFu, {}})
+        .Add({std::string(40, 'n'), Sound(8, 3), {}, {}, {}})
+        .Add("tiny", Bytes{'A', 'C', 'C', 'S', 0})
+        .Add("b", Sound(64, 4));
+    archives.emplace_back("entries passed over with messages", mixed.Build());
+  }
+  archives.emplace_back(
+      "a directory that runs out",
+      ArchiveBuilder().Add("a", Sound(10, 1)).Add("b", Sound(20, 2)).EntryCount(5).Build());
+  archives.emplace_back("no entries", ArchiveBuilder().Build());
+  archives.emplace_back("not an archive", ArchiveBuilder().Magic("RIFF").Build());
+
+  TempDir in;
+  for (const auto& [what, bytes] : archives) {
+    fixtures::WriteFile(in / "v.pcs", bytes);
+    const WalkRecord sequential = Walk(in / "v.pcs", 0);
+    for (unsigned jobs : {2u, 3u, 8u}) {
+      const WalkRecord parallel = Walk(in / "v.pcs", jobs);
+      EXPECT_EQ(parallel.result.outcome, sequential.result.outcome)
+          << what << ", " << jobs << " jobs";
+      EXPECT_EQ(parallel.result.entriesPassedOver, sequential.result.entriesPassedOver) << what;
+      EXPECT_EQ(parallel.notices, sequential.notices) << what << ", " << jobs << " jobs";
+      EXPECT_EQ(parallel.max, sequential.max) << what;
+      EXPECT_EQ(parallel.position, sequential.position) << what << ", " << jobs << " jobs";
+      EXPECT_EQ(parallel.files, sequential.files) << what << ", " << jobs << " jobs";
+    }
+  }
+}
+
+TEST(ParallelWalk, StopFinishesTheEntriesInProgressAndStartsNoOther) {
+  ArchiveBuilder builder;
+  for (int i = 0; i < 50; ++i)
+    builder.Add("s" + std::to_string(i), Sound(2000, static_cast<unsigned>(i)));
+  TempDir in, whole;
+  fixtures::WriteFile(in / "v.pcs", builder.Build());
+  RecordingHost reference(in / "v.pcs", whole.AsOutputDir());
+  engine::ConvertArchive(reference);
+  const auto complete = whole.Files();
+
+  for (int stopAt : {1, 2, 5, 20}) {
+    TempDir out;
+    RecordingHost host(in / "v.pcs", out.AsOutputDir());
+    host.position = 0;
+    host.onPump = [stopAt](RecordingHost& h) { h.stop |= h.pumps == stopAt; };
+    const auto result = engine::ConvertArchiveParallel(host, 4);
+    EXPECT_EQ(result.outcome, engine::WalkOutcome::Stopped);
+    const auto files = out.Files();
+    // Entries 0 .. stopAt - 2 were started before the stop, and nothing after.
+    EXPECT_EQ(files.size(), static_cast<std::size_t>(stopAt - 1)) << stopAt;
+    EXPECT_EQ(host.position, stopAt - 1) << stopAt;
+    for (const auto& [name, bytes] : files) EXPECT_EQ(bytes, complete.at(name)) << name;
+    EXPECT_TRUE(host.notices.empty());
+  }
+}
+
+}  // namespace
