@@ -13,6 +13,7 @@
 #include "engine/Messages.h"
 #include "engine/OutputName.h"
 #include "engine/SoundEntry.h"
+#include "engine/WalkSteps.h"
 
 namespace engine {
 namespace {
@@ -124,19 +125,8 @@ WalkResult ConvertArchiveParallel(ConversionHost& host, unsigned jobs) {
   Workers workers(archive, host.OutputDir(), jobs);
   if (workers.Count() == 0) return ConvertArchive(host);
   jobs = static_cast<unsigned>(workers.Count());
-  switch (archive.Open(path)) {
-    case ArchiveReader::OpenStatus::Ok:
-      break;
-    case ArchiveReader::OpenStatus::CannotOpen:
-      host.ShowNotice(messages::kOpenError + path);
-      return {WalkOutcome::Failed, 0};
-    case ArchiveReader::OpenStatus::NotArchive:
-    case ArchiveReader::OpenStatus::TooManyEntries:
-      host.ShowNotice(messages::kNotConvertible + path);
-      return {WalkOutcome::Failed, 0};
-  }
+  if (!OpenArchiveForWalk(host, archive)) return {WalkOutcome::Failed, 0};
   const std::uint32_t entryCount = archive.Header().EntryCount;
-  host.SetProgressMax(static_cast<std::int32_t>(entryCount));
 
   const std::uint32_t window = 2 * jobs;
   std::uint32_t next = 0;      // the next record to read
@@ -157,18 +147,8 @@ WalkResult ConvertArchiveParallel(ConversionHost& host, unsigned jobs) {
     } else {
       EntryWork work = workers.Await(finished);
       if (work.blockFailure) {
-        switch (*work.blockFailure) {
-          case ArchiveReader::BlockStatus::OutsideFile:
-            host.ShowNotice(messages::kBrokenEntry + ReadableName(work.blockName));
-            ++result.entriesPassedOver;
-            break;
-          case ArchiveReader::BlockStatus::NoMemory:
-            host.ShowNotice(messages::kNoMemory);
-            return std::optional<WalkOutcome>(WalkOutcome::Fatal);
-          default:
-            host.ShowNotice(messages::kReadError + path);
-            return std::optional<WalkOutcome>(WalkOutcome::Failed);
-        }
+        if (auto failure = ReportBlockFailure(host, *work.blockFailure, work.blockName, result))
+          return failure;
       } else if (work.sound) {
         const EntryResult entry = FinishEntry(host, work.prepared);
         if (entry == EntryResult::Fatal) return std::optional<WalkOutcome>(WalkOutcome::Fatal);

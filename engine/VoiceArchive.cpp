@@ -4,27 +4,53 @@
 #include "engine/Messages.h"
 #include "engine/OutputName.h"
 #include "engine/SoundEntry.h"
+#include "engine/WalkSteps.h"
 
 namespace engine {
 
-WalkResult ConvertArchive(ConversionHost& host) {
-  WalkResult result;
+bool OpenArchiveForWalk(ConversionHost& host, ArchiveReader& archive) {
   const std::string& path = host.ArchivePath();
-  ArchiveReader archive;
   switch (archive.Open(path)) {
     case ArchiveReader::OpenStatus::Ok:
       break;
     case ArchiveReader::OpenStatus::CannotOpen:
       host.ShowNotice(messages::kOpenError + path);
-      return {WalkOutcome::Failed, 0};
+      return false;
     case ArchiveReader::OpenStatus::NotArchive:
     case ArchiveReader::OpenStatus::TooManyEntries:
       host.ShowNotice(messages::kNotConvertible + path);
-      return {WalkOutcome::Failed, 0};
+      return false;
   }
+  host.SetProgressMax(static_cast<std::int32_t>(archive.Header().EntryCount));
+  return true;
+}
 
+std::optional<WalkOutcome> ReportBlockFailure(ConversionHost& host,
+                                              ArchiveReader::BlockStatus status,
+                                              std::string_view entryName, WalkResult& result) {
+  switch (status) {
+    case ArchiveReader::BlockStatus::Ok:
+      break;
+    case ArchiveReader::BlockStatus::OutsideFile:
+      host.ShowNotice(messages::kBrokenEntry + ReadableName(entryName));
+      ++result.entriesPassedOver;
+      break;
+    case ArchiveReader::BlockStatus::NoMemory:
+      host.ShowNotice(messages::kNoMemory);
+      return WalkOutcome::Fatal;
+    case ArchiveReader::BlockStatus::ReadError:
+      host.ShowNotice(messages::kReadError + host.ArchivePath());
+      return WalkOutcome::Failed;
+  }
+  return std::nullopt;
+}
+
+WalkResult ConvertArchive(ConversionHost& host) {
+  WalkResult result;
+  const std::string& path = host.ArchivePath();
+  ArchiveReader archive;
+  if (!OpenArchiveForWalk(host, archive)) return {WalkOutcome::Failed, 0};
   const std::uint32_t entryCount = archive.Header().EntryCount;
-  host.SetProgressMax(static_cast<std::int32_t>(entryCount));
 
   DirectoryRecord record;
   std::string rawName;
@@ -39,25 +65,15 @@ WalkResult ConvertArchive(ConversionHost& host) {
       case ArchiveReader::RecordStatus::Ok: {
         host.EntryStarted(record.EntryName());
         DataBlock block;
-        switch (archive.LoadBlock(record, block)) {
-          case ArchiveReader::BlockStatus::Ok:
-            if (IsSoundEntry(block.View())) {
-              EntryResult entry = ConvertEntry(host, block.View(), record);
-              if (entry == EntryResult::Fatal)
-                return {WalkOutcome::Fatal, result.entriesPassedOver};
-              if (entry == EntryResult::PassedOver) ++result.entriesPassedOver;
-            }
-            break;
-          case ArchiveReader::BlockStatus::OutsideFile:
-            host.ShowNotice(messages::kBrokenEntry + ReadableName(record.EntryName()));
-            ++result.entriesPassedOver;
-            break;
-          case ArchiveReader::BlockStatus::NoMemory:
-            host.ShowNotice(messages::kNoMemory);
-            return {WalkOutcome::Fatal, result.entriesPassedOver};
-          case ArchiveReader::BlockStatus::ReadError:
-            host.ShowNotice(messages::kReadError + path);
-            return {WalkOutcome::Failed, result.entriesPassedOver};
+        const auto status = archive.LoadBlock(record, block);
+        if (auto end = ReportBlockFailure(host, status, record.EntryName(), result)) {
+          result.outcome = *end;
+          return result;
+        }
+        if (status == ArchiveReader::BlockStatus::Ok && IsSoundEntry(block.View())) {
+          const EntryResult entry = ConvertEntry(host, block.View(), record);
+          if (entry == EntryResult::Fatal) return {WalkOutcome::Fatal, result.entriesPassedOver};
+          if (entry == EntryResult::PassedOver) ++result.entriesPassedOver;
         }
         break;
       }

@@ -77,7 +77,17 @@ class Win32OutputFile final : public OutputFile {
     HANDLE h = handle_;
     handle_ = INVALID_HANDLE_VALUE;
     if (!CloseHandle(h)) return false;
-    if (!MoveFileExW(temp_.c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING)) return false;
+    // A file that another thread or process looks at in that instant (a
+    // virus scanner, an indexer; under Wine, another thread's attribute query
+    // on the same name) refuses to be replaced for a moment: try again for a
+    // while, as Git for Windows does, before reporting the failure.
+    for (int attempt = 0; !MoveFileExW(temp_.c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING);
+         ++attempt) {
+      const DWORD error = GetLastError();
+      if ((error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) || attempt == 100)
+        return false;
+      Sleep(attempt < 10 ? 1 : 10);
+    }
     committed_ = true;
     return true;
   }

@@ -1,0 +1,24 @@
+// Steps that the sequential and the parallel walk share, so that both show
+// the same messages for the same faults.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "engine/ArchiveReader.h"
+#include "engine/ConversionHost.h"
+#include "engine/VoiceArchive.h"
+
+namespace engine {
+
+// Opens the host's archive and sets the progress maximum; false, after the
+// message, when the archive cannot be opened or is no voice archive.
+bool OpenArchiveForWalk(ConversionHost& host, ArchiveReader& archive);
+
+// Shows the message for an entry whose data could not be loaded and counts
+// it in `result`; the walk's outcome when it must end there.
+std::optional<WalkOutcome> ReportBlockFailure(ConversionHost& host,
+                                              ArchiveReader::BlockStatus status,
+                                              std::string_view entryName, WalkResult& result);
+
+}  // namespace engine
