@@ -306,7 +306,7 @@ class GtkBackend final : public Backend {
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
     gtk_file_chooser_set_local_only(chooser, TRUE);
     gtk_window_set_resizable(GTK_WINDOW(dialog), request.enableSizing);
-    gtk_window_set_default_size(GTK_WINDOW(dialog), 640, 440);
+    g_signal_connect(dialog, "map", G_CALLBACK(PlaceFileDialog), nullptr);
     int index = 1;
     for (const auto& [description, patterns] : request.filters) {
       GtkFileFilter* filter = gtk_file_filter_new();
@@ -387,6 +387,20 @@ class GtkBackend final : public Backend {
   static void ForgetWindow(gpointer self, GObject* window) {
     auto* backend = static_cast<GtkBackend*>(self);
     if (reinterpret_cast<GObject*>(backend->mainWindow_) == window) backend->mainWindow_ = nullptr;
+  }
+
+  // The chooser sizes itself from the screen when it is mapped; a dialog of
+  // the system's usual size, centred on the screen, instead.
+  static void PlaceFileDialog(GtkWidget* widget, gpointer) {
+    constexpr int kWidth = 640, kHeight = 440;
+    GdkRectangle screen{0, 0, kWidth, kHeight};
+    GdkDisplay* display = gtk_widget_get_display(widget);
+    GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+    if (!monitor) monitor = gdk_display_get_monitor(display, 0);
+    if (monitor) gdk_monitor_get_geometry(monitor, &screen);
+    gtk_window_resize(GTK_WINDOW(widget), kWidth, kHeight);
+    gtk_window_move(GTK_WINDOW(widget), screen.x + std::max(0, (screen.width - kWidth) / 2),
+                    screen.y + std::max(0, (screen.height - kHeight) / 2));
   }
 
   // The folder the dialog starts in: a Windows path through the Wine
