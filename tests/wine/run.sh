@@ -33,6 +33,16 @@ reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes' /v '
 # A Windows path of a Linux one, through Wine's Z: drive.
 winpath() { echo "Z:$(echo "$1" | tr / '\\')"; }
 
+for exe in "$win/Project1.exe" "$win/cli/pcs2wav.exe"; do
+  file -b "$exe" | grep -q '^PE32 executable.*Intel 80386' || fail "$exe is $(file -b "$exe")"
+  # Static: no DLL but the system's own.
+  if i686-w64-mingw32-objdump -p "$exe" | grep -i 'DLL Name' | grep -qiv -E \
+      'kernel32|user32|gdi32|comctl32|comdlg32|advapi32|shell32|msvcrt|ntdll'; then
+    fail "$exe needs a DLL beside it: $(i686-w64-mingw32-objdump -p "$exe" | grep -i 'DLL Name')"
+  fi
+done
+echo "wine: Project1.exe and pcs2wav.exe are PE32 for Intel 80386, linked statically"
+
 key='HKCU\Software\Marumado\Yumemidori'
 # The window's tests expect no installation folder in the registry.
 reg delete "$key" /f || true
