@@ -11,6 +11,7 @@
 #include "engine/ParallelWalk.h"
 #include "engine/SoundEntry.h"
 #include "engine/VoiceArchive.h"
+#include "engine/WalkSteps.h"
 #include "vcl/Console.h"
 #include "vcl/Files.h"
 #include "vcl/SysUtils.h"
@@ -32,16 +33,9 @@ void Err(const std::string& text) { vcl::WriteText(vcl::Stream::Err, text); }
 bool ListArchive(const std::string& path) {
   using engine::ArchiveReader;
   ArchiveReader archive;
-  switch (archive.Open(path)) {
-    case ArchiveReader::OpenStatus::Ok:
-      break;
-    case ArchiveReader::OpenStatus::CannotOpen:
-      Err(engine::messages::kOpenError + path + "\n");
-      return false;
-    case ArchiveReader::OpenStatus::NotArchive:
-    case ArchiveReader::OpenStatus::TooManyEntries:
-      Err(engine::messages::kNotConvertible + path + "\n");
-      return false;
+  if (const auto status = archive.Open(path); status != ArchiveReader::OpenStatus::Ok) {
+    Err(engine::OpenFailureNotice(status, path) + "\n");
+    return false;
   }
   bool ok = true;
   std::string out = "index\tname\tsize\ttype\tchannels\trate\tsamples\tseconds\n";

@@ -8,18 +8,17 @@
 
 namespace engine {
 
+std::string OpenFailureNotice(ArchiveReader::OpenStatus status, const std::string& path) {
+  return (status == ArchiveReader::OpenStatus::CannotOpen ? messages::kOpenError
+                                                          : messages::kNotConvertible) +
+         path;
+}
+
 bool OpenArchiveForWalk(ConversionHost& host, ArchiveReader& archive) {
-  const std::string& path = host.ArchivePath();
-  switch (archive.Open(path)) {
-    case ArchiveReader::OpenStatus::Ok:
-      break;
-    case ArchiveReader::OpenStatus::CannotOpen:
-      host.ShowNotice(messages::kOpenError + path);
-      return false;
-    case ArchiveReader::OpenStatus::NotArchive:
-    case ArchiveReader::OpenStatus::TooManyEntries:
-      host.ShowNotice(messages::kNotConvertible + path);
-      return false;
+  const auto status = archive.Open(host.ArchivePath());
+  if (status != ArchiveReader::OpenStatus::Ok) {
+    host.ShowNotice(OpenFailureNotice(status, host.ArchivePath()));
+    return false;
   }
   host.SetProgressMax(static_cast<std::int32_t>(archive.Header().EntryCount));
   return true;

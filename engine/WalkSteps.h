@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "engine/ArchiveReader.h"
@@ -10,6 +11,9 @@
 #include "engine/VoiceArchive.h"
 
 namespace engine {
+
+// The message for an archive that did not open (status is not Ok).
+std::string OpenFailureNotice(ArchiveReader::OpenStatus status, const std::string& path);
 
 // Opens the host's archive and sets the progress maximum; false, after the
 // message, when the archive cannot be opened or is no voice archive.

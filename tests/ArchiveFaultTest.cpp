@@ -15,18 +15,7 @@ using testing_support::RecordingHost;
 using testing_support::TempDir;
 namespace msg = engine::messages;
 
-struct Walk {
-  RecordingHost host;
-  engine::WalkResult result;
-};
-
-Walk RunWalk(const TempDir& in, const TempDir& out, const Bytes& archive) {
-  fixtures::WriteFile(in / "voice.pcs", archive);
-  Walk walk{RecordingHost(in / "voice.pcs", out.AsOutputDir()), {}};
-  walk.host.position = 0;
-  walk.result = engine::ConvertArchive(walk.host);
-  return walk;
-}
+using testing_support::RecordWalk;
 
 const Bytes kGoodSound = SoundEntryBlock({0x07, 0x0F});
 
@@ -56,15 +45,13 @@ TEST(ArchiveFaults, BrokenEntriesArePassedOver) {
        msg::kBrokenEntry + std::string(40, 'n')},
   };
   for (const Case& c : cases) {
-    TempDir in, out;
-    auto walk = RunWalk(
-        in, out,
+    auto walk = RecordWalk(
         ArchiveBuilder().Add("first", kGoodSound).Add(c.entry).Add("last", kGoodSound).Build());
     EXPECT_EQ(walk.result.outcome, engine::WalkOutcome::Completed) << c.what;
     EXPECT_EQ(walk.result.entriesPassedOver, 1u) << c.what;
-    EXPECT_EQ(walk.host.notices, std::vector<std::string>{c.notice}) << c.what;
-    EXPECT_EQ(walk.host.position, 3) << c.what;
-    auto files = out.Files();
+    EXPECT_EQ(walk.notices, std::vector<std::string>{c.notice}) << c.what;
+    EXPECT_EQ(walk.position, 3) << c.what;
+    auto files = walk.files;
     EXPECT_EQ(files.size(), 2u) << c.what;
     EXPECT_EQ(files["first.wav"], files["last.wav"]) << c.what;
   }
@@ -73,22 +60,19 @@ TEST(ArchiveFaults, BrokenEntriesArePassedOver) {
 TEST(ArchiveFaults, TruncatedDirectoryEndsTheWalkAfterWholeFiles) {
   // One more record is promised than the directory holds: the phantom record
   // is read from the data area and runs past the end of the file.
-  TempDir in, out;
-  auto walk = RunWalk(in, out, ArchiveBuilder().Add("a", kGoodSound).EntryCount(2).Build());
+  auto walk = RecordWalk(ArchiveBuilder().Add("a", kGoodSound).EntryCount(2).Build());
   EXPECT_EQ(walk.result.outcome, engine::WalkOutcome::Failed);
-  EXPECT_EQ(walk.host.notices,
-            std::vector<std::string>{msg::kBrokenArchive + walk.host.archivePath});
-  EXPECT_EQ(walk.host.position, 1);
-  EXPECT_EQ(out.Files()["a.wav"].size(), 44u + 8u);
+  EXPECT_EQ(walk.notices, std::vector<std::string>{msg::kBrokenArchive + walk.archivePath});
+  EXPECT_EQ(walk.position, 1);
+  EXPECT_EQ(walk.files["a.wav"].size(), 44u + 8u);
 
   // Cut inside the directory itself.
   Bytes full = ArchiveBuilder().Add("a", kGoodSound).Add("b", kGoodSound).Build();
   for (std::size_t cut : {std::size_t{16}, std::size_t{17}, std::size_t{16 + 14 + 5}}) {
-    TempDir folder;
-    auto cutWalk = RunWalk(in, folder, Bytes(full.begin(), full.begin() + static_cast<long>(cut)));
+    auto cutWalk = RecordWalk(Bytes(full.begin(), full.begin() + static_cast<long>(cut)));
     EXPECT_EQ(cutWalk.result.outcome, engine::WalkOutcome::Failed) << "cut " << cut;
-    EXPECT_EQ(cutWalk.host.notices.back(), msg::kBrokenArchive + cutWalk.host.archivePath);
-    EXPECT_TRUE(folder.Files().empty());
+    EXPECT_EQ(cutWalk.notices.back(), msg::kBrokenArchive + cutWalk.archivePath);
+    EXPECT_TRUE(cutWalk.files.empty());
   }
 }
 

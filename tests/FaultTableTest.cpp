@@ -27,20 +27,9 @@ using testing_support::RecordingHost;
 using testing_support::TempDir;
 namespace msg = engine::messages;
 
-struct Walk {
-  engine::WalkResult result;
-  std::vector<std::string> notices;
-  std::map<std::string, Bytes> files;
-};
+using Walk = testing_support::WalkRecord;
 
-Walk Convert(const Bytes& archive) {
-  TempDir in, out;
-  fixtures::WriteFile(in / "v.pcs", archive);
-  RecordingHost host(in / "v.pcs", out.AsOutputDir());
-  host.position = 0;
-  Walk walk{engine::ConvertArchive(host), host.notices, out.Files()};
-  return walk;
-}
+Walk Convert(const Bytes& archive) { return testing_support::RecordWalk(archive); }
 
 bool IsFixedMessage(const std::string& notice) {
   for (const char* prefix :

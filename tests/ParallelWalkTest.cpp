@@ -15,26 +15,13 @@ using testing_support::Bytes;
 using testing_support::RecordingHost;
 using testing_support::TempDir;
 
-struct WalkRecord {
-  engine::WalkResult result;
-  std::vector<std::string> notices;
-  std::int32_t max = 0, position = 0;
-  std::map<std::string, Bytes> files;
-};
+using testing_support::WalkRecord;
 
+// Jobs 0: the sequential walk.
 WalkRecord Walk(const std::string& archive, unsigned jobs) {
-  TempDir out;
-  std::filesystem::create_directory(out.path() / "sub");
-  RecordingHost host(archive, out.AsOutputDir());
-  host.position = 0;
-  WalkRecord run;
-  run.result =
-      jobs == 0 ? engine::ConvertArchive(host) : engine::ConvertArchiveParallel(host, jobs);
-  run.notices = host.notices;
-  run.max = host.max;
-  run.position = host.position;
-  run.files = out.Files();
-  return run;
+  return testing_support::RecordWalk(archive, [jobs](engine::ConversionHost& host) {
+    return jobs == 0 ? engine::ConvertArchive(host) : engine::ConvertArchiveParallel(host, jobs);
+  });
 }
 
 Bytes Sound(std::size_t codes, std::uint32_t seed) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/ConversionHost.h"
+#include "engine/VoiceArchive.h"
 #include "tools/ArchiveBuilder.h"
 
 namespace testing_support {
@@ -92,6 +93,43 @@ class RecordingHost : public engine::ConversionHost {
   std::function<void(RecordingHost&)> onPump;
   std::vector<std::string> notices;
 };
+
+// One walk over the archive file at `archivePath` into a fresh output folder
+// that holds an empty sub-folder "sub": what the host was told and what was
+// written.
+struct WalkRecord {
+  std::string archivePath;
+  engine::WalkResult result;
+  std::vector<std::string> notices;
+  std::int32_t max = 0, position = 0;
+  std::map<std::string, Bytes> files;
+};
+
+using WalkFunction = std::function<engine::WalkResult(engine::ConversionHost&)>;
+
+inline WalkRecord RecordWalk(const std::string& archivePath,
+                             const WalkFunction& walk = engine::ConvertArchive) {
+  TempDir out;
+  std::filesystem::create_directory(out.path() / "sub");
+  RecordingHost host(archivePath, out.AsOutputDir());
+  host.position = 0;
+  WalkRecord record;
+  record.result = walk(host);
+  record.archivePath = host.archivePath;
+  record.notices = host.notices;
+  record.max = host.max;
+  record.position = host.position;
+  record.files = out.Files();
+  return record;
+}
+
+// The same for `archive` written to a file of its own.
+inline WalkRecord RecordWalk(const Bytes& archive,
+                             const WalkFunction& walk = engine::ConvertArchive) {
+  TempDir in;
+  fixtures::WriteFile(in / "voice.pcs", archive);
+  return RecordWalk(in / "voice.pcs", walk);
+}
 
 // The 44-byte header and samples that a sound entry with these codes and
 // format must give.

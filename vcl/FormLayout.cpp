@@ -131,13 +131,6 @@ class Parser {
 
 }  // namespace
 
-const LayoutValue* LayoutObject::Find(std::string_view property) const {
-  for (const auto& [key, value] : properties) {
-    if (key == property) return &value;
-  }
-  return nullptr;
-}
-
 LayoutObject ParseLayout(std::string_view text) { return Parser(text).Parse(); }
 
 }  // namespace vcl

@@ -36,8 +36,6 @@ struct LayoutObject {
   std::string className;
   std::vector<std::pair<std::string, LayoutValue>> properties;
   std::vector<LayoutObject> children;
-
-  const LayoutValue* Find(std::string_view property) const;
 };
 
 // Throws vcl::Exception naming the line of the first error.

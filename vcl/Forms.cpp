@@ -34,13 +34,6 @@ TComponent::~TComponent() {
   }
 }
 
-TComponent* TComponent::FindComponent(std::string_view name) const {
-  for (TComponent* c : components_) {
-    if (c->Name == name) return c;
-  }
-  return nullptr;
-}
-
 // --- TControl ---
 
 TControl::TControl(TComponent* AOwner, TForm* AParent, ControlKind kind)

@@ -33,7 +33,6 @@ class TComponent : public TObject {
   TComponent& operator=(const TComponent&) = delete;
 
   TComponent* Owner() const { return owner_; }
-  TComponent* FindComponent(std::string_view name) const;
 
   std::string Name;
 

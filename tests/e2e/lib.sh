@@ -72,11 +72,15 @@ convert_once() {
   wait_window_gone "^Project1$" || fail "the closing box did not close"
 }
 
-# Closes the window as a user would: Alt+F4 on it.
+# Closes the window as a user would, with Alt+F4 on it, and checks that the
+# program `app` (a pid) then ends with exit code 0.
 close_window() {
-  local main=$1
+  local main=$1 app=$2
   xdotool mousemove --window "$main" 180 40 click 1
   xdotool key alt+F4
+  for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$app" 2>/dev/null && fail "the window did not close"
+  wait "$app" || fail "the program ended with exit code $?"
 }
 
 # Every WAV file in `expected` is in `actual` with the same bytes, and

@@ -49,8 +49,5 @@ check_outputs "$work/expected" "$work/bin" "the archive in the installation fold
 convert_once "$main" "$work/in/VOICE.PCS"
 check_outputs "$work/expected" "$work/bin" "the archive typed as a full path"
 
-close_window "$main"
-for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$app" 2>/dev/null && fail "the window did not close"
-wait "$app" || fail "Project1 ended with exit code $?"
+close_window "$main" "$app"
 echo "window_e2e: screenshots in $artifacts"

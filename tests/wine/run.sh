@@ -109,8 +109,5 @@ convert_once "$main" "VOICE.PCS" wine
 check_outputs "$work/linux" "$bin" "Project1.exe, the archive in the installation folder"
 convert_once "$main" "$(winpath "$work/in/VOICE.PCS")"
 check_outputs "$work/linux" "$bin" "Project1.exe, the archive typed as a full path"
-close_window "$main"
-for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$app" 2>/dev/null && fail "the window did not close"
-wait "$app" || fail "Project1.exe ended with exit code $?"
+close_window "$main" "$app"
 echo "wine: all passed; screenshots in $artifacts"
