@@ -1,5 +1,5 @@
 // Golden checksums in the manner of a conformance suite: every file that the
-// conversion writes for the archives below has its SHA-256 in
+// conversion writes for the archives of GoldenTable.h has its SHA-256 in
 // tests/golden/outputs.sha256. The conversion must reproduce the table, and
 // the table must match what the reference decoder (ReferenceDecoder.h) and
 // a WAV header written out by hand give for the same entries, so the engine
@@ -11,134 +11,40 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <map>
-#include <random>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "GoldenTable.h"
 #include "ReferenceDecoder.h"
 #include "Sha256.h"
 #include "TestSupport.h"
-#include "tools/DemoArchive.h"
 
 namespace {
 
-using fixtures::ArchiveBuilder;
-using fixtures::SoundEntryBlock;
 using fixtures::SoundFormat;
 using testing_support::Bytes;
+using testing_support::Fixtures;
+using testing_support::GoldenFixture;
+using testing_support::kTablePath;
+using testing_support::Only;
+using testing_support::ReadTable;
 using testing_support::Sha256Hex;
-
-const std::string kTablePath = SOURCE_DIR "/tests/golden/outputs.sha256";
-
-// One archive, and for each of its entries the file that it must give, by
-// its UTF-8 path in the output folder ("" for an entry that is no sound).
-struct GoldenFixture {
-  std::string name;
-  ArchiveBuilder archive;
-  std::vector<std::string> outputs;
-};
-
-// Codes from the standard engine, whose output every library gives alike.
-Bytes RandomCodes(std::size_t count, std::uint32_t seed) {
-  std::mt19937 random(seed);
-  Bytes codes(count);
-  for (auto& c : codes) c = static_cast<std::uint8_t>(random());
-  return codes;
-}
-
-std::vector<GoldenFixture> Fixtures() {
-  std::vector<GoldenFixture> all;
-  all.push_back({"demo", fixtures::DemoArchive(), {"a001.wav", "声_02.wav", "", "ひかり.wav"}});
-  all.push_back({"worked-example",
-                 ArchiveBuilder().Add("example", SoundEntryBlock({0x07, 0x0F, 0x7F, 0x80})),
-                 {"example.wav"}});
-  all.push_back(
-      {"formats",
-       ArchiveBuilder()
-           .Add("stereo",
-                SoundEntryBlock(RandomCodes(4000, 1), SoundFormat{2, 44100, 176400, 4, 16}))
-           .Add("mono8", SoundEntryBlock(RandomCodes(300, 2), SoundFormat{1, 11025, 11025, 1, 8})),
-       {"stereo.wav", "mono8.wav"}});
-  all.push_back({"clamps",
-                 ArchiveBuilder()
-                     .Add("up", SoundEntryBlock(Bytes(64, 0x77)))
-                     .Add("down", SoundEntryBlock(Bytes(64, 0xFF)))
-                     .Add("quiet", SoundEntryBlock(Bytes(32, 0x08))),
-                 {"up.wav", "down.wav", "quiet.wav"}});
-  ArchiveBuilder names;
-  const std::vector<std::pair<std::string, std::string>> odd = {
-      {"sub\\\x90\xBA.snd", "sub/声.wav"},
-      {"sub\\v.1.2", "sub/v.1.wav"},
-      {"a.b.c", "a.b.wav"},
-      {"a001.", "a001.wav"},
-      {".x", ".wav"},
-      {"x\x95\x5c", "x表.wav"},
-      {"\x81\x60\x87\x40", "～①.wav"},
-      {std::string("ab\0cd", 5), "ab.wav"},
-      {"MiXeD.Case.SND", "MiXeD.Case.wav"}};
-  std::vector<std::string> outputs;
-  for (std::size_t i = 0; i < odd.size(); ++i) {
-    names.Add(odd[i].first,
-              SoundEntryBlock(RandomCodes(100 + 37 * i, static_cast<std::uint32_t>(10 + i))));
-    outputs.push_back(odd[i].second);
-  }
-  all.push_back({"names", std::move(names), std::move(outputs)});
-  all.push_back(
-      {"empty",
-       ArchiveBuilder().Add("silence", SoundEntryBlock({})).Add("note", Bytes{'A', 'C', 'C'}),
-       {"silence.wav", ""}});
-  return all;
-}
-
-using Table = std::map<std::pair<std::string, std::string>, std::string>;  // fixture, path: sum
-
-// Lines "checksum  fixture  path"; the path runs to the end of the line.
-Table ReadTable() {
-  std::ifstream in(fixtures::PathFromUtf8(kTablePath), std::ios::binary);
-  EXPECT_TRUE(in) << "cannot read " << kTablePath;
-  Table table;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty() || line[0] == '#') continue;
-    const std::size_t first = line.find("  ");
-    const std::size_t second = line.find("  ", first + 2);
-    EXPECT_TRUE(first == 64 && second != std::string::npos) << "bad line: " << line;
-    if (first != 64 || second == std::string::npos) continue;
-    table[{line.substr(first + 2, second - first - 2), line.substr(second + 2)}] =
-        line.substr(0, 64);
-  }
-  return table;
-}
+using testing_support::Show;
+using testing_support::Table;
 
 void WriteTable(const Table& table) {
   std::ostringstream out;
   out << "# SHA-256 of every file that the conversion writes for the archives of\n"
-         "# tests/GoldenTest.cpp: checksum, archive, path in the output folder.\n"
+         "# tests/GoldenTable.h: checksum, archive, path in the output folder.\n"
          "# Regenerate: PCS2WAV_REGENERATE_GOLDEN=1 build/default/tests/engine_tests "
          "--gtest_filter='GoldenTable.*'\n";
   for (const auto& [key, sum] : table)
     out << sum << "  " << key.first << "  " << key.second << "\n";
   const std::string text = out.str();
   fixtures::WriteFile(kTablePath, Bytes(text.begin(), text.end()));
-}
-
-Table Only(const Table& table, const std::string& fixture) {
-  Table rows;
-  for (const auto& [key, sum] : table) {
-    if (key.first == fixture) rows[key] = sum;
-  }
-  return rows;
-}
-
-std::string Show(const Table& rows) {
-  std::string text;
-  for (const auto& [key, sum] : rows) text += sum + "  " + key.first + "  " + key.second + "\n";
-  return text;
 }
 
 std::uint32_t U32At(const Bytes& b, std::size_t at) {
