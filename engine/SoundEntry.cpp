@@ -31,6 +31,15 @@ std::optional<SoundHeader> ParseSoundHeader(std::span<const std::uint8_t> block)
   return header;
 }
 
+namespace {
+
+// The sound's format fields go to the output unchanged, whatever they say.
+PcmFormat OutputFormat(const SoundHeader& sound) {
+  return {sound.Channels, sound.SampleRate, sound.ByteRate, sound.BlockAlign, sound.BitsPerSample};
+}
+
+}  // namespace
+
 PreparedEntry PrepareEntry(const std::string& outputDir, std::span<const std::uint8_t> block,
                            const DirectoryRecord& record) {
   const std::string_view name = record.EntryName();
@@ -58,7 +67,7 @@ PreparedEntry PrepareEntry(const std::string& outputDir, std::span<const std::ui
   if (!samples) return fail(EntryResult::Fatal, messages::kNoMemory);
 
   // The header, then every sample in one write.
-  const auto header = WaveHeader::Build(*format, dataSize);
+  const auto header = WaveHeader::Build(OutputFormat(*format), dataSize);
   DecodeBytes(block.data() + SoundHeader::kSize, samples.get(),
               static_cast<std::int32_t>(codeBytes));
   if (!entry.file->Write(header.data(), header.size()) ||

@@ -3,6 +3,8 @@
 
 #include <filesystem>
 
+#include "GoldenTable.h"
+#include "Sha256.h"
 #include "Subprocess.h"
 #include "TestSupport.h"
 #include "engine/AdpcmDecoder.h"
@@ -158,6 +160,28 @@ TEST_F(Cli, InterruptFinishesTheEntryInProgressAndStops) {
   EXPECT_LT(files.size(), 64u);
   const Bytes whole = WaveOf(codes);
   for (const auto& [name, bytes] : files) EXPECT_EQ(bytes, whole) << name;
+}
+
+// The command line writes the golden table's files with one job, the
+// window's walk, and with many.
+TEST_F(Cli, WritesTheGoldenFilesWithOneJobAndWithMany) {
+  const testing_support::Table table = testing_support::ReadTable();
+  for (const std::string jobs : {"1", "8"}) {
+    for (const testing_support::GoldenFixture& f : testing_support::Fixtures()) {
+      TempDir folder;
+      std::filesystem::create_directory(folder.path() / "sub");
+      const std::string archive = Archive(f.name + ".pcs", f.archive.Build());
+      auto r = Pcs2wav({"-q", "-j", jobs, "-o", folder.path().string(), archive});
+      EXPECT_EQ(r.exitCode, 0) << r.err;
+      testing_support::Table written;
+      for (const auto& [path, bytes] : folder.Files()) {
+        written[{f.name, path}] = testing_support::Sha256Hex(bytes);
+      }
+      EXPECT_EQ(written, testing_support::Only(table, f.name))
+          << "-j " << jobs << ": archive " << f.name << " converts to\n"
+          << testing_support::Show(written);
+    }
+  }
 }
 
 }  // namespace

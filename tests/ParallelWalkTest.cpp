@@ -95,25 +95,24 @@ TEST(ParallelWalk, StopFinishesTheEntriesInProgressAndStartsNoOther) {
   ArchiveBuilder builder;
   for (int i = 0; i < 50; ++i)
     builder.Add("s" + std::to_string(i), Sound(2000, static_cast<unsigned>(i)));
-  TempDir in, whole;
+  TempDir in;
   fixtures::WriteFile(in / "v.pcs", builder.Build());
-  RecordingHost reference(in / "v.pcs", whole.AsOutputDir());
-  engine::ConvertArchive(reference);
-  const auto complete = whole.Files();
+  const auto complete = testing_support::RecordWalk(in / "v.pcs").files;
 
   for (int stopAt : {1, 2, 5, 20}) {
-    TempDir out;
-    RecordingHost host(in / "v.pcs", out.AsOutputDir());
-    host.position = 0;
-    host.onPump = [stopAt](RecordingHost& h) { h.stop |= h.pumps == stopAt; };
-    const auto result = engine::ConvertArchiveParallel(host, 4);
-    EXPECT_EQ(result.outcome, engine::WalkOutcome::Stopped);
-    const auto files = out.Files();
+    const WalkRecord walk = testing_support::RecordWalk(
+        in / "v.pcs",
+        [](engine::ConversionHost& host) { return engine::ConvertArchiveParallel(host, 4); },
+        [stopAt](RecordingHost& h) {
+          h.onPump = [stopAt](RecordingHost& host) { host.stop |= host.pumps == stopAt; };
+        });
+    EXPECT_EQ(walk.result.outcome, engine::WalkOutcome::Stopped);
+    const auto& files = walk.files;
     // Entries 0 .. stopAt - 2 were started before the stop, and nothing after.
     EXPECT_EQ(files.size(), static_cast<std::size_t>(stopAt - 1)) << stopAt;
-    EXPECT_EQ(host.position, stopAt - 1) << stopAt;
+    EXPECT_EQ(walk.position, stopAt - 1) << stopAt;
     for (const auto& [name, bytes] : files) EXPECT_EQ(bytes, complete.at(name)) << name;
-    EXPECT_TRUE(host.notices.empty());
+    EXPECT_TRUE(walk.notices.empty());
   }
 }
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The Windows build under Wine, in a 32-bit prefix with a Japanese locale:
-# the cross-built test suites; pcs2wav.exe on generated archives against the
+# the cross-built test suites (engine_tests with the golden checksums,
+# vcl_tests, window_tests); pcs2wav.exe on generated archives against the
 # Linux build's output, Japanese names included; the registry lookup against
 # values written with Wine's "reg add"; and Project1.exe driven in Xvfb as a
 # user would, checking the WAV files in the executable's folder.
