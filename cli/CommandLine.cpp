@@ -21,8 +21,11 @@ const char kUsage[] =
     "      --version         show the version and exit\n"
     "\n"
     "A PATTERN or index that takes no entry of any ARCHIVE is an error.\n"
+    "\n"
     "On a terminal, progress is shown on stderr, then a summary line.\n"
+    "\n"
     "Ctrl-C finishes the entry in progress and stops.\n"
+    "\n"
     "Exit status: 0 all converted, 1 a failure, 2 a usage error, 130 stopped.\n";
 
 ParseResult ParseCommandLine(const std::vector<std::string>& args) {
