@@ -24,10 +24,10 @@ fi
 for command in "$@"; do
   [ -x "$prefix/bin/$command" ] || { echo "bin/$command is not executable"; exit 1; }
   "$prefix/bin/$command" --version | grep -q "^$command " || { echo "$command --version"; exit 1; }
-  # The completion offers the command's options.
-  words=$(bash -c 'source "$1"; COMP_WORDS=("$2" --ou); COMP_CWORD=1; _pcs2wav_tools
+  # The completion offers the command's options, as its --help names them.
+  words=$(bash -c 'source "$1"; COMP_WORDS=("$2" --he); COMP_CWORD=1; _pcs2wav_tools
                    printf "%s\n" "${COMPREPLY[@]}"' _ \
             "$prefix/share/bash-completion/completions/$command" "$prefix/bin/$command")
-  [ "$words" = "--output-dir" ] || { echo "completion of $command --ou: $words"; exit 1; }
+  [ "$words" = "--help" ] || { echo "completion of $command --he: $words"; exit 1; }
 done
 echo "installed: $(echo "$actual" | tr '\n' ' ')"
