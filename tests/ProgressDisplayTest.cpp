@@ -159,6 +159,15 @@ TEST(ProgressDisplay, OnAPseudoTerminal) {
     for (const std::string& line : lines) EXPECT_LT(DisplayWidth(line), columns) << line;
     EXPECT_EQ(lines.back().find_first_not_of(' '), std::string::npos) << "the line is cleared";
   }
+
+  // With -e the total is that of the entries chosen.
+  int exitCode = -1;
+  const std::string chosen =
+      OnTerminal({"-e", "b", "-o", out.path().string(), archive}, 80, exitCode);
+  EXPECT_EQ(exitCode, 0) << chosen;
+  EXPECT_NE(chosen.find("   0%  0/1  "), std::string::npos) << chosen;
+  EXPECT_NE(chosen.find("  b"), std::string::npos) << chosen;
+  EXPECT_NE(chosen.find("\r1 file written, 48 bytes, "), std::string::npos) << chosen;
 }
 
 }  // namespace
