@@ -3,15 +3,21 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <optional>
 #include <string>
 
+#include "cli/ProgressDisplay.h"
 #include "engine/ConversionHost.h"
+#include "engine/EntrySelection.h"
 
 namespace cli {
 
 class TerminalHost final : public engine::ConversionHost {
  public:
-  TerminalHost(std::string outputDir, bool showProgress);
+  // The entries to convert are those that `selection` chooses; it notes
+  // which of its choices took an entry.
+  TerminalHost(std::string outputDir, bool showProgress, engine::EntrySelection& selection);
 
   // Makes Ctrl-C request a stop; a second Ctrl-C ends the process at once.
   static void InstallStopHandler();
@@ -19,6 +25,8 @@ class TerminalHost final : public engine::ConversionHost {
   void SetArchive(std::string path);
   // Ends the progress line, if one is shown.
   void FinishProgress();
+  // One line on stderr, when progress is shown: files written, bytes, seconds.
+  void ShowSummary();
 
   const std::string& ArchivePath() const override { return archivePath_; }
   const std::string& OutputDir() const override { return outputDir_; }
@@ -29,17 +37,18 @@ class TerminalHost final : public engine::ConversionHost {
   void PumpMessages() override {}
   void ShowNotice(const std::string& text) override;
   void EntryStarted(std::string_view cp932Name) override;
+  bool EntryChosen(std::uint32_t index, std::string_view cp932Name) override;
+  void FileWritten(std::uint64_t bytes) override;
 
  private:
-  void DrawProgress();
-
   std::string archivePath_;
   std::string outputDir_;
-  bool showProgress_;
-  bool progressShown_ = false;
-  std::int32_t max_ = 0;
+  engine::EntrySelection& selection_;
   std::int32_t position_ = 0;
-  std::string currentEntry_;
+  // Whether each entry read and not yet finished was chosen, oldest first:
+  // the walk may read ahead of the entries it finishes.
+  std::deque<bool> chosen_;
+  std::optional<ProgressDisplay> progress_;  // only on a terminal, without -q
 };
 
 }  // namespace cli

@@ -6,6 +6,7 @@
 #include "cli/CommandLine.h"
 #include "cli/TerminalHost.h"
 #include "engine/ArchiveReader.h"
+#include "engine/EntrySelection.h"
 #include "engine/Messages.h"
 #include "engine/OutputName.h"
 #include "engine/ParallelWalk.h"
@@ -30,7 +31,7 @@ void Err(const std::string& text) { vcl::WriteText(vcl::Stream::Err, text); }
 
 // One line per directory entry; returns false when the archive could not be
 // read to its end.
-bool ListArchive(const std::string& path) {
+bool ListArchive(const std::string& path, engine::EntrySelection& entries) {
   using engine::ArchiveReader;
   ArchiveReader archive;
   if (const auto status = archive.Open(path); status != ArchiveReader::OpenStatus::Ok) {
@@ -56,6 +57,7 @@ bool ListArchive(const std::string& path) {
     const std::string name = engine::ReadableName(status == ArchiveReader::RecordStatus::NameTooLong
                                                       ? std::string_view(rawName)
                                                       : record.EntryName());
+    if (!entries.Choose(index, name)) continue;
     std::string line = std::to_string(index) + "\t" + name + "\t" + std::to_string(record.DataSize);
     engine::DataBlock head;
     if (status == ArchiveReader::RecordStatus::NameTooLong ||
@@ -85,6 +87,13 @@ bool ListArchive(const std::string& path) {
   return ok;
 }
 
+// A message for each -e choice that took no entry; false when there was one.
+bool AllChoicesUsed(const engine::EntrySelection& entries) {
+  const std::vector<std::string> unused = entries.Unused();
+  for (const std::string& choice : unused) Err("pcs2wav: no entry matches '" + choice + "'\n");
+  return unused.empty();
+}
+
 int Convert(const cli::Options& options) {
   std::string outputDir = options.outputDir;
   if (!vcl::CreateFolderTree(outputDir)) {
@@ -95,7 +104,8 @@ int Convert(const cli::Options& options) {
 
   const bool showProgress = !options.quiet && vcl::IsTerminal(vcl::Stream::Err);
   const unsigned jobs = options.jobs ? options.jobs : vcl::AvailableProcessors();
-  cli::TerminalHost host(outputDir, showProgress);
+  engine::EntrySelection entries = options.entries;
+  cli::TerminalHost host(outputDir, showProgress, entries);
   cli::TerminalHost::InstallStopHandler();
   bool failed = false;
   for (const std::string& archive : options.archives) {
@@ -108,6 +118,7 @@ int Convert(const cli::Options& options) {
       case engine::WalkOutcome::Completed:
         break;
       case engine::WalkOutcome::Stopped:
+        host.ShowSummary();
         Err(std::string(kStopped) + "\n");
         return kExitStopped;
       case engine::WalkOutcome::Failed:
@@ -118,6 +129,8 @@ int Convert(const cli::Options& options) {
     }
     if (result.entriesPassedOver > 0) failed = true;
   }
+  if (!AllChoicesUsed(entries)) failed = true;
+  host.ShowSummary();
   if (showProgress && !failed) Err(std::string(kFinished) + "\n");
   return failed ? kExitFailure : kExitOk;
 }
@@ -141,7 +154,9 @@ int main(int argc, char** argv) {
       return kExitOk;
     case cli::Options::Action::List: {
       bool ok = true;
-      for (const std::string& archive : options.archives) ok &= ListArchive(archive);
+      engine::EntrySelection entries = options.entries;
+      for (const std::string& archive : options.archives) ok &= ListArchive(archive, entries);
+      ok &= AllChoicesUsed(entries);
       return ok ? kExitOk : kExitFailure;
     }
     case cli::Options::Action::Convert:

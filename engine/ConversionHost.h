@@ -35,6 +35,17 @@ class ConversionHost {
   // has been read, before its data is; for hosts that show what is being
   // converted.
   virtual void EntryStarted(std::string_view cp932Name) { (void)cp932Name; }
+
+  // Asked for each record as soon as it has been read, with its index in the
+  // directory and its stored name. An entry not chosen is read no further:
+  // no data, no file, no message; only its progress step.
+  virtual bool EntryChosen(std::uint32_t index, std::string_view cp932Name) {
+    (void)index;
+    (void)cp932Name;
+    return true;
+  }
+  // Told the size of each output file once it is complete and in place.
+  virtual void FileWritten(std::uint64_t bytes) { (void)bytes; }
 };
 
 }  // namespace engine

@@ -132,7 +132,8 @@ WalkResult ConvertArchiveParallel(ConversionHost& host, unsigned jobs) {
   std::uint32_t next = 0;      // the next record to read
   std::uint32_t finished = 0;  // entries handled, in order
   // Entries handed to the workers (true) or passed over by the reader
-  // itself (false, with the message it showed waiting in `held`).
+  // itself (false, with the message it showed waiting in `held`, or none
+  // for an entry that the host did not choose).
   std::deque<std::pair<bool, std::string>> inFlight;
   std::optional<WalkOutcome> end;  // how the walk ends once in-flight work is done
   std::string endNotice;
@@ -142,8 +143,10 @@ WalkResult ConvertArchiveParallel(ConversionHost& host, unsigned jobs) {
     auto [submitted, held] = std::move(inFlight.front());
     inFlight.pop_front();
     if (!submitted) {
-      host.ShowNotice(held);
-      ++result.entriesPassedOver;
+      if (!held.empty()) {
+        host.ShowNotice(held);
+        ++result.entriesPassedOver;
+      }
     } else {
       EntryWork work = workers.Await(finished);
       if (work.blockFailure) {
@@ -170,12 +173,18 @@ WalkResult ConvertArchiveParallel(ConversionHost& host, unsigned jobs) {
     }
     switch (archive.NextRecord(record, rawName)) {
       case ArchiveReader::RecordStatus::Ok:
+        if (!host.EntryChosen(next, record.EntryName())) {
+          inFlight.emplace_back(false, std::string());
+          break;
+        }
         host.EntryStarted(record.EntryName());
         workers.Submit(next, record);
         inFlight.emplace_back(true, std::string());
         break;
       case ArchiveReader::RecordStatus::NameTooLong:
-        inFlight.emplace_back(false, messages::kBrokenEntry + ReadableName(rawName));
+        inFlight.emplace_back(false, host.EntryChosen(next, rawName)
+                                         ? messages::kBrokenEntry + ReadableName(rawName)
+                                         : std::string());
         break;
       case ArchiveReader::RecordStatus::Truncated:
         end = WalkOutcome::Failed;

@@ -76,6 +76,7 @@ PreparedEntry PrepareEntry(const std::string& outputDir, std::span<const std::ui
   }
   entry.result = EntryResult::Written;
   entry.name = std::string(name);
+  entry.size = header.size() + std::uint64_t{dataSize};
   return entry;
 }
 
@@ -85,6 +86,7 @@ EntryResult FinishEntry(ConversionHost& host, PreparedEntry& entry) {
     entry.notice = messages::kWriteError + ReadableName(entry.name);
   }
   entry.file.reset();
+  if (entry.result == EntryResult::Written) host.FileWritten(entry.size);
   if (!entry.notice.empty()) host.ShowNotice(entry.notice);
   return entry.result;
 }

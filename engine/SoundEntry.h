@@ -65,6 +65,7 @@ struct PreparedEntry {
   std::string notice;                     // shown by FinishEntry
   std::unique_ptr<vcl::OutputFile> file;  // written, not yet in place
   std::string name;                       // the entry's stored name
+  std::uint64_t size = 0;                 // bytes written
 };
 PreparedEntry PrepareEntry(const std::string& outputDir, std::span<const std::uint8_t> block,
                            const DirectoryRecord& record);

@@ -62,6 +62,7 @@ WalkResult ConvertArchive(ConversionHost& host) {
 
     switch (archive.NextRecord(record, rawName)) {
       case ArchiveReader::RecordStatus::Ok: {
+        if (!host.EntryChosen(index, record.EntryName())) break;
         host.EntryStarted(record.EntryName());
         DataBlock block;
         const auto status = archive.LoadBlock(record, block);
@@ -77,6 +78,7 @@ WalkResult ConvertArchive(ConversionHost& host) {
         break;
       }
       case ArchiveReader::RecordStatus::NameTooLong:
+        if (!host.EntryChosen(index, rawName)) break;
         host.ShowNotice(messages::kBrokenEntry + ReadableName(rawName));
         ++result.entriesPassedOver;
         break;

@@ -2,9 +2,10 @@
 # The Windows build under Wine, in a 32-bit prefix with a Japanese locale:
 # the cross-built test suites (engine_tests with the golden checksums,
 # vcl_tests, window_tests); pcs2wav.exe on generated archives against the
-# Linux build's output, Japanese names included; the registry lookup against
-# values written with Wine's "reg add"; and Project1.exe driven in Xvfb as a
-# user would, checking the WAV files in the executable's folder.
+# Linux build's output, Japanese names included, and again as the .zip
+# package holds it; the registry lookup against values written with Wine's
+# "reg add"; and Project1.exe driven in Xvfb as a user would, checking the
+# WAV files in the executable's folder.
 #
 # run.sh HOST_BUILD_DIR WINDOWS_BUILD_DIR
 set -euo pipefail
@@ -68,6 +69,23 @@ set -e
 [ "$status" -eq 1 ] || fail "a bad archive gave exit code $status"
 [ "$message" = "このファイルは変換できません！
 $(winpath "$work/in/bad.pcs")" ] || fail "a bad archive gave: $message"
+
+echo "wine: the .zip"
+# Packed as scripts/package packs it, unpacked as a user would.
+cpack --config "$win/CPackConfig.cmake" -G ZIP -B "$work/zip" >/dev/null
+(cd "$work/zip" && cmake -E tar xf pcs2wav-*-win32.zip)
+unpacked=$(echo "$work"/zip/pcs2wav-*-win32)
+for f in Project1.exe pcs2wav.exe README.txt; do
+  [ -f "$unpacked/$f" ] || fail "the .zip has no $f: $(ls "$unpacked")"
+done
+# Notepad's kind of text: UTF-8 with a byte order mark, CR LF line ends only.
+[ "$(head -c 3 "$unpacked/README.txt" | od -An -tx1 | tr -d ' \n')" = efbbbf ] ||
+  fail "README.txt does not begin with a UTF-8 byte order mark"
+[ "$(grep -c '' "$unpacked/README.txt")" -eq "$(grep -c $'\r$' "$unpacked/README.txt")" ] ||
+  fail "README.txt has a line that does not end in CR LF"
+wine "$unpacked/pcs2wav.exe" -q -o "$(winpath "$work/zip-out")" "$(winpath "$work/in/VOICE.PCS")" ||
+  fail "the .zip's pcs2wav.exe failed"
+check_outputs "$work/linux" "$work/zip-out" "the .zip's pcs2wav.exe"
 
 echo "wine: the registry lookup"
 expect() {
