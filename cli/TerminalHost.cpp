@@ -1,26 +1,18 @@
 #include "cli/TerminalHost.h"
 
-#include <csignal>
-
 #include "engine/OutputName.h"
 #include "vcl/Console.h"
+#include "vcl/Files.h"
+#include "vcl/StopSignals.h"
 
 namespace cli {
-namespace {
 
-volatile std::sig_atomic_t stopSignalled = 0;
+TerminalHost::TerminalHost(std::string outputDir, bool showProgress, bool nameArchives)
+    : outputDir_(std::move(outputDir)), showProgress_(showProgress), nameArchives_(nameArchives) {}
 
-extern "C" void OnInterrupt(int) {
-  stopSignalled = 1;
-  std::signal(SIGINT, SIG_DFL);
-}
+void TerminalHost::InstallStopHandler() { vcl::InstallStopSignals(); }
 
-}  // namespace
-
-TerminalHost::TerminalHost(std::string outputDir, bool showProgress)
-    : outputDir_(std::move(outputDir)), showProgress_(showProgress) {}
-
-void TerminalHost::InstallStopHandler() { std::signal(SIGINT, OnInterrupt); }
+int TerminalHost::StoppedExitStatus() { return 128 + vcl::StopSignal(); }
 
 void TerminalHost::SetArchive(std::string path) {
   archivePath_ = std::move(path);
@@ -29,7 +21,18 @@ void TerminalHost::SetArchive(std::string path) {
   currentEntry_.clear();
 }
 
-bool TerminalHost::StopRequested() const { return stopSignalled != 0; }
+bool TerminalHost::StopRequested() const { return vcl::StopSignal() != 0; }
+
+bool TerminalHost::PrepareOutputDir() {
+  if (outputDirReady_) return true;
+  if (!vcl::CreateFolderTree(outputDir_)) {
+    const std::string shown = outputDir_.substr(0, outputDir_.size() - 1);  // less the separator
+    ShowNotice("pcs2wav: cannot create the output folder '" + shown + "'");
+    return false;
+  }
+  outputDirReady_ = true;
+  return true;
+}
 
 void TerminalHost::SetProgressMax(std::int32_t max) {
   max_ = max;
@@ -49,7 +52,15 @@ void TerminalHost::EntryStarted(std::string_view cp932Name) {
 
 void TerminalHost::ShowNotice(const std::string& text) {
   FinishProgress();
-  vcl::WriteText(vcl::Stream::Err, text + "\n");
+  // Messages about the archive itself end with its path already.
+  const bool namesArchive = text.size() > archivePath_.size() && text.ends_with(archivePath_) &&
+                            text[text.size() - archivePath_.size() - 1] == '\n';
+  const std::string prefix = nameArchives_ && !namesArchive ? archivePath_ + ": " : std::string();
+  vcl::WriteText(vcl::Stream::Err, prefix + text + "\n");
+}
+
+void TerminalHost::ShowFailureReason(const std::string& reason) {
+  vcl::WriteText(vcl::Stream::Err, reason + "\n");
 }
 
 void TerminalHost::FinishProgress() {

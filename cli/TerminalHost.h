@@ -1,9 +1,10 @@
-// The engine's host on a terminal: messages and progress on stderr, Ctrl-C
-// as the stop button.
+// The engine's host on a terminal: messages and progress on stderr, Ctrl-C,
+// SIGTERM and SIGHUP as the stop button.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "engine/ConversionHost.h"
 
@@ -11,10 +12,15 @@ namespace cli {
 
 class TerminalHost final : public engine::ConversionHost {
  public:
-  TerminalHost(std::string outputDir, bool showProgress);
+  // `outputDir` is created when the first archive has opened. With
+  // `nameArchives`, each message about an entry names its archive too.
+  TerminalHost(std::string outputDir, bool showProgress, bool nameArchives);
 
-  // Makes Ctrl-C request a stop; a second Ctrl-C ends the process at once.
+  // Makes Ctrl-C, SIGTERM and SIGHUP request a stop; a second one removes the
+  // temporary files and ends the process at once.
   static void InstallStopHandler();
+  // The exit status for a stop: 128 + the signal's number.
+  static int StoppedExitStatus();
 
   void SetArchive(std::string path);
   // Ends the progress line, if one is shown.
@@ -28,6 +34,8 @@ class TerminalHost final : public engine::ConversionHost {
   void SetProgressPosition(std::int32_t position) override;
   void PumpMessages() override {}
   void ShowNotice(const std::string& text) override;
+  void ShowFailureReason(const std::string& reason) override;
+  bool PrepareOutputDir() override;
   void EntryStarted(std::string_view cp932Name) override;
 
  private:
@@ -36,6 +44,8 @@ class TerminalHost final : public engine::ConversionHost {
   std::string archivePath_;
   std::string outputDir_;
   bool showProgress_;
+  bool nameArchives_;
+  bool outputDirReady_ = false;
   bool progressShown_ = false;
   std::int32_t max_ = 0;
   std::int32_t position_ = 0;
