@@ -104,7 +104,7 @@ TEST_F(Cli, ReportsFailuresAndGoesOnWithTheNextArchive) {
   auto r = Pcs2wav({"-o", out.path().string(), bad, missing, good});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.err, "このファイルは変換できません！\n" + bad + "\nファイルオープンエラー！\n" +
-                       missing + "\n");
+                       missing + "\nNo such file or directory\n");
   EXPECT_EQ(out.Files().size(), 1u);
 
   // A name that would leave the folder ends the run at once.
@@ -112,7 +112,7 @@ TEST_F(Cli, ReportsFailuresAndGoesOnWithTheNextArchive) {
       Archive("h.pcs", ArchiveBuilder().Add("..\\x.snd", SoundEntryBlock({7})).Build());
   r = Pcs2wav({"-o", out.path().string(), hostile, good});
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(r.err, "ファイルオープンエラー！\n..\\x.snd\n");
+  EXPECT_EQ(r.err, hostile + ": ファイルオープンエラー！\n..\\x.snd\n");
 }
 
 #if defined(__SANITIZE_ADDRESS__)
