@@ -319,7 +319,9 @@ std::unique_ptr<OutputFile> CreateOutputFile(const std::string& folder,
   if (!MayReplace(target, keepIntact)) return nullptr;
   for (int attempt = 0; attempt < 16; ++attempt) {
     std::wstring temp = TempNameFor(target);
-    HANDLE h = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    // FILE_SHARE_DELETE, so that RemoveTemporaryFilesNow can delete it while
+    // it is still open.
+    HANDLE h = CreateFileW(temp.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h != INVALID_HANDLE_VALUE)
       return std::make_unique<Win32OutputFile>(h, std::move(temp), target, std::move(folders));
