@@ -16,8 +16,9 @@ const char kUsage[] =
     "      --help            show this help and exit\n"
     "      --version         show the version and exit\n"
     "\n"
-    "Ctrl-C finishes the entry in progress and stops.\n"
-    "Exit status: 0 all converted, 1 a failure, 2 a usage error, 130 stopped.\n";
+    "Ctrl-C, SIGTERM or SIGHUP finishes the entries in progress and stops.\n"
+    "Exit status: 0 all converted, 1 a failure, 2 a usage error, 128 + the\n"
+    "signal's number when stopped (130 for Ctrl-C).\n";
 
 ParseResult ParseCommandLine(const std::vector<std::string>& args) {
   Options options;

@@ -74,7 +74,7 @@ TEST(OutputFile, NeverReplacesTheFileToKeep) {
   EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"v.wav"});
 }
 
-TEST(OutputFile, RefusesALinkedSubFolderButFollowsTheFolderItself) {
+TEST(OutputFile, RefusesALinkedSubFolder) {
   TempDir dir;
   fs::create_directory(dir.path() / "out");
   fs::create_directory(dir.path() / "elsewhere");
@@ -83,12 +83,18 @@ TEST(OutputFile, RefusesALinkedSubFolderButFollowsTheFolderItself) {
   EXPECT_FALSE(vcl::CreateOutputFile(dir / "out", "sub/x.wav"));
   EXPECT_FALSE(vcl::LastFileError().empty());
   EXPECT_TRUE(fs::is_empty(dir.path() / "elsewhere"));
+}
 
+// The output folder itself is the user's choice and may be a link.
+TEST(OutputFile, FollowsALinkedOutputFolder) {
 #ifdef _WIN32
   GTEST_SKIP() << "Wine 8 does not open a path through a link made by CreateSymbolicLinkW";
 #endif
-  // The output folder itself is the user's choice and may be a link.
-  auto file = vcl::CreateOutputFile(dir / "out/sub", "x.wav");
+  TempDir dir;
+  fs::create_directory(dir.path() / "elsewhere");
+  if (!MakeFolderLink(dir.path() / "elsewhere", dir.path() / "out"))
+    GTEST_SKIP() << "no symbolic link can be made here";
+  auto file = vcl::CreateOutputFile(dir / "out", "x.wav");
   ASSERT_TRUE(file) << vcl::LastFileError();
   ASSERT_TRUE(file->Write("RIFF", 4));
   ASSERT_TRUE(file->Commit());
