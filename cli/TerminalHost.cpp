@@ -28,6 +28,7 @@ bool TerminalHost::PrepareOutputDir() {
   if (!vcl::CreateFolderTree(outputDir_)) {
     const std::string shown = outputDir_.substr(0, outputDir_.size() - 1);  // less the separator
     ShowNotice("pcs2wav: cannot create the output folder '" + shown + "'");
+    ShowFailureReason(vcl::LastFileError());
     return false;
   }
   outputDirReady_ = true;

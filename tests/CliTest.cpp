@@ -138,6 +138,10 @@ TEST_F(Cli, TheOutputFolderAppearsOnlyForAVoiceArchive) {
   r = Pcs2wav({"-o", good, good});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.err, "pcs2wav: '" + good + "' is not a folder\n");
+  r = Pcs2wav({"-o", good + "/sub", good});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err,
+            "pcs2wav: cannot create the output folder '" + good + "/sub'\nNot a directory\n");
 }
 
 TEST_F(Cli, SeveralArchivesAreNamedInListsAndMessages) {

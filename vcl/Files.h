@@ -56,7 +56,7 @@ std::unique_ptr<OutputFile> CreateOutputFile(const std::string& folder,
                                              const std::optional<FileIdentity>& keepIntact = {});
 
 // The system's reason (strerror, FormatMessageW) for the last failure of
-// OpenInputFile or CreateOutputFile on this thread; empty when there is none.
+// OpenInputFile, CreateOutputFile or CreateFolderTree on this thread.
 std::string LastFileError();
 
 // Removes every temporary output file that is not yet committed or discarded.

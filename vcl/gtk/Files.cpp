@@ -287,10 +287,11 @@ bool CreateFolderTree(const std::string& path) {
   for (std::size_t i = 1; i <= path.size(); ++i) {
     if (i < path.size() && path[i] != '/') continue;
     std::string prefix = path.substr(0, i);
-    if (::mkdir(prefix.c_str(), 0777) != 0 && errno != EEXIST) return false;
+    if (::mkdir(prefix.c_str(), 0777) != 0 && errno != EEXIST) return Fail(errno);
   }
   struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  if (::stat(path.c_str(), &st) != 0) return Fail(errno);
+  return S_ISDIR(st.st_mode) || Fail(ENOTDIR);
 }
 
 }  // namespace vcl

@@ -354,7 +354,15 @@ bool CreateFolderTree(const std::string& path) {
     CreateDirectoryW(prefix.c_str(), nullptr);
   }
   const DWORD attributes = GetFileAttributesW(wide.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    Fail();
+    return false;
+  }
+  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    FailWith(ERROR_DIRECTORY);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace vcl
