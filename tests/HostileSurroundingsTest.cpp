@@ -96,6 +96,20 @@ const std::vector<HostileCase> kCases = {
      [](const Scene& s) {
        EXPECT_EQ(fixtures::ReadFile((s.elsewhere / "x.wav").string()), WaveOf(kCodes));
      }},
+    {"ALinkInTheOutputsPlaceIsReplacedItself",
+     [](Scene& s) {
+       fixtures::WriteFile((s.elsewhere / "t.wav").string(), Bytes{'k', 'e', 'e', 'p'});
+       fs::create_symlink("../elsewhere/t.wav", s.out / "x.wav");
+       return std::vector<std::string>{
+           "-o", s.out.string(),
+           s.Archive("v.pcs", ArchiveBuilder().Add("x", SoundEntryBlock(kCodes)).Build())};
+     },
+     0, [](const Scene&) { return std::string(); },
+     [](const Scene& s) {
+       EXPECT_FALSE(fs::is_symlink(s.out / "x.wav"));
+       EXPECT_EQ(fixtures::ReadFile((s.out / "x.wav").string()), WaveOf(kCodes));
+       EXPECT_EQ(fixtures::ReadFile((s.elsewhere / "t.wav").string()), (Bytes{'k', 'e', 'e', 'p'}));
+     }},
     {"ControlCharactersAreRefused",
      [](Scene& s) {
        return std::vector<std::string>{
