@@ -24,9 +24,10 @@ const char kUsage[] =
     "\n"
     "On a terminal, progress is shown on stderr, then a summary line.\n"
     "\n"
-    "Ctrl-C finishes the entry in progress and stops.\n"
+    "Ctrl-C, SIGTERM or SIGHUP finishes the entries in progress and stops.\n"
     "\n"
-    "Exit status: 0 all converted, 1 a failure, 2 a usage error, 130 stopped.\n";
+    "Exit status: 0 all converted, 1 a failure, 2 a usage error, 128 + the\n"
+    "signal's number when stopped (130 for Ctrl-C).\n";
 
 ParseResult ParseCommandLine(const std::vector<std::string>& args) {
   Options options;

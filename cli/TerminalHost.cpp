@@ -1,20 +1,13 @@
 #include "cli/TerminalHost.h"
 
-#include <csignal>
-
 #include "engine/ArchiveReader.h"
 #include "engine/OutputName.h"
 #include "vcl/Console.h"
+#include "vcl/Files.h"
+#include "vcl/StopSignals.h"
 
 namespace cli {
 namespace {
-
-volatile std::sig_atomic_t stopSignalled = 0;
-
-extern "C" void OnInterrupt(int) {
-  stopSignalled = 1;
-  std::signal(SIGINT, SIG_DFL);
-}
 
 // How many entries of the archive the selection chooses, from its directory
 // alone, for the progress total.
@@ -40,16 +33,18 @@ std::uint32_t CountChosen(const std::string& path, const engine::EntrySelection&
 
 }  // namespace
 
-TerminalHost::TerminalHost(std::string outputDir, bool showProgress,
+TerminalHost::TerminalHost(std::string outputDir, bool showProgress, bool nameArchives,
                            engine::EntrySelection& selection)
-    : outputDir_(std::move(outputDir)), selection_(selection) {
+    : outputDir_(std::move(outputDir)), nameArchives_(nameArchives), selection_(selection) {
   if (showProgress) {
     progress_.emplace([](std::string_view text) { vcl::WriteText(vcl::Stream::Err, text); },
                       [] { return vcl::TerminalColumns(vcl::Stream::Err); });
   }
 }
 
-void TerminalHost::InstallStopHandler() { std::signal(SIGINT, OnInterrupt); }
+void TerminalHost::InstallStopHandler() { vcl::InstallStopSignals(); }
+
+int TerminalHost::StoppedExitStatus() { return 128 + vcl::StopSignal(); }
 
 void TerminalHost::SetArchive(std::string path) {
   archivePath_ = std::move(path);
@@ -57,7 +52,19 @@ void TerminalHost::SetArchive(std::string path) {
   chosen_.clear();
 }
 
-bool TerminalHost::StopRequested() const { return stopSignalled != 0; }
+bool TerminalHost::StopRequested() const { return vcl::StopSignal() != 0; }
+
+bool TerminalHost::PrepareOutputDir() {
+  if (outputDirReady_) return true;
+  if (!vcl::CreateFolderTree(outputDir_)) {
+    const std::string shown = outputDir_.substr(0, outputDir_.size() - 1);  // less the separator
+    ShowNotice("pcs2wav: cannot create the output folder '" + shown + "'");
+    ShowFailureReason(vcl::LastFileError());
+    return false;
+  }
+  outputDirReady_ = true;
+  return true;
+}
 
 void TerminalHost::SetProgressMax(std::int32_t max) {
   if (!progress_) return;
@@ -88,7 +95,15 @@ void TerminalHost::FileWritten(std::uint64_t bytes) {
 
 void TerminalHost::ShowNotice(const std::string& text) {
   FinishProgress();
-  vcl::WriteText(vcl::Stream::Err, text + "\n");
+  // Messages about the archive itself end with its path already.
+  const bool namesArchive = text.size() > archivePath_.size() && text.ends_with(archivePath_) &&
+                            text[text.size() - archivePath_.size() - 1] == '\n';
+  const std::string prefix = nameArchives_ && !namesArchive ? archivePath_ + ": " : std::string();
+  vcl::WriteText(vcl::Stream::Err, prefix + text + "\n");
+}
+
+void TerminalHost::ShowFailureReason(const std::string& reason) {
+  vcl::WriteText(vcl::Stream::Err, reason + "\n");
 }
 
 void TerminalHost::FinishProgress() {

@@ -1,11 +1,12 @@
-// The engine's host on a terminal: messages and progress on stderr, Ctrl-C
-// as the stop button.
+// The engine's host on a terminal: messages and progress on stderr, Ctrl-C,
+// SIGTERM and SIGHUP as the stop button.
 #pragma once
 
 #include <cstdint>
 #include <deque>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "cli/ProgressDisplay.h"
 #include "engine/ConversionHost.h"
@@ -16,11 +17,17 @@ namespace cli {
 class TerminalHost final : public engine::ConversionHost {
  public:
   // The entries to convert are those that `selection` chooses; it notes
-  // which of its choices took an entry.
-  TerminalHost(std::string outputDir, bool showProgress, engine::EntrySelection& selection);
+  // which of its choices took an entry. `outputDir` is created when the
+  // first archive has opened. With `nameArchives`, each message about an
+  // entry names its archive too.
+  TerminalHost(std::string outputDir, bool showProgress, bool nameArchives,
+               engine::EntrySelection& selection);
 
-  // Makes Ctrl-C request a stop; a second Ctrl-C ends the process at once.
+  // Makes Ctrl-C, SIGTERM and SIGHUP request a stop; a second one removes the
+  // temporary files and ends the process at once.
   static void InstallStopHandler();
+  // The exit status for a stop: 128 + the signal's number.
+  static int StoppedExitStatus();
 
   void SetArchive(std::string path);
   // Ends the progress line, if one is shown.
@@ -36,6 +43,8 @@ class TerminalHost final : public engine::ConversionHost {
   void SetProgressPosition(std::int32_t position) override;
   void PumpMessages() override {}
   void ShowNotice(const std::string& text) override;
+  void ShowFailureReason(const std::string& reason) override;
+  bool PrepareOutputDir() override;
   void EntryStarted(std::string_view cp932Name) override;
   bool EntryChosen(std::uint32_t index, std::string_view cp932Name) override;
   void FileWritten(std::uint64_t bytes) override;
@@ -43,6 +52,8 @@ class TerminalHost final : public engine::ConversionHost {
  private:
   std::string archivePath_;
   std::string outputDir_;
+  bool nameArchives_;
+  bool outputDirReady_ = false;
   engine::EntrySelection& selection_;
   std::int32_t position_ = 0;
   // Whether each entry read and not yet finished was chosen, oldest first:

@@ -22,7 +22,6 @@ namespace {
 constexpr int kExitOk = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
-constexpr int kExitStopped = 130;
 
 constexpr char kStopped[] = "変換中止しました。";
 constexpr char kFinished[] = "変換終了しました。";
@@ -35,7 +34,10 @@ bool ListArchive(const std::string& path, engine::EntrySelection& entries) {
   using engine::ArchiveReader;
   ArchiveReader archive;
   if (const auto status = archive.Open(path); status != ArchiveReader::OpenStatus::Ok) {
+    const std::string reason =
+        status == ArchiveReader::OpenStatus::CannotOpen ? vcl::LastFileError() : std::string();
     Err(engine::OpenFailureNotice(status, path) + "\n");
+    if (!reason.empty()) Err(reason + "\n");
     return false;
   }
   bool ok = true;
@@ -96,16 +98,17 @@ bool AllChoicesUsed(const engine::EntrySelection& entries) {
 
 int Convert(const cli::Options& options) {
   std::string outputDir = options.outputDir;
-  if (!vcl::CreateFolderTree(outputDir)) {
-    Err("pcs2wav: cannot create the output folder '" + outputDir + "'\n");
+  if (vcl::ExistsAsNonFolder(outputDir)) {
+    Err("pcs2wav: '" + outputDir + "' is not a folder\n");
     return kExitFailure;
   }
+  // The folder itself is created once the first archive has opened.
   if (outputDir.back() != '/' && outputDir.back() != '\\') outputDir += '/';
 
   const bool showProgress = !options.quiet && vcl::IsTerminal(vcl::Stream::Err);
   const unsigned jobs = options.jobs ? options.jobs : vcl::AvailableProcessors();
   engine::EntrySelection entries = options.entries;
-  cli::TerminalHost host(outputDir, showProgress, entries);
+  cli::TerminalHost host(outputDir, showProgress, options.archives.size() > 1, entries);
   cli::TerminalHost::InstallStopHandler();
   bool failed = false;
   for (const std::string& archive : options.archives) {
@@ -120,7 +123,7 @@ int Convert(const cli::Options& options) {
       case engine::WalkOutcome::Stopped:
         host.ShowSummary();
         Err(std::string(kStopped) + "\n");
-        return kExitStopped;
+        return cli::TerminalHost::StoppedExitStatus();
       case engine::WalkOutcome::Failed:
         failed = true;
         break;
@@ -155,7 +158,12 @@ int main(int argc, char** argv) {
     case cli::Options::Action::List: {
       bool ok = true;
       engine::EntrySelection entries = options.entries;
-      for (const std::string& archive : options.archives) ok &= ListArchive(archive, entries);
+      // Several tables are each headed with their archive's path.
+      const bool headed = options.archives.size() > 1;
+      for (std::size_t i = 0; i < options.archives.size(); ++i) {
+        if (headed) vcl::WriteText(vcl::Stream::Out, (i ? "\n" : "") + options.archives[i] + ":\n");
+        ok &= ListArchive(options.archives[i], entries);
+      }
       ok &= AllChoicesUsed(entries);
       return ok ? kExitOk : kExitFailure;
     }

@@ -31,6 +31,15 @@ class ConversionHost {
   // Shows one message to the user and returns once it has been seen.
   virtual void ShowNotice(const std::string& text) = 0;
 
+  // Told the system's reason for the failure just shown (a file that could
+  // not be opened or created), for hosts that show it; the window does not.
+  virtual void ShowFailureReason(const std::string& reason) { (void)reason; }
+
+  // Called once the archive has opened as a voice archive, before any output
+  // is created, so that a host can create its output folder only then. False,
+  // after the host's own message, ends the run as a fatal failure.
+  virtual bool PrepareOutputDir() { return true; }
+
   // Told the stored name (code page 932 bytes) of each entry as its record
   // has been read, before its data is; for hosts that show what is being
   // converted.

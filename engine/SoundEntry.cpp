@@ -41,7 +41,8 @@ PcmFormat OutputFormat(const SoundHeader& sound) {
 }  // namespace
 
 PreparedEntry PrepareEntry(const std::string& outputDir, std::span<const std::uint8_t> block,
-                           const DirectoryRecord& record) {
+                           const DirectoryRecord& record,
+                           const std::optional<vcl::FileIdentity>& archive) {
   const std::string_view name = record.EntryName();
   PreparedEntry entry;
   auto fail = [&](EntryResult result, std::string notice) {
@@ -59,8 +60,11 @@ PreparedEntry PrepareEntry(const std::string& outputDir, std::span<const std::ui
   const auto dataSize = static_cast<std::uint32_t>(codeBytes * 4);
 
   const std::optional<std::string> relative = OutputRelativePath(name);
-  entry.file = relative ? vcl::CreateOutputFile(outputDir + *relative) : nullptr;
-  if (!entry.file) return fail(EntryResult::Fatal, messages::kOpenError + ReadableName(name));
+  entry.file = relative ? vcl::CreateOutputFile(outputDir, *relative, archive) : nullptr;
+  if (!entry.file) {
+    if (relative) entry.reason = vcl::LastFileError();
+    return fail(EntryResult::Fatal, messages::kOpenError + ReadableName(name));
+  }
 
   std::unique_ptr<std::uint8_t[]> samples(new (std::nothrow)
                                               std::uint8_t[std::max<std::uint32_t>(dataSize, 1)]);
@@ -88,12 +92,14 @@ EntryResult FinishEntry(ConversionHost& host, PreparedEntry& entry) {
   entry.file.reset();
   if (entry.result == EntryResult::Written) host.FileWritten(entry.size);
   if (!entry.notice.empty()) host.ShowNotice(entry.notice);
+  if (!entry.reason.empty()) host.ShowFailureReason(entry.reason);
   return entry.result;
 }
 
 EntryResult ConvertEntry(ConversionHost& host, std::span<const std::uint8_t> block,
-                         const DirectoryRecord& record) {
-  PreparedEntry entry = PrepareEntry(host.OutputDir(), block, record);
+                         const DirectoryRecord& record,
+                         const std::optional<vcl::FileIdentity>& archive) {
+  PreparedEntry entry = PrepareEntry(host.OutputDir(), block, record, archive);
   return FinishEntry(host, entry);
 }
 

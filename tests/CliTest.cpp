@@ -106,7 +106,7 @@ TEST_F(Cli, ReportsFailuresAndGoesOnWithTheNextArchive) {
   auto r = Pcs2wav({"-o", out.path().string(), bad, missing, good});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.err, "このファイルは変換できません！\n" + bad + "\nファイルオープンエラー！\n" +
-                       missing + "\n");
+                       missing + "\nNo such file or directory\n");
   EXPECT_EQ(out.Files().size(), 1u);
 
   // A name that would leave the folder ends the run at once.
@@ -114,7 +114,7 @@ TEST_F(Cli, ReportsFailuresAndGoesOnWithTheNextArchive) {
       Archive("h.pcs", ArchiveBuilder().Add("..\\x.snd", SoundEntryBlock({7})).Build());
   r = Pcs2wav({"-o", out.path().string(), hostile, good});
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(r.err, "ファイルオープンエラー！\n..\\x.snd\n");
+  EXPECT_EQ(r.err, hostile + ": ファイルオープンエラー！\n..\\x.snd\n");
 }
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -124,6 +124,42 @@ TEST_F(Cli, ReportsFailuresAndGoesOnWithTheNextArchive) {
 #define PCS2WAV_ASAN 1
 #endif
 #endif
+
+TEST_F(Cli, TheOutputFolderAppearsOnlyForAVoiceArchive) {
+  const std::string bad = Archive("bad.pcs", Bytes{'R', 'I', 'F', 'F', 0, 0, 0, 0});
+  const std::string good =
+      Archive("good.pcs", ArchiveBuilder().Add("ok", SoundEntryBlock({7})).Build());
+  auto r = Pcs2wav({"-o", out / "new", bad});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_FALSE(std::filesystem::exists(out / "new"));
+  r = Pcs2wav({"-o", out / "new", bad, good});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(fixtures::ReadFile(out / "new/ok.wav"), WaveOf({7}));
+
+  // A file where the folder should be is named as such.
+  r = Pcs2wav({"-o", good, good});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, "pcs2wav: '" + good + "' is not a folder\n");
+  r = Pcs2wav({"-o", good + "/sub", good});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err,
+            "pcs2wav: cannot create the output folder '" + good + "/sub'\nNot a directory\n");
+}
+
+TEST_F(Cli, SeveralArchivesAreNamedInListsAndMessages) {
+  const std::string a = Archive("a.pcs", ArchiveBuilder().Add("x", SoundEntryBlock({7})).Build());
+  const std::string b = Archive("b.pcs", ArchiveBuilder().Add("y", Bytes{1}).Build());
+  auto r = Pcs2wav({"-l", a, b});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  const std::string heading = "index\tname\tsize\ttype\tchannels\trate\tsamples\tseconds\n";
+  EXPECT_EQ(r.out, a + ":\n" + heading + "0\tx\t61\tsound\t1\t22050\t2\t0.000\n\n" + b + ":\n" +
+                       heading + "0\ty\t1\tother\n");
+  const std::string broken =
+      Archive("c.pcs", ArchiveBuilder().Add(std::string(40, 'n'), Bytes{1}).Build());
+  r = Pcs2wav({"-o", out.path().string(), a, broken});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, broken + ": データが壊れています！\n" + std::string(40, 'n') + "\n");
+}
 
 TEST_F(Cli, MemoryExhaustionLeavesTheEarlierFile) {
 #ifdef PCS2WAV_ASAN

@@ -91,6 +91,33 @@ TEST(ParallelWalk, MatchesTheSequentialWalk) {
   }
 }
 
+// Entries of 20 MB count 100 MB each against the 256 MiB in flight (their data
+// and, were they sounds, four times as many bytes of samples): a third one
+// waits until the first is finished, however many jobs there are.
+TEST(ParallelWalk, BoundsTheBytesInFlight) {
+  class EventHost final : public RecordingHost {
+   public:
+    using RecordingHost::RecordingHost;
+    void EntryStarted(std::string_view name) override {
+      events.push_back("start " + std::string(name));
+    }
+    void SetProgressPosition(std::int32_t value) override {
+      RecordingHost::SetProgressPosition(value);
+      events.push_back("done " + std::to_string(value));
+    }
+    std::vector<std::string> events;
+  };
+  TempDir in, out;
+  const Bytes large(20u << 20, 't');  // passed over as no sound, so nothing is written
+  fixtures::WriteFile(in / "v.pcs",
+                      ArchiveBuilder().Add("a", large).Add("b", large).Add("c", large).Build());
+  EventHost host(in / "v.pcs", out.AsOutputDir());
+  host.position = 0;
+  EXPECT_EQ(engine::ConvertArchiveParallel(host, 8).outcome, engine::WalkOutcome::Completed);
+  EXPECT_EQ(host.events, (std::vector<std::string>{"start a", "start b", "done 1", "start c",
+                                                   "done 2", "done 3"}));
+}
+
 TEST(ParallelWalk, StopFinishesTheEntriesInProgressAndStartsNoOther) {
   ArchiveBuilder builder;
   for (int i = 0; i < 50; ++i)

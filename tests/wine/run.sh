@@ -87,6 +87,43 @@ wine "$unpacked/pcs2wav.exe" -q -o "$(winpath "$work/zip-out")" "$(winpath "$wor
   fail "the .zip's pcs2wav.exe failed"
 check_outputs "$work/linux" "$work/zip-out" "the .zip's pcs2wav.exe"
 
+# An archive of one sound entry named $1 (bytes as printf's format takes them),
+# written to $2.
+one_entry_archive() {
+  local n
+  n=$(printf "$1" | wc -c)
+  byte() { printf "\\$(printf '%03o' "$1")"; }
+  le32() { byte $(($1 & 255)); byte $(($1 >> 8 & 255)); byte $(($1 >> 16 & 255)); byte $(($1 >> 24)); }
+  {
+    printf 'PCCS'; le32 0; le32 1; le32 $((29 + n))
+    byte "$n"; le32 0; printf "$1"; le32 0; le32 63
+    printf 'ACCS'; head -c 42 /dev/zero
+    # Mono, 22050 Hz, 44100 bytes a second, 2-byte blocks, 16 bits; three codes.
+    printf '\001\000'; le32 22050; le32 44100; printf '\002\000\020\000\027\161\010'
+  } >"$2"
+}
+# pcs2wav.exe refuses what the Linux build refuses, with the same messages.
+refused() {  # ARCHIVE EXPECTED-FIRST-LINES WHAT
+  set +e
+  message=$(wine "$win/cli/pcs2wav.exe" -o "$(winpath "$work/hostile")" "$(winpath "$1")" 2>&1)
+  status=$?
+  set -e
+  [ "$status" -eq 1 ] || fail "$3 gave exit code $status"
+  [ "$(printf '%s\n' "$message" | head -n 2)" = "$2" ] || fail "$3 gave: $message"
+  echo "run.sh: pcs2wav.exe refuses $3"
+}
+mkdir -p "$work/hostile"
+one_entry_archive 'a\tb' "$work/in/tab.pcs"
+refused "$work/in/tab.pcs" "ファイルオープンエラー！
+a\x09b" "a tab in a name"
+[ -z "$(ls -A "$work/hostile")" ] || fail "a name with a tab left $(ls -A "$work/hostile")"
+one_entry_archive 'v' "$work/hostile/v.wav"
+cp "$work/hostile/v.wav" "$work/v.copy"
+refused "$work/hostile/v.wav" "ファイルオープンエラー！
+v" "the archive as its own output"
+cmp -s "$work/hostile/v.wav" "$work/v.copy" || fail "the archive was replaced by its own output"
+[ "$(ls -A "$work/hostile")" = "v.wav" ] || fail "the archive as its own output left $(ls -A "$work/hostile")"
+
 echo "wine: the registry lookup"
 expect() {
   printf '%s' "$1" >"$work/expected.txt"
