@@ -178,9 +178,18 @@ TEST_F(Cli, MemoryExhaustionLeavesTheEarlierFile) {
 }
 
 TEST_F(Cli, InterruptFinishesTheEntryInProgressAndStops) {
+  // Every record names the first entry's block, so the archive is small
+  // while its conversion would take seconds: far longer than the signal
+  // takes to arrive, however loaded the machine.
+  constexpr int kEntries = 1024;
+  const Bytes codes = fixtures::SpeechLikeCodes(1u << 19, 3);
+  const Bytes block = SoundEntryBlock(codes);
   ArchiveBuilder builder;
-  const Bytes codes = fixtures::SpeechLikeCodes(1u << 18, 3);
-  for (int i = 0; i < 64; ++i) builder.Add("e" + std::to_string(i), SoundEntryBlock(codes));
+  builder.Add("e0", block);
+  for (int i = 1; i < kEntries; ++i) {
+    builder.Add(
+        {"e" + std::to_string(i), {}, std::nullopt, 0, static_cast<std::uint32_t>(block.size())});
+  }
   const std::string archive = Archive("many.pcs", builder.Build());
   testing_support::ProcessOptions interrupt;
   interrupt.whileRunning = [&](pid_t pid) {
@@ -188,12 +197,13 @@ TEST_F(Cli, InterruptFinishesTheEntryInProgressAndStops) {
     ::kill(pid, SIGINT);
     return true;
   };
-  auto r = Pcs2wav({"-o", out.path().string(), archive}, interrupt);
+  interrupt.timeoutSeconds = 120;
+  auto r = Pcs2wav({"-j", "1", "-o", out.path().string(), archive}, interrupt);
   EXPECT_EQ(r.exitCode, 130) << r.err;
   EXPECT_EQ(r.err, "変換中止しました。\n");
   auto files = out.Files();
   EXPECT_GE(files.size(), 1u);
-  EXPECT_LT(files.size(), 64u);
+  EXPECT_LT(files.size(), static_cast<std::size_t>(kEntries));
   const Bytes whole = WaveOf(codes);
   for (const auto& [name, bytes] : files) EXPECT_EQ(bytes, whole) << name;
 }
