@@ -241,7 +241,7 @@ int Replace(const Wav2PcsOptions& options) {
 
   host.SetProgressMax(static_cast<std::int32_t>(plan.Blocks.size()));
   std::size_t shown = SIZE_MAX;
-  const bool encoded = engine::EncodeRewrite(
+  const engine::EncodeOutcome encoded = engine::EncodeRewrite(
       plan, replacements, options.effort, [&](std::size_t block, std::size_t) {
         if (block != shown) {
           shown = block;
@@ -250,7 +250,12 @@ int Replace(const Wav2PcsOptions& options) {
         }
         return !host.StopRequested();
       });
-  if (!encoded || stopped()) {
+  if (encoded == engine::EncodeOutcome::NoMemory) {
+    host.FinishProgress();
+    Err(std::string(engine::messages::kNoMemory) + "\n");
+    return kExitFailure;
+  }
+  if (encoded == engine::EncodeOutcome::Stopped || host.StopRequested()) {
     stopped();
     return kExitStopped;
   }

@@ -79,7 +79,8 @@ std::optional<std::string> CheckReplacementFormat(const WaveFormat& format,
          std::to_string(entry.Format.Channels) + " " + Quoted(converted) + " && mv " +
          Quoted(converted) + " " + Quoted(path) + "\nor: sox " + Quoted(path) +
          " -b 16 -e signed-integer -r " + std::to_string(entry.Format.SampleRate) + " -c " +
-         std::to_string(entry.Format.Channels) + " " + Quoted(converted);
+         std::to_string(entry.Format.Channels) + " " + Quoted(converted) + " && mv " +
+         Quoted(converted) + " " + Quoted(path);
 }
 
 std::vector<std::string> PlanRewrite(const ArchiveDirectory& directory, std::uint64_t baseSize,
@@ -153,27 +154,37 @@ std::vector<std::string> PlanRewrite(const ArchiveDirectory& directory, std::uin
   return problems;
 }
 
-bool EncodeRewrite(RewritePlan& plan, const std::vector<Replacement>& replacements, int effort,
-                   const RewriteProgress& progress) {
+EncodeOutcome EncodeRewrite(RewritePlan& plan, const std::vector<Replacement>& replacements,
+                            int effort, const RewriteProgress& progress) {
   for (std::size_t i = 0; i < plan.Blocks.size(); ++i) {
     PlannedBlock& block = plan.Blocks[i];
     const Replacement& replacement =
         *std::find_if(replacements.begin(), replacements.end(),
                       [&](const Replacement& r) { return r.Entry == block.Entry; });
-    // Silence after a shorter recording.
+    // Both buffers must be addressable: a 32-bit system cannot hold every entry.
+    if (block.CodeBytes > SIZE_MAX / 4) return EncodeOutcome::NoMemory;
+    const auto codeBytes = static_cast<std::size_t>(block.CodeBytes);
     std::vector<std::int16_t> padded;
     std::span<const std::int16_t> samples = replacement.Samples;
-    if (!block.Appended && samples.size() < 2 * block.CodeBytes) {
-      padded.assign(samples.begin(), samples.end());
-      padded.resize(2 * block.CodeBytes, 0);
-      samples = padded;
+    try {
+      // Silence after a shorter recording.
+      if (!block.Appended && samples.size() < 2 * codeBytes) {
+        padded.assign(samples.begin(), samples.end());
+        padded.resize(2 * codeBytes, 0);
+        samples = padded;
+      }
+      block.Codes.assign(codeBytes, 0);
+    } catch (const std::bad_alloc&) {
+      return EncodeOutcome::NoMemory;
     }
-    block.Codes.assign(block.CodeBytes, 0);
     std::function<bool(std::size_t)> told;
-    if (progress) told = [&](std::size_t done) { return progress(i, done); };
-    if (!EncodeAdpcm(samples, block.Codes, effort, told)) return false;
+    if (progress) {
+      if (!progress(i, 0)) return EncodeOutcome::Stopped;
+      told = [&](std::size_t done) { return progress(i, done); };
+    }
+    if (!EncodeAdpcm(samples, block.Codes, effort, told)) return EncodeOutcome::Stopped;
   }
-  return true;
+  return EncodeOutcome::Done;
 }
 
 RewriteStatus WriteRewrite(const ArchiveDirectory& directory, const RewritePlan& plan,

@@ -57,10 +57,12 @@ std::vector<std::string> PlanRewrite(const ArchiveDirectory& directory, std::uin
                                      RewritePlan& plan);
 
 // Chooses the codes of every planned block. `progress` is told the block and
-// the samples done and stops the work by returning false (then this does).
+// the samples done (0 as each block starts) and stops the work by returning
+// false.
 using RewriteProgress = std::function<bool(std::size_t block, std::size_t samplesDone)>;
-bool EncodeRewrite(RewritePlan& plan, const std::vector<Replacement>& replacements, int effort,
-                   const RewriteProgress& progress = {});
+enum class EncodeOutcome { Done, Stopped, NoMemory };
+EncodeOutcome EncodeRewrite(RewritePlan& plan, const std::vector<Replacement>& replacements,
+                            int effort, const RewriteProgress& progress = {});
 
 enum class RewriteStatus { Ok, ReadError, WriteError, NoMemory };
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Windows build under Wine, in a 32-bit prefix with a Japanese locale:
 # the cross-built test suites; pcs2wav.exe on generated archives against the
-# Linux build's output, Japanese names included; the registry lookup against
+# Linux build's output, Japanese names included; wav2pcs.exe's archive against
+# the Linux build's, byte for byte; the registry lookup against
 # values written with Wine's "reg add"; and Project1.exe driven in Xvfb as a
 # user would, checking the WAV files in the executable's folder.
 #
@@ -33,7 +34,7 @@ reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes' /v '
 # A Windows path of a Linux one, through Wine's Z: drive.
 winpath() { echo "Z:$(echo "$1" | tr / '\\')"; }
 
-for exe in "$win/Project1.exe" "$win/cli/pcs2wav.exe"; do
+for exe in "$win/Project1.exe" "$win/cli/pcs2wav.exe" "$win/cli/wav2pcs.exe"; do
   file -b "$exe" | grep -q '^PE32 executable.*Intel 80386' || fail "$exe is $(file -b "$exe")"
   # Static: no DLL but the system's own.
   if i686-w64-mingw32-objdump -p "$exe" | grep -i 'DLL Name' | grep -qiv -E \
@@ -67,6 +68,30 @@ set -e
 [ "$status" -eq 1 ] || fail "a bad archive gave exit code $status"
 [ "$message" = "このファイルは変換できません！
 $(winpath "$work/in/bad.pcs")" ] || fail "a bad archive gave: $message"
+
+echo "wine: wav2pcs.exe"
+# Two voices replaced: one longer (--resize appends it), one shorter (padded),
+# into a Japanese folder; the result must be the Linux build's byte for byte.
+mkdir -p "$work/声"
+cp "$work/linux/声_02.wav" "$work/声/a001.wav"
+cp "$work/linux/a001.wav" "$work/声/ひかり.wav"
+"$host/cli/wav2pcs" -q --resize -o "$work/linux.pcs" "$work/in/VOICE.PCS" "$work/声"
+wine "$win/cli/wav2pcs.exe" -q --resize -o "$(winpath "$work/出力/新.PCS")" \
+  "$(winpath "$work/in/VOICE.PCS")" "$(winpath "$work/声")" || fail "wav2pcs.exe failed"
+cmp "$work/linux.pcs" "$work/出力/新.PCS" || fail "wav2pcs.exe wrote another archive than Linux"
+cmp -s "$work/linux.pcs" "$work/in/VOICE.PCS" && fail "wav2pcs.exe replaced nothing"
+wine "$win/cli/wav2pcs.exe" -q -o "$(winpath "$work/出力/same.PCS")" "$(winpath "$work/in/VOICE.PCS")" ||
+  fail "wav2pcs.exe with no replacement failed"
+cmp "$work/出力/same.PCS" "$work/in/VOICE.PCS" || fail "wav2pcs.exe changed an unreplaced archive"
+cp "$work/in/VOICE.PCS" "$work/base.pcs"
+set +e
+message=$(wine "$win/cli/wav2pcs.exe" -o "$(winpath "$work/base.pcs")" "$(winpath "$work/in/../base.pcs")" 2>&1)
+status=$?
+set -e
+[ "$status" -eq 1 ] || fail "-o naming the base gave exit code $status: $message"
+case "$message" in *"is the base archive"*) ;; *) fail "-o naming the base gave: $message" ;; esac
+cmp "$work/base.pcs" "$work/in/VOICE.PCS" || fail "wav2pcs.exe changed its base"
+echo "wine: wav2pcs.exe matches the Linux build and keeps its base"
 
 echo "wine: the registry lookup"
 expect() {
