@@ -465,3 +465,32 @@ TEST_F(Wav2Pcs, ReadsEveryLayoutOfTheSameSamples) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Wav2Pcs, InterruptStopsAndWritesNothing) {
+  ArchiveBuilder builder;
+  for (std::uint32_t i = 0; i < 16; ++i) {
+    builder.Add("e" + std::to_string(i), SoundEntryBlock(fixtures::SpeechLikeCodes(1u << 18, i)));
+  }
+  const Bytes archive = builder.Build();
+  const std::string base = Put("many.pcs", archive);
+  std::filesystem::create_directory(in.path() / "wav");
+  ASSERT_EQ(Pcs2wav({"-q", "-o", in / "wav", base}).exitCode, 0);
+  // Whether it is still reading the files or already choosing codes, the
+  // first Ctrl-C stops it with the message.
+  testing_support::ProcessOptions interrupt;
+  const auto started = std::chrono::steady_clock::now();
+  interrupt.whileRunning = [&](pid_t pid) {
+    if (std::chrono::steady_clock::now() - started < std::chrono::milliseconds(30)) return false;
+    ::kill(pid, SIGINT);
+    return true;
+  };
+  auto r = RunProcess({WAV2PCS_PATH, "-o", out / "new.pcs", base, in / "wav"}, interrupt);
+  EXPECT_EQ(r.exitCode, 130) << r.err;
+  EXPECT_EQ(r.err, "変換中止しました。\n");
+  EXPECT_TRUE(out.Files().empty());
+  EXPECT_EQ(fixtures::ReadFile(base), archive);
+}
+
+}  // namespace
