@@ -217,7 +217,7 @@ TEST_F(Wav2Pcs, KeepsEveryByteOutsideTheReplacedCodes) {
                       .Add("dup.raw", SoundEntryBlock(Bytes(500, 0x22)))
                       .Padding(37)
                       .Build();
-  for (std::uint8_t b : {'t', 'a', 'i', 'l'}) archive.push_back(b);
+  for (char b : {'t', 'a', 'i', 'l'}) archive.push_back(static_cast<std::uint8_t>(b));
   const std::string base = Put("base.pcs", archive);
   const auto entries = DirectoryOf(base).Entries;
 
@@ -297,7 +297,8 @@ TEST_F(Wav2Pcs, KeepsEveryByteOutsideTheReplacedCodes) {
         Bytes fields;
         PutU32(fields, offset);
         PutU32(fields, size);
-        std::copy(fields.begin(), fields.end(), expected.begin() + field);
+        std::copy(fields.begin(), fields.end(),
+                  expected.begin() + static_cast<std::ptrdiff_t>(field));
         expected.insert(expected.end(), archive.begin() + static_cast<std::ptrdiff_t>(e.Block),
                         archive.begin() + static_cast<std::ptrdiff_t>(e.Block + 60));
         expected.insert(expected.end(),
@@ -445,7 +446,7 @@ TEST_F(Wav2Pcs, ReadsEveryLayoutOfTheSameSamples) {
       0);
   const Bytes expected = fixtures::ReadFile(out / "canonical.pcs");
   Bytes trailing = Wav(samples);
-  for (std::uint8_t b : {'j', 'u', 'n', 'k'}) trailing.push_back(b);
+  for (char b : {'j', 'u', 'n', 'k'}) trailing.push_back(static_cast<std::uint8_t>(b));
   const Bytes fact{0x58, 0x02, 0, 0};
   for (const auto& [what, wav] : std::vector<std::pair<const char*, Bytes>>{
            {"LIST (odd) and fact chunks first", Riff({{"LIST", Bytes{'I', 'N', 'F', 'O', 'x'}},
