@@ -56,6 +56,7 @@ WaveStatus ReadWaveLayout(vcl::InputFile& file, WaveLayout& layout) {
   if (!TagIs(riff, "RIFF") || !TagIs(wave, "WAVE")) return WaveStatus::NotWave;
   const std::uint64_t end = 8 + std::uint64_t{riffSize};
   if (end > fileSize) return WaveStatus::Truncated;
+  if (end < 12) return WaveStatus::NotWave;  // a RIFF chunk too short to hold "WAVE"
 
   bool haveFormat = false, haveData = false;
   std::uint64_t position = 12;

@@ -391,6 +391,8 @@ TEST_F(Wav2Pcs, RefusesAndWritesNothing) {
       {"an odd data size",
        Riff({{"fmt ", Fmt(1, 1, 22050, 16)}, {"data", Bytes(pcm.begin(), pcm.end() - 1)}}), "",
        "not a whole number of 2-byte sample frames"},
+      {"a RIFF size too small for \"WAVE\"",
+       Riff({{"fmt ", Fmt(1, 1, 22050, 16)}, {"data", pcm}}, 0), "", "is no RIFF/WAVE file"},
       {"not RIFF", Bytes{'R', 'I', 'F', 'X', 0, 0, 0, 0, 'W', 'A', 'V', 'E'}, "",
        "is no RIFF/WAVE file"},
       {"a longer recording", Wav(longer), "",
