@@ -121,6 +121,19 @@ TEST_P(EncoderEffort, DecoderGivesWhatTheEncoderBelievedAndNoWorseThanGreedy) {
 INSTANTIATE_TEST_SUITE_P(Levels, EncoderEffort,
                          testing::Range(engine::kMinEncoderEffort, engine::kMaxEncoderEffort + 1));
 
+// Samples that this decoder produced have a zero-error path: the codes that
+// produced them. The default search finds one.
+TEST(AdpcmEncoder, DecodedSamplesEncodeBackExactly) {
+  std::mt19937 random(9);
+  std::vector<std::uint8_t> randomCodes(20000);
+  for (auto& c : randomCodes) c = static_cast<std::uint8_t>(random());
+  for (const auto& codes : {randomCodes, fixtures::SpeechLikeCodes(20000, 4)}) {
+    const Samples original = Decode(codes);
+    const Encoded again = Encode(original, engine::kDefaultEncoderEffort);
+    EXPECT_EQ(again.believed, original);
+  }
+}
+
 TEST(AdpcmEncoder, StopsWhenProgressSaysSo) {
   const Samples samples = SpeechLike(100000, 3);
   std::vector<std::uint8_t> codes(samples.size() / 2);
