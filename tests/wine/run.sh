@@ -42,7 +42,7 @@ for exe in "$win/Project1.exe" "$win/cli/pcs2wav.exe" "$win/cli/wav2pcs.exe"; do
     fail "$exe needs a DLL beside it: $(i686-w64-mingw32-objdump -p "$exe" | grep -i 'DLL Name')"
   fi
 done
-echo "wine: Project1.exe and pcs2wav.exe are PE32 for Intel 80386, linked statically"
+echo "wine: Project1.exe, pcs2wav.exe and wav2pcs.exe are PE32 for Intel 80386, linked statically"
 
 key='HKCU\Software\Marumado\Yumemidori'
 # The window's tests expect no installation folder in the registry.
