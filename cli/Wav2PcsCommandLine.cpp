@@ -22,6 +22,8 @@ std::string Wav2PcsUsage() {
          std::to_string(engine::kMaxEncoderEffort) +
          " (default: " + std::to_string(engine::kDefaultEncoderEffort) +
          ")\n"
+         "  -j, --jobs N       encode N entries at a time (default: one per\n"
+         "                     processor); the result is the same for any N\n"
          "  -q, --quiet        show no progress\n"
          "      --help         show this help and exit\n"
          "      --version      show the version and exit\n"
@@ -88,6 +90,13 @@ Wav2PcsParseResult ParseWav2PcsCommandLine(const std::vector<std::string>& args)
                                   std::to_string(engine::kMaxEncoderEffort) + ")"};
       }
       options.effort = n;
+    } else if (auto jobs = value("-j", "--jobs", text)) {
+      if (!*jobs) return {std::nullopt, "option '" + arg + "' needs a number"};
+      const bool digits = !text.empty() && text.size() <= 4 &&
+                          text.find_first_not_of("0123456789") == std::string::npos;
+      const unsigned n = digits ? static_cast<unsigned>(std::stoul(text)) : 0;
+      if (n < 1 || n > 256) return {std::nullopt, "invalid number of jobs '" + text + "'"};
+      options.jobs = n;
     } else {
       return {std::nullopt, "unknown option '" + arg + "'"};
     }

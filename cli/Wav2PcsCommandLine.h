@@ -14,7 +14,8 @@ struct Wav2PcsOptions {
   bool dryRun = false;
   bool resize = false;
   bool quiet = false;
-  int effort = 0;  // set from the encoder's default
+  int effort = 0;     // set from the encoder's default
+  unsigned jobs = 0;  // 0: one per available processor
   std::string base;
   std::vector<std::string> replacements;  // files, folders and INDEX=FILE
 };

@@ -240,13 +240,15 @@ int Replace(const Wav2PcsOptions& options) {
   }
 
   host.SetProgressMax(static_cast<std::int32_t>(plan.Blocks.size()));
-  std::size_t shown = SIZE_MAX;
+  std::size_t shownDone = SIZE_MAX, shownCurrent = SIZE_MAX;
+  const unsigned jobs = options.jobs ? options.jobs : vcl::AvailableProcessors();
   const engine::EncodeOutcome encoded = engine::EncodeRewrite(
-      plan, replacements, options.effort, [&](std::size_t block, std::size_t) {
-        if (block != shown) {
-          shown = block;
-          host.SetProgressPosition(static_cast<std::int32_t>(block));
-          host.EntryStarted(directory.Entries[plan.Blocks[block].Entry].RawName);
+      plan, replacements, options.effort, jobs, [&](std::size_t done, std::size_t current) {
+        if (done != shownDone || current != shownCurrent) {
+          shownDone = done;
+          shownCurrent = current;
+          host.SetProgressPosition(static_cast<std::int32_t>(done));
+          host.EntryStarted(directory.Entries[plan.Blocks[current].Entry].RawName);
         }
         return !host.StopRequested();
       });

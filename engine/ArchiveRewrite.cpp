@@ -2,9 +2,15 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <system_error>
+#include <thread>
 
 #include "engine/AdpcmEncoder.h"
 #include "engine/OutputName.h"
@@ -154,37 +160,88 @@ std::vector<std::string> PlanRewrite(const ArchiveDirectory& directory, std::uin
   return problems;
 }
 
-EncodeOutcome EncodeRewrite(RewritePlan& plan, const std::vector<Replacement>& replacements,
-                            int effort, const RewriteProgress& progress) {
-  for (std::size_t i = 0; i < plan.Blocks.size(); ++i) {
-    PlannedBlock& block = plan.Blocks[i];
-    const Replacement& replacement =
-        *std::find_if(replacements.begin(), replacements.end(),
-                      [&](const Replacement& r) { return r.Entry == block.Entry; });
-    // Both buffers must be addressable: a 32-bit system cannot hold every entry.
-    if (block.CodeBytes > SIZE_MAX / 4) return EncodeOutcome::NoMemory;
-    const auto codeBytes = static_cast<std::size_t>(block.CodeBytes);
-    std::vector<std::int16_t> padded;
-    std::span<const std::int16_t> samples = replacement.Samples;
-    try {
-      // Silence after a shorter recording.
-      if (!block.Appended && samples.size() < 2 * codeBytes) {
-        padded.assign(samples.begin(), samples.end());
-        padded.resize(2 * codeBytes, 0);
-        samples = padded;
-      }
-      block.Codes.assign(codeBytes, 0);
-    } catch (const std::bad_alloc&) {
-      return EncodeOutcome::NoMemory;
+namespace {
+
+// One block's codes; `keepGoing` is asked now and then while it runs.
+EncodeOutcome EncodeBlock(PlannedBlock& block, const Replacement& replacement, int effort,
+                          const std::function<bool(std::size_t)>& keepGoing) {
+  // Both buffers must be addressable: a 32-bit system cannot hold every entry.
+  if (block.CodeBytes > SIZE_MAX / 4) return EncodeOutcome::NoMemory;
+  const auto codeBytes = static_cast<std::size_t>(block.CodeBytes);
+  std::vector<std::int16_t> padded;
+  std::span<const std::int16_t> samples = replacement.Samples;
+  try {
+    // Silence after a shorter recording.
+    if (!block.Appended && samples.size() < 2 * codeBytes) {
+      padded.assign(samples.begin(), samples.end());
+      padded.resize(2 * codeBytes, 0);
+      samples = padded;
     }
-    std::function<bool(std::size_t)> told;
-    if (progress) {
-      if (!progress(i, 0)) return EncodeOutcome::Stopped;
-      told = [&](std::size_t done) { return progress(i, done); };
-    }
-    if (!EncodeAdpcm(samples, block.Codes, effort, told)) return EncodeOutcome::Stopped;
+    block.Codes.assign(codeBytes, 0);
+  } catch (const std::bad_alloc&) {
+    return EncodeOutcome::NoMemory;
   }
-  return EncodeOutcome::Done;
+  return EncodeAdpcm(samples, block.Codes, effort, keepGoing) ? EncodeOutcome::Done
+                                                              : EncodeOutcome::Stopped;
+}
+
+}  // namespace
+
+EncodeOutcome EncodeRewrite(RewritePlan& plan, const std::vector<Replacement>& replacements,
+                            int effort, unsigned jobs, const RewriteProgress& progress) {
+  auto replacementOf = [&](const PlannedBlock& block) -> const Replacement& {
+    return *std::find_if(replacements.begin(), replacements.end(),
+                         [&](const Replacement& r) { return r.Entry == block.Entry; });
+  };
+  const std::size_t count = plan.Blocks.size();
+  if (jobs <= 1 || count <= 1) {
+    for (std::size_t i = 0; i < count; ++i) {
+      if (progress && !progress(i, i)) return EncodeOutcome::Stopped;
+      std::function<bool(std::size_t)> keepGoing;
+      if (progress) keepGoing = [&](std::size_t) { return progress(i, i); };
+      const EncodeOutcome outcome =
+          EncodeBlock(plan.Blocks[i], replacementOf(plan.Blocks[i]), effort, keepGoing);
+      if (outcome != EncodeOutcome::Done) return outcome;
+    }
+    return EncodeOutcome::Done;
+  }
+
+  // Workers take the blocks in order; only the calling thread reports.
+  std::atomic<std::size_t> next{0}, done{0}, started{0};
+  std::atomic<bool> stop{false}, noMemory{false};
+  std::mutex mutex;
+  std::condition_variable changed;
+  auto work = [&] {
+    for (std::size_t i; !stop && (i = next++) < count;) {
+      started = i;
+      const EncodeOutcome outcome = EncodeBlock(plan.Blocks[i], replacementOf(plan.Blocks[i]),
+                                                effort, [&](std::size_t) { return !stop.load(); });
+      if (outcome == EncodeOutcome::NoMemory) noMemory = stop = true;
+      {
+        std::lock_guard lock(mutex);
+        if (outcome == EncodeOutcome::Done) ++done;
+      }
+      changed.notify_one();
+    }
+  };
+  std::vector<std::thread> workers;
+  try {
+    for (unsigned j = 0; j < std::min<std::size_t>(jobs, count); ++j) workers.emplace_back(work);
+  } catch (const std::system_error&) {
+    if (workers.empty()) return EncodeRewrite(plan, replacements, effort, 1, progress);
+  }
+  {
+    std::unique_lock lock(mutex);
+    while (done < count && !stop) {
+      changed.wait_for(lock, std::chrono::milliseconds(50));
+      lock.unlock();
+      if (progress && !progress(done, started)) stop = true;
+      lock.lock();
+    }
+  }
+  for (std::thread& worker : workers) worker.join();
+  if (noMemory) return EncodeOutcome::NoMemory;
+  return done == count ? EncodeOutcome::Done : EncodeOutcome::Stopped;
 }
 
 RewriteStatus WriteRewrite(const ArchiveDirectory& directory, const RewritePlan& plan,

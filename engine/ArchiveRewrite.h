@@ -56,13 +56,15 @@ std::vector<std::string> PlanRewrite(const ArchiveDirectory& directory, std::uin
                                      const std::vector<Replacement>& replacements, bool allowResize,
                                      RewritePlan& plan);
 
-// Chooses the codes of every planned block. `progress` is told the block and
-// the samples done (0 as each block starts) and stops the work by returning
-// false.
-using RewriteProgress = std::function<bool(std::size_t block, std::size_t samplesDone)>;
+// Chooses the codes of every planned block, `jobs` blocks at a time; the
+// codes are the same for any number of jobs. `progress` is called on the
+// calling thread as each block starts and now and then while one runs, with
+// the blocks finished and the block most recently started; it stops the work
+// by returning false.
+using RewriteProgress = std::function<bool(std::size_t blocksDone, std::size_t current)>;
 enum class EncodeOutcome { Done, Stopped, NoMemory };
 EncodeOutcome EncodeRewrite(RewritePlan& plan, const std::vector<Replacement>& replacements,
-                            int effort, const RewriteProgress& progress = {});
+                            int effort, unsigned jobs, const RewriteProgress& progress = {});
 
 enum class RewriteStatus { Ok, ReadError, WriteError, NoMemory };
 

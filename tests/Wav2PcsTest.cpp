@@ -180,7 +180,9 @@ TEST_F(Wav2Pcs, RoundTripThroughPcs2wav) {
   const Bytes original = fixtures::ReadFile(base);
   for (const char* effort : {"0", "5"}) {
     const std::string result = out / (std::string("new") + effort + ".pcs");
-    auto r = Wav2pcs({"-q", "--effort", effort, "-o", result, base, out / "wav"});
+    // The fastest effort one entry at a time, the default on every processor.
+    auto r = Wav2pcs({"-q", "--effort", effort, "-j", effort == std::string("0") ? "1" : "8", "-o",
+                      result, base, out / "wav"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const Bytes rewritten = fixtures::ReadFile(result);
     ASSERT_EQ(rewritten.size(), original.size());
