@@ -116,11 +116,21 @@ std::string WaveProblem(engine::WaveStatus status, const std::string& path,
              " bytes of samples, not a whole number of " +
              std::to_string(layout.Format.BlockAlign) + "-byte sample frames";
     case WaveStatus::ReadError:
-      return engine::messages::kReadError + path;
     case WaveStatus::NoMemory:
-      return engine::messages::kNoMemory;
+      break;  // shown as the engine's own messages
   }
   return {};
+}
+
+void ReportWave(engine::WaveStatus status, const std::string& path,
+                const engine::WaveLayout& layout) {
+  if (status == engine::WaveStatus::ReadError) {
+    Err(engine::messages::kReadError + path + "\n");
+  } else if (status == engine::WaveStatus::NoMemory) {
+    Err(std::string(engine::messages::kNoMemory) + "\n");
+  } else {
+    Problem(WaveProblem(status, path, layout));
+  }
 }
 
 int Replace(const Wav2PcsOptions& options) {
@@ -185,7 +195,7 @@ int Replace(const Wav2PcsOptions& options) {
     engine::WaveLayout layout;
     engine::WaveStatus status = engine::ReadWaveLayout(*input, layout);
     if (status != engine::WaveStatus::Ok) {
-      Problem(WaveProblem(status, path, layout));
+      ReportWave(status, path, layout);
       ok = false;
       continue;
     }
@@ -200,7 +210,7 @@ int Replace(const Wav2PcsOptions& options) {
     replacement.Source = path;
     status = engine::ReadWaveSamples(*input, layout, replacement.Samples);
     if (status != engine::WaveStatus::Ok) {
-      Problem(WaveProblem(status, path, layout));
+      ReportWave(status, path, layout);
       return kExitFailure;
     }
     replacements.push_back(std::move(replacement));
