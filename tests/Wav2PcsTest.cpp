@@ -343,6 +343,8 @@ TEST_F(Wav2Pcs, RefusesAndWritesNothing) {
                             .Add("readme.txt", Bytes{'h', 'i'})
                             .Add("a.b.c", SoundEntryBlock(Bytes(10)))
                             .Add("a.b.d", SoundEntryBlock(Bytes(10)))
+                            .Add("s1", SoundEntryBlock(Bytes(10)))
+                            .Add({"s2", {}, std::nullopt, 11085 + 2 + 70 + 70, 70})
                             .Build();
   const std::string base = Put("base.pcs", archive);
   const Bytes pcm = SampleBytes(samples);
@@ -405,6 +407,8 @@ TEST_F(Wav2Pcs, RefusesAndWritesNothing) {
       {"an index that is no sound", Wav(samples), "1=a001.wav",
        "entry 1 'readme.txt' is not a sound"},
       {"an index past the directory", Wav(samples), "9=a001.wav", "the archive has no entry 9"},
+      {"an entry whose bytes another shares", Wav(Samples(20)), "s1.wav",
+       "entry 4 's1' shares its bytes with entry 5 's2'; give --resize"},
       {"-o is the base", Wav(samples), "", "is the base archive", base},
       {"-o is a link to the base", Wav(samples), "", "is the base archive", "link.pcs"},
       {"-o is a hard link to the base", Wav(samples), "", "is the base archive", "hard.pcs"},
@@ -418,6 +422,7 @@ TEST_F(Wav2Pcs, RefusesAndWritesNothing) {
     std::filesystem::remove(in.path() / "a001.wav");
     std::filesystem::remove(in.path() / "a.b.wav");
     std::filesystem::remove(in.path() / "a002.wav");
+    std::filesystem::remove(in.path() / "s1.wav");
     const std::string operand = c.operand.empty() ? "a001.wav" : c.operand;
     const std::size_t equals = operand.find('=');
     const std::string fileName = equals == std::string::npos ? operand : operand.substr(equals + 1);
