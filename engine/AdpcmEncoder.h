@@ -11,8 +11,10 @@
 namespace engine {
 
 // How hard the encoder searches: 0 is the fastest (greedy, one code at a
-// time), higher values search further ahead; kDefaultEncoderEffort meets the
-// quality goal.
+// time, each chosen with a look at the next sample); higher values search
+// over decoder states further ahead and never end worse than 0;
+// kDefaultEncoderEffort is the quality goal (at least ffmpeg's IMA ADPCM
+// encoder at -trellis 16, in less time than its -trellis 8).
 inline constexpr int kMinEncoderEffort = 0;
 inline constexpr int kMaxEncoderEffort = 9;
 inline constexpr int kDefaultEncoderEffort = 5;
