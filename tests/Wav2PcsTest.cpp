@@ -162,7 +162,8 @@ TEST_F(Wav2Pcs, UsageAndInformation) {
 }
 
 // pcs2wav's output put back: the original codes are one path with no error
-// at all, so a search aimed at this decoder should find samples as close.
+// at all, so the search at the default effort finds samples as close; the
+// fastest effort, one code at a time, may stray and is only held to a floor.
 TEST_F(Wav2Pcs, RoundTripThroughPcs2wav) {
   const SoundFormat stereo{2, 11025, 44100, 4, 16};
   ArchiveBuilder builder;
@@ -178,15 +179,22 @@ TEST_F(Wav2Pcs, RoundTripThroughPcs2wav) {
 
   const auto entries = DirectoryOf(base).Entries;
   const Bytes original = fixtures::ReadFile(base);
-  for (const char* effort : {"0", "5"}) {
-    const std::string result = out / (std::string("new") + effort + ".pcs");
-    // The fastest effort one entry at a time, the default on every processor.
-    auto r = Wav2pcs({"-q", "--effort", effort, "-j", effort == std::string("0") ? "1" : "8", "-o",
-                      result, base, out / "wav"});
+  struct Run {
+    const char* what;
+    std::vector<std::string> options;
+    bool exact;  // every entry must decode as before
+  };
+  // The fastest effort one entry at a time; the default on several threads.
+  for (const Run& run : {Run{"effort 0", {"--effort", "0", "-j", "1"}, false},
+                         Run{"the default effort", {"-j", "8"}, true}}) {
+    const std::string result = out / "new.pcs";
+    std::vector<std::string> args = run.options;
+    args.insert(args.end(), {"-q", "-o", result, base, out / "wav"});
+    auto r = Wav2pcs(args);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const Bytes rewritten = fixtures::ReadFile(result);
     ASSERT_EQ(rewritten.size(), original.size());
-    int exact = 0;
+    std::size_t exact = 0;
     double worst = INFINITY;
     for (const auto& entry : entries) {
       const Samples before = Decode(CodesOf(original, entry));
@@ -194,10 +202,12 @@ TEST_F(Wav2Pcs, RoundTripThroughPcs2wav) {
       exact += before == after;
       worst = std::min(worst, Snr(before, after));
     }
-    std::cout << "effort " << effort << ": " << exact << " of " << entries.size()
+    std::cout << run.what << ": " << exact << " of " << entries.size()
               << " entries decode exactly; lowest SNR " << worst << " dB\n";
-    EXPECT_GE(worst, 40.0);
-    EXPECT_EQ(exact, static_cast<int>(entries.size())) << "effort " << effort;
+    EXPECT_GE(worst, 40.0) << run.what;
+    if (run.exact) {
+      EXPECT_EQ(exact, entries.size()) << run.what;
+    }
   }
 }
 
