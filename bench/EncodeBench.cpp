@@ -3,7 +3,7 @@
 // --snr, the SNR of raw 16-bit little-endian samples (another decoder's
 // output) against the WAV. For bench/encode_compare.sh.
 //
-//   encode_bench EFFORT IN.wav
+//   encode_bench EFFORT IN.wav         (EFFORT: a number, min, default or max)
 //   encode_bench --snr IN.wav DECODED.raw
 #include <chrono>
 #include <cmath>
@@ -103,13 +103,18 @@ int main(int argc, char** argv) {
   }
   std::vector<std::uint8_t> codes((input.size() + 1) / 2);
   const auto start = std::chrono::steady_clock::now();
-  if (!engine::EncodeAdpcm(input, codes, std::atoi(argv[1]))) return 1;
+  const std::string level = argv[1];
+  const int effort = level == "min"       ? engine::kMinEncoderEffort
+                     : level == "default" ? engine::kDefaultEncoderEffort
+                     : level == "max"     ? engine::kMaxEncoderEffort
+                                          : std::atoi(argv[1]);
+  if (!engine::EncodeAdpcm(input, codes, effort)) return 1;
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
   std::vector<std::uint8_t> bytes(codes.size() * 4);
   engine::DecodeBytes(codes.data(), bytes.data(), static_cast<std::int32_t>(codes.size()));
   Samples decoded = FromLittleEndian(bytes);
   decoded.resize(input.size());
-  std::printf("snr %.3f samples %zu encode_s %.3f\n", Snr(input, decoded), input.size(),
-              took.count());
+  std::printf("snr %.3f samples %zu encode_s %.3f effort %d\n", Snr(input, decoded), input.size(),
+              took.count(), effort);
   return 0;
 }
