@@ -1,12 +1,14 @@
 // Throughput of the decoder and of one entry's conversion.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <random>
 #include <vector>
 
 #include "engine/AdpcmDecoder.h"
+#include "engine/AdpcmEncoder.h"
 #include "engine/ArchiveLayout.h"
 #include "engine/ConversionHost.h"
 #include "engine/SoundEntry.h"
@@ -78,6 +80,38 @@ void BM_ConvertEntry(benchmark::State& state) {
   std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_ConvertEntry);
+
+// Speech-like samples that no code sequence gives exactly: the decoder's
+// output for speech-like codes, with a little noise.
+std::vector<std::int16_t> NoisySpeech(std::size_t codeBytes) {
+  const auto codes = fixtures::SpeechLikeCodes(codeBytes, 5);
+  std::vector<std::uint8_t> bytes(codes.size() * 4);
+  engine::DecodeBytes(codes.data(), bytes.data(), static_cast<std::int32_t>(codes.size()));
+  std::mt19937 random(2);
+  std::uniform_int_distribution<int> noise(-40, 40);
+  std::vector<std::int16_t> samples(codes.size() * 2);
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    const int sample = static_cast<std::int16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
+    samples[i] = static_cast<std::int16_t>(std::clamp(sample + noise(random), -32768, 32767));
+  }
+  return samples;
+}
+
+// One second at 22050 Hz, by effort.
+void BM_Encode(benchmark::State& state) {
+  static const auto samples = NoisySpeech(11025);
+  std::vector<std::uint8_t> codes((samples.size() + 1) / 2);
+  for (auto _ : state) {
+    engine::EncodeAdpcm(samples, codes, static_cast<int>(state.range(0)));
+    benchmark::DoNotOptimize(codes.data());
+  }
+  state.counters["samples/s"] = benchmark::Counter(static_cast<double>(samples.size()),
+                                                   benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_Encode)
+    ->Arg(engine::kMinEncoderEffort)
+    ->Arg(engine::kDefaultEncoderEffort)
+    ->Arg(engine::kMaxEncoderEffort);
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cli/CommandLine.h"
+#include "cli/ExitStatus.h"
 #include "cli/TerminalHost.h"
 #include "engine/ArchiveReader.h"
 #include "engine/EntrySelection.h"
@@ -19,12 +20,11 @@
 
 namespace {
 
-constexpr int kExitOk = 0;
-constexpr int kExitFailure = 1;
-constexpr int kExitUsage = 2;
-
-constexpr char kStopped[] = "変換中止しました。";
-constexpr char kFinished[] = "変換終了しました。";
+using cli::kExitFailure;
+using cli::kExitOk;
+using cli::kExitUsage;
+using cli::kFinished;
+using cli::kStopped;
 
 void Err(const std::string& text) { vcl::WriteText(vcl::Stream::Err, text); }
 

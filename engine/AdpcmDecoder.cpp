@@ -109,4 +109,10 @@ void DecodeBytes(const std::uint8_t* codes, std::uint8_t* samples, std::int32_t 
   DecodeBytesFrom(start, codes, samples, count);
 }
 
+std::int32_t StepSize(std::int32_t stepIndex) { return kStepTable[stepIndex]; }
+
+std::int32_t NextStepIndex(std::int32_t stepIndex, std::uint8_t code) {
+  return std::clamp(stepIndex + kIndexAdjust[code & 7], 0, 88);
+}
+
 }  // namespace engine

@@ -30,4 +30,10 @@ struct DecoderState {
 void DecodeBytesFrom(DecoderState& state, const std::uint8_t* codes, std::uint8_t* samples,
                      std::int32_t count);
 
+// The two tables behind DecodeNibble, for code that has to predict the
+// decoder exactly (the encoder): the step size at `stepIndex` (0..88), and
+// the step index that `code` (0..15) leaves there, clamped to 0..88.
+std::int32_t StepSize(std::int32_t stepIndex);
+std::int32_t NextStepIndex(std::int32_t stepIndex, std::uint8_t code);
+
 }  // namespace engine

@@ -1,6 +1,6 @@
 // Writes the fuzzers' seed corpora: well-formed archives of every shape the
 // tests use, registry hives and entry names.
-// make_fuzz_seeds FOLDER  (makes FOLDER/archive, FOLDER/hive, FOLDER/name)
+// make_fuzz_seeds FOLDER  (makes FOLDER/archive, FOLDER/hive, FOLDER/name, FOLDER/wave)
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::filesystem::path root = argv[1];
-  for (const char* kind : {"archive", "hive", "name"})
+  for (const char* kind : {"archive", "hive", "name", "wave"})
     std::filesystem::create_directories(root / kind);
 
   int n = 0;
@@ -86,5 +86,36 @@ int main(int argc, char** argv) {
        {"a001", "a.b.c", "d.1\\a001", "a.\x95\x5c", "..\\x", "C:\\x", "\\\\h\\s", "\x81\x60", ""}) {
     Write(names, n, name);
   }
+
+  // WAV files: canonical 16-bit PCM, extensible PCM, and one with an odd
+  // LIST chunk before its format.
+  n = 0;
+  const auto waves = root / "wave";
+  auto riff = [](std::initializer_list<std::pair<const char*, Bytes>> chunks) {
+    Bytes body{'W', 'A', 'V', 'E'};
+    for (const auto& [id, bytes] : chunks) {
+      body.insert(body.end(), id, id + 4);
+      for (int shift = 0; shift < 32; shift += 8) {
+        body.push_back(static_cast<std::uint8_t>(bytes.size() >> shift));
+      }
+      body.insert(body.end(), bytes.begin(), bytes.end());
+      if (bytes.size() % 2) body.push_back(0);
+    }
+    Bytes out{'R', 'I', 'F', 'F'};
+    for (int shift = 0; shift < 32; shift += 8) {
+      out.push_back(static_cast<std::uint8_t>(body.size() >> shift));
+    }
+    out.insert(out.end(), body.begin(), body.end());
+    return out;
+  };
+  const Bytes pcm{1, 0, 1, 0, 0x22, 0x56, 0, 0, 0x44, 0xAC, 0, 0, 2, 0, 16, 0};
+  const Bytes extensible{0xFE, 0xFF, 2,    0, 0x44, 0xAC, 0, 0,    0x10, 0xB1, 2,    0,   4, 0,
+                         16,   0,    22,   0, 16,   0,    3, 0,    0,    0,    1,    0,   0, 0,
+                         0,    0,    0x10, 0, 0x80, 0,    0, 0xAA, 0,    0x38, 0x9B, 0x71};
+  const Bytes samples{1, 0, 0xFF, 0xFF, 0, 0x80, 0xFF, 0x7F};
+  Write(waves, n, riff({{"fmt ", pcm}, {"data", samples}}));
+  Write(waves, n, riff({{"fmt ", extensible}, {"data", samples}}));
+  Write(waves, n,
+        riff({{"LIST", Bytes{'I', 'N', 'F', 'O', 'x'}}, {"fmt ", pcm}, {"data", samples}}));
   return 0;
 }

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The Windows build under Wine, in a 32-bit prefix with a Japanese locale:
 # the cross-built test suites (engine_tests with the golden checksums,
-# vcl_tests, window_tests); pcs2wav.exe on generated archives against the
-# Linux build's output, Japanese names included, and again as the .zip
-# package holds it; the registry lookup against values written with Wine's
+# vcl_tests, window_tests, wav2pcs_tests); pcs2wav.exe on generated archives
+# against the Linux build's output, Japanese names included, and again as the
+# .zip package holds it; wav2pcs.exe's archive against the Linux build's,
+# byte for byte; the registry lookup against values written with Wine's
 # "reg add"; and Project1.exe driven in Xvfb as a user would, checking the
 # WAV files in the executable's folder.
 #
@@ -35,7 +36,7 @@ reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes' /v '
 # A Windows path of a Linux one, through Wine's Z: drive.
 winpath() { echo "Z:$(echo "$1" | tr / '\\')"; }
 
-for exe in "$win/Project1.exe" "$win/cli/pcs2wav.exe"; do
+for exe in "$win/Project1.exe" "$win/cli/pcs2wav.exe" "$win/cli/wav2pcs.exe"; do
   file -b "$exe" | grep -q '^PE32 executable.*Intel 80386' || fail "$exe is $(file -b "$exe")"
   # Static: no DLL but the system's own.
   if i686-w64-mingw32-objdump -p "$exe" | grep -i 'DLL Name' | grep -qiv -E \
@@ -43,7 +44,7 @@ for exe in "$win/Project1.exe" "$win/cli/pcs2wav.exe"; do
     fail "$exe needs a DLL beside it: $(i686-w64-mingw32-objdump -p "$exe" | grep -i 'DLL Name')"
   fi
 done
-echo "wine: Project1.exe and pcs2wav.exe are PE32 for Intel 80386, linked statically"
+echo "wine: Project1.exe, pcs2wav.exe and wav2pcs.exe are PE32 for Intel 80386, linked statically"
 
 key='HKCU\Software\Marumado\Yumemidori'
 # The window's tests expect no installation folder in the registry.
@@ -75,7 +76,7 @@ echo "wine: the .zip"
 cpack --config "$win/CPackConfig.cmake" -G ZIP -B "$work/zip" >/dev/null
 (cd "$work/zip" && cmake -E tar xf pcs2wav-*-win32.zip)
 unpacked=$(echo "$work"/zip/pcs2wav-*-win32)
-for f in Project1.exe pcs2wav.exe README.txt; do
+for f in Project1.exe pcs2wav.exe wav2pcs.exe README.txt; do
   [ -f "$unpacked/$f" ] || fail "the .zip has no $f: $(ls "$unpacked")"
 done
 # Notepad's kind of text: UTF-8 with a byte order mark, CR LF line ends only.
@@ -123,6 +124,29 @@ refused "$work/hostile/v.wav" "ファイルオープンエラー！
 v" "the archive as its own output"
 cmp -s "$work/hostile/v.wav" "$work/v.copy" || fail "the archive was replaced by its own output"
 [ "$(ls -A "$work/hostile")" = "v.wav" ] || fail "the archive as its own output left $(ls -A "$work/hostile")"
+echo "wine: wav2pcs.exe"
+# Two voices replaced: one longer (--resize appends it), one shorter (padded),
+# into a Japanese folder; the result must be the Linux build's byte for byte.
+mkdir -p "$work/声"
+cp "$work/linux/声_02.wav" "$work/声/a001.wav"
+cp "$work/linux/a001.wav" "$work/声/ひかり.wav"
+"$host/cli/wav2pcs" -q --resize -o "$work/linux.pcs" "$work/in/VOICE.PCS" "$work/声"
+wine "$win/cli/wav2pcs.exe" -q --resize -o "$(winpath "$work/出力/新.PCS")" \
+  "$(winpath "$work/in/VOICE.PCS")" "$(winpath "$work/声")" || fail "wav2pcs.exe failed"
+cmp "$work/linux.pcs" "$work/出力/新.PCS" || fail "wav2pcs.exe wrote another archive than Linux"
+cmp -s "$work/linux.pcs" "$work/in/VOICE.PCS" && fail "wav2pcs.exe replaced nothing"
+wine "$win/cli/wav2pcs.exe" -q -o "$(winpath "$work/出力/same.PCS")" "$(winpath "$work/in/VOICE.PCS")" ||
+  fail "wav2pcs.exe with no replacement failed"
+cmp "$work/出力/same.PCS" "$work/in/VOICE.PCS" || fail "wav2pcs.exe changed an unreplaced archive"
+cp "$work/in/VOICE.PCS" "$work/base.pcs"
+set +e
+message=$(wine "$win/cli/wav2pcs.exe" -o "$(winpath "$work/base.pcs")" "$(winpath "$work/in/../base.pcs")" 2>&1)
+status=$?
+set -e
+[ "$status" -eq 1 ] || fail "-o naming the base gave exit code $status: $message"
+case "$message" in *"is the base archive"*) ;; *) fail "-o naming the base gave: $message" ;; esac
+cmp "$work/base.pcs" "$work/in/VOICE.PCS" || fail "wav2pcs.exe changed its base"
+echo "wine: wav2pcs.exe matches the Linux build and keeps its base"
 
 echo "wine: the registry lookup"
 expect() {

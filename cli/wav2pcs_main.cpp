@@ -1,0 +1,338 @@
+// wav2pcs: new voices into a copy of a voice archive.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cli/ExitStatus.h"
+#include "cli/TerminalHost.h"
+#include "cli/Wav2PcsCommandLine.h"
+#include "engine/ArchiveDirectory.h"
+#include "engine/ArchiveReader.h"
+#include "engine/ArchiveRewrite.h"
+#include "engine/EntrySelection.h"
+#include "engine/Messages.h"
+#include "engine/OutputName.h"
+#include "engine/ReplacementMatch.h"
+#include "engine/WalkSteps.h"
+#include "engine/WaveReader.h"
+#include "vcl/Console.h"
+#include "vcl/FileIdentity.h"
+#include "vcl/Files.h"
+#include "vcl/FolderListing.h"
+#include "vcl/SysUtils.h"
+
+namespace {
+
+using namespace cli;
+
+void Err(const std::string& text) { vcl::WriteText(vcl::Stream::Err, text); }
+void Problem(const std::string& text) { Err("wav2pcs: " + text + "\n"); }
+
+std::string Seconds(double seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3f", seconds);
+  return text;
+}
+
+// INDEX=FILE: digits, then '='.
+std::optional<engine::ReplacementFile> IndexForm(const std::string& operand, std::string& error) {
+  const std::size_t equals = operand.find('=');
+  if (equals == std::string::npos || equals == 0 ||
+      operand.find_first_not_of("0123456789") != equals) {
+    return std::nullopt;
+  }
+  const std::string digits = operand.substr(0, equals);
+  if (digits.size() > 10 || std::stoull(digits) > 0xFFFFFFFFull) {
+    error = "no entry index '" + digits + "'";
+    return std::nullopt;
+  }
+  engine::ReplacementFile file;
+  file.Path = operand.substr(equals + 1);
+  file.Name = vcl::ExtractFileName(file.Path);
+  file.Index = static_cast<std::uint32_t>(std::stoull(digits));
+  if (file.Path.empty()) error = "no file after '" + operand + "'";
+  return file;
+}
+
+// Every replacement operand as the files it stands for; false after a message.
+bool GatherFiles(const std::vector<std::string>& operands,
+                 std::vector<engine::ReplacementFile>& files) {
+  bool ok = true;
+  for (const std::string& operand : operands) {
+    std::string error;
+    if (auto indexed = IndexForm(operand, error); indexed || !error.empty()) {
+      if (!error.empty()) {
+        Problem(error);
+        ok = false;
+      } else {
+        files.push_back(*indexed);
+      }
+      continue;
+    }
+    if (!vcl::IsFolder(operand)) {
+      files.push_back({operand, vcl::ExtractFileName(operand), std::nullopt});
+      continue;
+    }
+    const auto listed = vcl::ListFilesBelow(operand);
+    if (!listed) {
+      Problem("cannot read the folder '" + operand + "'");
+      ok = false;
+      continue;
+    }
+    std::string folder = operand;
+    if (folder.back() != '/' && folder.back() != vcl::PathDelim) folder += '/';
+    std::size_t found = 0;
+    for (const std::string& relative : *listed) {
+      if (!engine::HasWaveExtension(relative)) continue;
+      files.push_back({folder + relative, relative, std::nullopt});
+      ++found;
+    }
+    if (found == 0) {
+      Problem("the folder '" + operand + "' holds no .wav file");
+      ok = false;
+    }
+  }
+  return ok;
+}
+
+std::string WaveProblem(engine::WaveStatus status, const std::string& path,
+                        const engine::WaveLayout& layout) {
+  using engine::WaveStatus;
+  switch (status) {
+    case WaveStatus::Ok:
+      break;
+    case WaveStatus::NotWave:
+      return "'" + path + "' is no RIFF/WAVE file";
+    case WaveStatus::Truncated:
+      return "'" + path +
+             "' is truncated: its RIFF size or a chunk claims more than the file holds";
+    case WaveStatus::NoFormat:
+      return "'" + path + "' has no format chunk (\"fmt \")";
+    case WaveStatus::BadFormat:
+      return "'" + path + "' has a malformed format chunk";
+    case WaveStatus::NoData:
+      return "'" + path + "' has no data chunk";
+    case WaveStatus::PartialSample:
+      return "'" + path + "' has " + std::to_string(layout.DataSize) +
+             " bytes of samples, not a whole number of " +
+             std::to_string(layout.Format.BlockAlign) + "-byte sample frames";
+    case WaveStatus::ReadError:
+    case WaveStatus::NoMemory:
+      break;  // shown as the engine's own messages
+  }
+  return {};
+}
+
+void ReportWave(engine::WaveStatus status, const std::string& path,
+                const engine::WaveLayout& layout) {
+  if (status == engine::WaveStatus::ReadError) {
+    Err(engine::messages::kReadError + path + "\n");
+  } else if (status == engine::WaveStatus::NoMemory) {
+    Err(std::string(engine::messages::kNoMemory) + "\n");
+  } else {
+    Problem(WaveProblem(status, path, layout));
+  }
+}
+
+int Replace(const Wav2PcsOptions& options) {
+  const bool showProgress = !options.quiet && !options.dryRun && vcl::IsTerminal(vcl::Stream::Err);
+  engine::EntrySelection everyEntry;
+  TerminalHost host("", showProgress, false, everyEntry);
+  TerminalHost::InstallStopHandler();
+  auto stopped = [&] {
+    if (!host.StopRequested()) return false;
+    host.FinishProgress();
+    Err(std::string(kStopped) + "\n");
+    return true;
+  };
+
+  engine::ArchiveReader archive;
+  if (const auto status = archive.Open(options.base);
+      status != engine::ArchiveReader::OpenStatus::Ok) {
+    Err(engine::OpenFailureNotice(status, options.base) + "\n");
+    return kExitFailure;
+  }
+  engine::ArchiveDirectory directory;
+  switch (engine::ReadArchiveDirectory(archive, directory)) {
+    case engine::DirectoryStatus::Ok:
+      break;
+    case engine::DirectoryStatus::Truncated:
+      Err(engine::messages::kBrokenArchive + options.base + "\n");
+      return kExitFailure;
+    case engine::DirectoryStatus::ReadError:
+      Err(engine::messages::kReadError + options.base + "\n");
+      return kExitFailure;
+    case engine::DirectoryStatus::NoMemory:
+      Err(std::string(engine::messages::kNoMemory) + "\n");
+      return kExitFailure;
+  }
+  archive.Close();
+  if (!options.output.empty()) {
+    const auto out = vcl::IdentifyFile(options.output);
+    if (out && out == vcl::IdentifyFile(options.base)) {
+      Problem("the output '" + options.output + "' is the base archive '" + options.base +
+              "'; the base is never changed, so give another name");
+      return kExitFailure;
+    }
+  }
+
+  std::vector<engine::ReplacementFile> files;
+  if (!GatherFiles(options.replacements, files)) return kExitFailure;
+  const engine::MatchResult matched = engine::MatchReplacements(directory, files);
+  for (const std::string& problem : matched.Problems) Problem(problem);
+  if (!matched.Problems.empty()) return kExitFailure;
+
+  // Every file checked before any is encoded.
+  std::vector<engine::Replacement> replacements;
+  bool ok = true;
+  for (const engine::ReplacementMatch& match : matched.Matches) {
+    if (stopped()) return TerminalHost::StoppedExitStatus();
+    const std::string& path = files[match.File].Path;
+    const auto input = vcl::OpenInputFile(path);
+    if (!input) {
+      Err(engine::messages::kOpenError + path + "\n");
+      ok = false;
+      continue;
+    }
+    engine::WaveLayout layout;
+    engine::WaveStatus status = engine::ReadWaveLayout(*input, layout);
+    if (status != engine::WaveStatus::Ok) {
+      ReportWave(status, path, layout);
+      ok = false;
+      continue;
+    }
+    const engine::DirectoryEntry& entry = directory.Entries[match.Entry];
+    if (auto refusal = engine::CheckReplacementFormat(layout.Format, entry, path)) {
+      Problem(*refusal);
+      ok = false;
+      continue;
+    }
+    engine::Replacement replacement;
+    replacement.Entry = match.Entry;
+    replacement.Source = path;
+    status = engine::ReadWaveSamples(*input, layout, replacement.Samples);
+    if (status != engine::WaveStatus::Ok) {
+      ReportWave(status, path, layout);
+      return kExitFailure;
+    }
+    replacements.push_back(std::move(replacement));
+  }
+  if (!ok) return kExitFailure;
+
+  const auto base = vcl::OpenInputFile(options.base);
+  if (!base) {
+    Err(engine::messages::kOpenError + options.base + "\n");
+    return kExitFailure;
+  }
+  engine::RewritePlan plan;
+  const std::vector<std::string> problems =
+      engine::PlanRewrite(directory, base->Size(), replacements, options.resize, plan);
+  for (const std::string& problem : problems) Problem(problem);
+  if (!problems.empty()) return kExitFailure;
+
+  if (options.dryRun) {
+    std::string out = "index\tname\tfile\tseconds\tblock\n";
+    for (std::size_t i = 0; i < plan.Blocks.size(); ++i) {
+      const engine::PlannedBlock& block = plan.Blocks[i];
+      const engine::DirectoryEntry& entry = directory.Entries[block.Entry];
+      const std::uint64_t samples = replacements[i].Samples.size();
+      std::string how = block.Appended
+                            ? "new at the end, was " +
+                                  Seconds(engine::EntrySeconds(entry, entry.Samples())) + " s"
+                        : samples < entry.Samples()
+                            ? "in place, padded to " +
+                                  Seconds(engine::EntrySeconds(entry, entry.Samples())) + " s"
+                            : "in place";
+      out += std::to_string(entry.Index) + "\t" + engine::ReadableName(entry.RawName) + "\t" +
+             replacements[i].Source + "\t" + Seconds(engine::EntrySeconds(entry, samples)) + "\t" +
+             how + "\n";
+    }
+    vcl::WriteText(vcl::Stream::Out, out);
+    return kExitOk;
+  }
+
+  host.SetProgressMax(static_cast<std::int32_t>(plan.Blocks.size()));
+  std::size_t shownDone = SIZE_MAX, shownCurrent = SIZE_MAX;
+  const unsigned jobs = options.jobs ? options.jobs : vcl::AvailableProcessors();
+  const engine::EncodeOutcome encoded = engine::EncodeRewrite(
+      plan, replacements, options.effort, jobs, [&](std::size_t done, std::size_t current) {
+        if (done != shownDone || current != shownCurrent) {
+          shownDone = done;
+          shownCurrent = current;
+          host.SetProgressPosition(static_cast<std::int32_t>(done));
+          host.EntryStarted(directory.Entries[plan.Blocks[current].Entry].RawName);
+        }
+        return !host.StopRequested();
+      });
+  if (encoded == engine::EncodeOutcome::NoMemory) {
+    host.FinishProgress();
+    Err(std::string(engine::messages::kNoMemory) + "\n");
+    return kExitFailure;
+  }
+  if (encoded == engine::EncodeOutcome::Stopped || host.StopRequested()) {
+    stopped();
+    return TerminalHost::StoppedExitStatus();
+  }
+  host.SetProgressPosition(static_cast<std::int32_t>(plan.Blocks.size()));
+
+  // The whole of -o is the user's own choice, so its folder is followed as
+  // the system finds it; only the file itself is created in it.
+  const std::size_t cut = options.output.find_last_of(std::string(vcl::kFolderDelimiters) + "/");
+  const std::string folder = cut == std::string::npos ? "." : options.output.substr(0, cut + 1);
+  const std::string name =
+      cut == std::string::npos ? options.output : options.output.substr(cut + 1);
+  const auto output = vcl::CreateOutputFile(folder, name, vcl::IdentifyFile(options.base));
+  if (!output) {
+    host.FinishProgress();
+    Err(engine::messages::kOpenError + options.output + "\n");
+    Err(vcl::LastFileError() + "\n");
+    return kExitFailure;
+  }
+  switch (engine::WriteRewrite(directory, plan, *base, *output)) {
+    case engine::RewriteStatus::Ok:
+      break;
+    case engine::RewriteStatus::ReadError:
+      host.FinishProgress();
+      Err(engine::messages::kReadError + options.base + "\n");
+      return kExitFailure;
+    case engine::RewriteStatus::WriteError:
+      host.FinishProgress();
+      Err(engine::messages::kWriteError + options.output + "\n");
+      return kExitFailure;
+    case engine::RewriteStatus::NoMemory:
+      host.FinishProgress();
+      Err(std::string(engine::messages::kNoMemory) + "\n");
+      return kExitFailure;
+  }
+  if (stopped()) return TerminalHost::StoppedExitStatus();
+  if (!output->Commit()) {
+    host.FinishProgress();
+    Err(engine::messages::kWriteError + options.output + "\n");
+    return kExitFailure;
+  }
+  host.FinishProgress();
+  if (showProgress) Err(std::string(kFinished) + "\n");
+  return kExitOk;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args = vcl::CommandLineArguments(argc, argv);
+  const Wav2PcsParseResult parsed = ParseWav2PcsCommandLine(args);
+  if (!parsed.options) {
+    Err("wav2pcs: " + parsed.error + "\nTry 'wav2pcs --help' for more information.\n");
+    return kExitUsage;
+  }
+  switch (parsed.options->action) {
+    case Wav2PcsOptions::Action::Help:
+      vcl::WriteText(vcl::Stream::Out, Wav2PcsUsage());
+      return kExitOk;
+    case Wav2PcsOptions::Action::Version:
+      vcl::WriteText(vcl::Stream::Out, "wav2pcs " PCS2WAV_VERSION "\n");
+      return kExitOk;
+    case Wav2PcsOptions::Action::Replace:
+      break;
+  }
+  return Replace(*parsed.options);
+}

@@ -1,0 +1,64 @@
+// Reading a RIFF/WAVE file's 16-bit PCM samples. Chunks are walked with the
+// bounds-checked reader: unknown chunks (LIST, fact, ...) are skipped, an odd
+// chunk size is followed by its pad byte, and every size is checked against
+// the file before anything is allocated.
+//
+//   0 "RIFF"  4 size of the rest  8 "WAVE"  12 chunks: id (4), size (u32), data
+//   "fmt "  0 format tag  2 channels  4 sample rate  8 byte rate  12 block align
+//           14 bits per sample; for WAVE_FORMAT_EXTENSIBLE (0xFFFE) also
+//           16 extra size (>= 22)  18 valid bits  20 channel mask  24 sub-format GUID
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "vcl/Files.h"
+
+namespace engine {
+
+struct WaveFormat {
+  static constexpr std::uint16_t kTagPcm = 1;
+  static constexpr std::uint16_t kTagExtensible = 0xFFFE;
+
+  std::uint16_t FormatTag = 0;  // as stored
+  bool Pcm = false;             // tag 1, or extensible with the PCM sub-format
+  std::uint16_t Channels = 0;
+  std::uint32_t SampleRate = 0;
+  std::uint16_t BlockAlign = 0;
+  std::uint16_t BitsPerSample = 0;
+
+  bool IsPcm16() const { return Pcm && BitsPerSample == 16; }
+};
+
+// Where a WAV file's samples are, once its chunks have been walked.
+struct WaveLayout {
+  WaveFormat Format;
+  std::uint64_t DataOffset = 0;
+  std::uint32_t DataSize = 0;  // bytes
+};
+
+enum class WaveStatus {
+  Ok,
+  NotWave,        // no "RIFF" ... "WAVE" at the start
+  Truncated,      // the RIFF size or a chunk reaches past the end of the file
+  NoFormat,       // no "fmt " chunk before the end
+  BadFormat,      // a "fmt " chunk too short for its tag, a second one, or 16-bit
+                  // PCM whose block align is not two bytes per channel
+  NoData,         // no "data" chunk
+  PartialSample,  // a data size that is not a whole number of sample frames
+  ReadError,
+  NoMemory
+};
+
+// Walks the chunks; the format is reported as it is, whatever it is.
+WaveStatus ReadWaveLayout(vcl::InputFile& file, WaveLayout& layout);
+
+// The interleaved samples of a 16-bit PCM layout from ReadWaveLayout.
+WaveStatus ReadWaveSamples(vcl::InputFile& file, const WaveLayout& layout,
+                           std::vector<std::int16_t>& samples);
+
+// The file described for a message: "16-bit PCM, 22050 Hz, mono" and the like.
+std::string DescribeWaveFormat(const WaveFormat& format);
+
+}  // namespace engine

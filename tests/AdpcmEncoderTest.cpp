@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/AdpcmDecoder.h"
+#include "engine/AdpcmEncoder.h"
+#include "tools/ArchiveBuilder.h"
+
+namespace {
+
+using Samples = std::vector<std::int16_t>;
+
+Samples Decode(const std::vector<std::uint8_t>& codes) {
+  std::vector<std::uint8_t> bytes(codes.size() * 4);
+  engine::DecodeBytes(codes.data(), bytes.data(), static_cast<std::int32_t>(codes.size()));
+  Samples samples(codes.size() * 2);
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    samples[i] = static_cast<std::int16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
+  }
+  return samples;
+}
+
+std::int16_t Clip(double x) { return static_cast<std::int16_t>(std::clamp(x, -32768.0, 32767.0)); }
+
+Samples RandomSamples(std::size_t n) {
+  std::mt19937 random(5);
+  std::uniform_int_distribution<int> any(-32768, 32767);
+  Samples s(n);
+  for (auto& x : s) x = static_cast<std::int16_t>(any(random));
+  return s;
+}
+
+// Voiced syllables: a gliding pitch with falling harmonics under a slow
+// envelope, pauses between them, and a little breath noise.
+Samples SpeechLike(std::size_t n, std::uint32_t seed) {
+  std::mt19937 random(seed);
+  std::normal_distribution<double> noise(0, 300);
+  Samples s(n);
+  double phase = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double t = static_cast<double>(i) / 22050;
+    const double pitch = 140 + 40 * std::sin(2 * M_PI * 1.3 * t);
+    phase += 2 * M_PI * pitch / 22050;
+    const double envelope = std::max(0.0, std::sin(2 * M_PI * 3.1 * t));
+    double voiced = 0;
+    for (int h = 1; h <= 12; ++h) voiced += std::sin(h * phase) / h;
+    s[i] = Clip(9000 * envelope * voiced + noise(random));
+  }
+  return s;
+}
+
+Samples Square(std::size_t n) {
+  Samples s(n);
+  for (std::size_t i = 0; i < n; ++i) s[i] = (i / 37) % 2 ? -32768 : 32767;
+  return s;
+}
+
+Samples Stereo(std::size_t frames) {
+  const Samples left = SpeechLike(frames, 1);
+  Samples s(2 * frames);
+  for (std::size_t i = 0; i < frames; ++i) {
+    s[2 * i] = left[i];
+    s[2 * i + 1] = Clip(12000 * std::sin(2 * M_PI * 440.0 * static_cast<double>(i) / 22050));
+  }
+  return s;
+}
+
+struct Input {
+  std::string name;
+  Samples samples;
+};
+
+const std::vector<Input>& Inputs() {
+  static const std::vector<Input> inputs = {
+      {"random", RandomSamples(3001)}, {"speech", SpeechLike(20000, 2)}, {"silence", Samples(999)},
+      {"square", Square(3000)},        {"stereo", Stereo(5000)},         {"empty", Samples()},
+  };
+  return inputs;
+}
+
+double SquaredError(const Samples& target, const Samples& decoded) {
+  double sum = 0;
+  for (std::size_t i = 0; i < target.size(); ++i) {
+    const double d = static_cast<double>(target[i]) - decoded[i];
+    sum += d * d;
+  }
+  return sum;
+}
+
+struct Encoded {
+  std::vector<std::uint8_t> codes;
+  Samples believed;
+};
+
+Encoded Encode(const Samples& samples, int effort) {
+  Encoded e{std::vector<std::uint8_t>((samples.size() + 1) / 2), {}};
+  e.believed.resize(e.codes.size() * 2);
+  EXPECT_TRUE(engine::EncodeAdpcm(samples, e.codes, effort, {}, e.believed));
+  return e;
+}
+
+class EncoderEffort : public testing::TestWithParam<int> {};
+
+// The decoder gives exactly the samples the encoder aimed at, and searching
+// further never loses to one code at a time.
+TEST_P(EncoderEffort, DecoderGivesWhatTheEncoderBelievedAndNoWorseThanGreedy) {
+  for (const auto& input : Inputs()) {
+    SCOPED_TRACE(input.name);
+    const Encoded chosen = Encode(input.samples, GetParam());
+    ASSERT_EQ(Decode(chosen.codes), chosen.believed);
+    const Encoded greedy = Encode(input.samples, engine::kMinEncoderEffort);
+    EXPECT_LE(SquaredError(input.samples, chosen.believed),
+              SquaredError(input.samples, greedy.believed));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, EncoderEffort,
+                         testing::Range(engine::kMinEncoderEffort, engine::kMaxEncoderEffort + 1));
+
+// Samples that this decoder produced have a zero-error path: the codes that
+// produced them. The default search finds one.
+TEST(AdpcmEncoder, DecodedSamplesEncodeBackExactly) {
+  std::mt19937 random(9);
+  std::vector<std::uint8_t> randomCodes(20000);
+  for (auto& c : randomCodes) c = static_cast<std::uint8_t>(random());
+  for (const auto& codes : {randomCodes, fixtures::SpeechLikeCodes(20000, 4)}) {
+    const Samples original = Decode(codes);
+    const Encoded again = Encode(original, engine::kDefaultEncoderEffort);
+    EXPECT_EQ(again.believed, original);
+  }
+}
+
+TEST(AdpcmEncoder, StopsWhenProgressSaysSo) {
+  const Samples samples = SpeechLike(100000, 3);
+  std::vector<std::uint8_t> codes(samples.size() / 2);
+  std::size_t calls = 0;
+  EXPECT_FALSE(engine::EncodeAdpcm(samples, codes, engine::kDefaultEncoderEffort,
+                                   [&](std::size_t) { return ++calls < 2; }));
+  EXPECT_EQ(calls, 2u);
+}
+
+}  // namespace

@@ -1,0 +1,68 @@
+// The rewrite's plan on directories too large to build as files: where new
+// blocks go, and the 32-bit limits checked before anything is written.
+#include <gtest/gtest.h>
+
+#include "engine/ArchiveRewrite.h"
+
+namespace {
+
+engine::DirectoryEntry Sound(std::uint32_t index, std::uint64_t block, std::uint32_t codeBytes) {
+  engine::DirectoryEntry entry;
+  entry.Index = index;
+  entry.RecordOffset = 16 + 14 * index;
+  entry.RawName = "s";
+  entry.Record.NameLength = 1;
+  entry.Record.DataSize = 60 + codeBytes;
+  entry.InFile = entry.Sound = true;
+  entry.Format.Channels = 1;
+  entry.Format.SampleRate = 22050;
+  entry.Block = block;
+  return entry;
+}
+
+TEST(ArchiveRewrite, PlacesNewBlocksAtTheEndWithinThe32BitLimits) {
+  struct Case {
+    const char* what;
+    std::uint32_t baseOffset;
+    std::uint64_t baseSize;
+    std::vector<std::size_t> samples;      // one replacement each, for entries 0, 1, ...
+    std::vector<std::uint64_t> positions;  // where the blocks go; empty when refused
+  };
+  constexpr std::uint64_t k4G = 1ull << 32;
+  for (const Case& c : std::vector<Case>{
+           {"at the end", 44, 1000, {20}, {1000}},
+           {"one after the other", 44, 1000, {20, 7}, {1000, 1070}},
+           {"the last position a record reaches", 0, k4G - 1, {2}, {k4G - 1}},
+           {"past 32 bits", 0, k4G, {2}, {}},
+           {"the second past 32 bits", 0, k4G - 100, {200, 2}, {}},
+           {"past 32 bits after a BaseOffset", 0x10, k4G + 8, {2}, {}},
+           {"a file end before BaseOffset", 5000, 1000, {2}, {}},
+       }) {
+    SCOPED_TRACE(c.what);
+    engine::ArchiveDirectory directory;
+    directory.Header.BaseOffset = c.baseOffset;
+    std::vector<engine::Replacement> replacements;
+    for (std::size_t i = 0; i < c.samples.size(); ++i) {
+      directory.Entries.push_back(Sound(static_cast<std::uint32_t>(i), 100 + 100 * i, 50));
+      replacements.push_back({i, "r.wav", std::vector<std::int16_t>(c.samples[i])});
+    }
+    engine::RewritePlan plan;
+    const auto problems = engine::PlanRewrite(directory, c.baseSize, replacements, true, plan);
+    if (c.positions.empty()) {
+      ASSERT_FALSE(problems.empty());
+      EXPECT_NE(problems.back().find("beyond the archive's 32-bit offsets and sizes"),
+                std::string::npos)
+          << problems.back();
+      continue;
+    }
+    ASSERT_TRUE(problems.empty()) << problems.front();
+    ASSERT_EQ(plan.Blocks.size(), c.positions.size());
+    for (std::size_t i = 0; i < c.positions.size(); ++i) {
+      EXPECT_TRUE(plan.Blocks[i].Appended);
+      EXPECT_EQ(plan.Blocks[i].Position, c.positions[i]);
+      EXPECT_EQ(plan.Blocks[i].CodeBytes, (c.samples[i] + 1) / 2);
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,516 @@
+// wav2pcs end to end: round trips through pcs2wav, the bytes it keeps, and
+// the inputs it refuses.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <iostream>
+
+#include "Subprocess.h"
+#include "TestSupport.h"
+#include "engine/AdpcmDecoder.h"
+#include "engine/ArchiveDirectory.h"
+
+namespace {
+
+using fixtures::ArchiveBuilder;
+using fixtures::SoundEntryBlock;
+using fixtures::SoundFormat;
+using testing_support::Bytes;
+using testing_support::ProcessResult;
+using testing_support::RunProcess;
+using testing_support::TempDir;
+using Samples = std::vector<std::int16_t>;
+
+ProcessResult Run(const std::string& program, std::vector<std::string> args) {
+  args.insert(args.begin(), program);
+  return RunProcess(args);
+}
+ProcessResult Wav2pcs(std::vector<std::string> args) { return Run(WAV2PCS_PATH, std::move(args)); }
+ProcessResult Pcs2wav(std::vector<std::string> args) { return Run(PCS2WAV_PATH, std::move(args)); }
+
+Samples Decode(const Bytes& codes) {
+  Bytes bytes(codes.size() * 4);
+  engine::DecodeBytes(codes.data(), bytes.data(), static_cast<std::int32_t>(codes.size()));
+  Samples samples(codes.size() * 2);
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    samples[i] = static_cast<std::int16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
+  }
+  return samples;
+}
+
+Bytes SampleBytes(const Samples& samples) {
+  Bytes bytes;
+  for (std::int16_t s : samples) {
+    bytes.push_back(static_cast<std::uint8_t>(s));
+    bytes.push_back(static_cast<std::uint8_t>(static_cast<std::uint16_t>(s) >> 8));
+  }
+  return bytes;
+}
+
+// RIFF files built chunk by chunk, for the layouts a WAV may have.
+void PutU16(Bytes& out, std::uint32_t v) {
+  out.push_back(static_cast<std::uint8_t>(v));
+  out.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+void PutU32(Bytes& out, std::uint32_t v) {
+  PutU16(out, v & 0xFFFF);
+  PutU16(out, v >> 16);
+}
+struct Chunk {
+  Chunk(std::string chunkId, Bytes chunkBody, std::optional<std::uint32_t> claimed = {})
+      : id(std::move(chunkId)), body(std::move(chunkBody)), size(claimed) {}
+  std::string id;
+  Bytes body;
+  std::optional<std::uint32_t> size;  // a size other than the body's
+};
+Bytes Riff(const std::vector<Chunk>& chunks, std::optional<std::uint32_t> riffSize = {}) {
+  Bytes body{'W', 'A', 'V', 'E'};
+  for (const Chunk& c : chunks) {
+    body.insert(body.end(), c.id.begin(), c.id.end());
+    PutU32(body, c.size.value_or(static_cast<std::uint32_t>(c.body.size())));
+    body.insert(body.end(), c.body.begin(), c.body.end());
+    if (c.body.size() % 2) body.push_back(0);
+  }
+  Bytes out{'R', 'I', 'F', 'F'};
+  PutU32(out, riffSize.value_or(static_cast<std::uint32_t>(body.size())));
+  out.insert(out.end(), body.begin(), body.end());
+  return out;
+}
+Bytes Fmt(std::uint16_t tag, std::uint16_t channels, std::uint32_t rate, std::uint16_t bits) {
+  Bytes f;
+  PutU16(f, tag);
+  PutU16(f, channels);
+  PutU32(f, rate);
+  PutU32(f, rate * channels * bits / 8);
+  PutU16(f, channels * bits / 8);
+  PutU16(f, bits);
+  return f;
+}
+// WAVE_FORMAT_EXTENSIBLE with the sub-format GUID whose first two bytes are `subTag`.
+Bytes Extensible(std::uint16_t subTag, std::uint16_t channels, std::uint32_t rate,
+                 std::uint16_t bits) {
+  Bytes f = Fmt(0xFFFE, channels, rate, bits);
+  PutU16(f, 22);
+  PutU16(f, bits);
+  PutU32(f, channels == 1 ? 4 : 3);
+  PutU16(f, subTag);
+  const Bytes rest{0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                   0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+  f.insert(f.end(), rest.begin(), rest.end());
+  return f;
+}
+Bytes Wav(const Samples& samples, std::uint16_t channels = 1, std::uint32_t rate = 22050) {
+  return Riff({{"fmt ", Fmt(1, channels, rate, 16)}, {"data", SampleBytes(samples)}});
+}
+
+// Where each entry's block lies, read with the engine.
+engine::ArchiveDirectory DirectoryOf(const std::string& path) {
+  engine::ArchiveReader reader;
+  EXPECT_EQ(reader.Open(path), engine::ArchiveReader::OpenStatus::Ok);
+  engine::ArchiveDirectory directory;
+  EXPECT_EQ(engine::ReadArchiveDirectory(reader, directory), engine::DirectoryStatus::Ok);
+  return directory;
+}
+
+Bytes CodesOf(const Bytes& archive, const engine::DirectoryEntry& entry) {
+  return Bytes(archive.begin() + static_cast<std::ptrdiff_t>(entry.Block + 60),
+               archive.begin() + static_cast<std::ptrdiff_t>(entry.Block + entry.Record.DataSize));
+}
+
+double Snr(const Samples& x, const Samples& y) {
+  double signal = 0, noise = 0;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    signal += double(x[i]) * x[i];
+    noise += (double(x[i]) - y[i]) * (double(x[i]) - y[i]);
+  }
+  return noise == 0 ? INFINITY : 10 * std::log10(signal / noise);
+}
+
+class Wav2Pcs : public testing::Test {
+ protected:
+  std::string Put(const std::string& name, const Bytes& bytes) {
+    std::filesystem::create_directories(fixtures::PathFromUtf8(in / name).parent_path());
+    fixtures::WriteFile(in / name, bytes);
+    return in / name;
+  }
+  TempDir in;
+  TempDir out;
+};
+
+TEST_F(Wav2Pcs, UsageAndInformation) {
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+    const char* outStart;
+    const char* errStart;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{}, 2, "", "wav2pcs: no base archive given"},
+           {{"b.pcs"}, 2, "", "wav2pcs: no output archive given (-o NEW.PCS)"},
+           {{"-o", "n.pcs", "--effort", "99", "b.pcs"}, 2, "", "wav2pcs: invalid effort '99'"},
+           {{"-o", "n.pcs", "--bogus", "b.pcs"}, 2, "", "wav2pcs: unknown option '--bogus'"},
+           {{"--help"}, 0, "Usage: wav2pcs -o NEW.PCS", ""},
+           {{"--version"}, 0, "wav2pcs 1.0.0\n", ""}}) {
+    auto r = Wav2pcs(c.args);
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+    EXPECT_TRUE(r.out.starts_with(c.outStart)) << r.out;
+    EXPECT_TRUE(r.err.starts_with(c.errStart)) << r.err;
+  }
+}
+
+// pcs2wav's output put back: the original codes are one path with no error
+// at all, so the search at the default effort finds samples as close; the
+// fastest effort, one code at a time, may stray and is only held to a floor.
+TEST_F(Wav2Pcs, RoundTripThroughPcs2wav) {
+  const SoundFormat stereo{2, 11025, 44100, 4, 16};
+  ArchiveBuilder builder;
+  for (std::uint32_t seed = 1; seed <= 6; ++seed) {
+    builder.Add("v" + std::to_string(seed), SoundEntryBlock(fixtures::SpeechLikeCodes(4000, seed)));
+  }
+  builder.Add("d.1\\a001", SoundEntryBlock(fixtures::SpeechLikeCodes(3000, 7), stereo, 0x5A));
+  builder.Add("noise", SoundEntryBlock(Bytes(2000, 0x9C)));
+  std::filesystem::create_directory(out.path() / "wav");
+  std::filesystem::create_directory(out.path() / "wav" / "d.1");
+  const std::string base = Put("base.pcs", builder.Build());
+  ASSERT_EQ(Pcs2wav({"-q", "-o", out / "wav", base}).exitCode, 0);
+
+  const auto entries = DirectoryOf(base).Entries;
+  const Bytes original = fixtures::ReadFile(base);
+  struct Run {
+    const char* what;
+    std::vector<std::string> options;
+    bool exact;  // every entry must decode as before
+  };
+  // The fastest effort one entry at a time; the default on several threads.
+  for (const Run& run : {Run{"effort 0", {"--effort", "0", "-j", "1"}, false},
+                         Run{"the default effort", {"-j", "8"}, true}}) {
+    const std::string result = out / "new.pcs";
+    std::vector<std::string> args = run.options;
+    args.insert(args.end(), {"-q", "-o", result, base, out / "wav"});
+    auto r = Wav2pcs(args);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const Bytes rewritten = fixtures::ReadFile(result);
+    ASSERT_EQ(rewritten.size(), original.size());
+    std::size_t exact = 0;
+    double worst = INFINITY;
+    for (const auto& entry : entries) {
+      const Samples before = Decode(CodesOf(original, entry));
+      const Samples after = Decode(CodesOf(rewritten, entry));
+      exact += before == after;
+      worst = std::min(worst, Snr(before, after));
+    }
+    std::cout << run.what << ": " << exact << " of " << entries.size()
+              << " entries decode exactly; lowest SNR " << worst << " dB\n";
+    EXPECT_GE(worst, 40.0) << run.what;
+    if (run.exact) {
+      EXPECT_EQ(exact, entries.size()) << run.what;
+    }
+  }
+}
+
+// Every byte outside the replaced codes stays: the table gives each case's
+// archive, replacements and the entries whose codes may change; with
+// --resize, the one record that changes and the block appended.
+TEST_F(Wav2Pcs, KeepsEveryByteOutsideTheReplacedCodes) {
+  const Bytes codesA = fixtures::SpeechLikeCodes(1000, 11);
+  const Bytes other = fixtures::SpeechLikeCodes(1000, 12);
+  const Samples otherSamples = Decode(other);
+  const Samples shortSamples(otherSamples.begin(), otherSamples.begin() + 700);
+  const Samples subSamples(otherSamples.begin(), otherSamples.begin() + 1600);
+  const Samples longSamples = Decode(fixtures::SpeechLikeCodes(1500, 13));
+  Bytes archive = ArchiveBuilder()
+                      .Add("a001", SoundEntryBlock(codesA, {}, 0x77))
+                      .Add("readme.txt", Bytes{'h', 'i', '\n'})
+                      .Add("d.1\\a001", SoundEntryBlock(fixtures::SpeechLikeCodes(800, 14)))
+                      .Add("dup.snd", SoundEntryBlock(Bytes(500, 0x11)))
+                      .Add("dup.raw", SoundEntryBlock(Bytes(500, 0x22)))
+                      .Padding(37)
+                      .Build();
+  for (char b : {'t', 'a', 'i', 'l'}) archive.push_back(static_cast<std::uint8_t>(b));
+  const std::string base = Put("base.pcs", archive);
+  const auto entries = DirectoryOf(base).Entries;
+
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, Bytes>> files;  // written below `in`
+    std::vector<std::string> operands;                 // after BASE, relative to `in`
+    std::vector<std::uint32_t> replaced;               // entries whose codes change
+    bool resize = false;
+    std::optional<Samples> expected;  // what the one replaced entry decodes to
+  };
+  const std::vector<Case> cases = {
+      {"no replacement", {}, {}, {}, false, std::nullopt},
+      {"a sub-folder", {{"r/d.1/a001.WAV", Wav(subSamples)}}, {"r"}, {2}, false, subSamples},
+      {"a file by its name",
+       {{"x/a001.wav", Wav(otherSamples)}},
+       {"x/a001.wav"},
+       {0},
+       false,
+       otherSamples},
+      {"INDEX=FILE reaches one of two duplicates",
+       {{"any.wav", Wav(Decode(Bytes(500, 0x33)))}},
+       {"4=any.wav"},
+       {4},
+       false,
+       Decode(Bytes(500, 0x33))},
+      {"a shorter recording, padded with silence",
+       {{"a001.wav", Wav(shortSamples)}},
+       {"a001.wav"},
+       {0},
+       false,
+       std::nullopt},
+      {"--resize, the same length stays in place",
+       {{"a001.wav", Wav(otherSamples)}},
+       {"a001.wav"},
+       {0},
+       true,
+       otherSamples},
+      {"--resize, a longer recording at the end",
+       {{"a001.wav", Wav(longSamples)}},
+       {"a001.wav"},
+       {0},
+       true,
+       longSamples},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(in.path() / "r");
+    std::filesystem::remove_all(in.path() / "x");
+    for (const auto& [name, bytes] : c.files) Put(name, bytes);
+    std::vector<std::string> args{"-q", "-o", out / "new.pcs"};
+    if (c.resize) args.push_back("--resize");
+    args.push_back(base);
+    for (const std::string& operand : c.operands) {
+      const std::size_t equals = operand.find('=');
+      args.push_back(equals == std::string::npos
+                         ? in / operand
+                         : operand.substr(0, equals + 1) + (in / operand.substr(equals + 1)));
+    }
+    auto r = Wav2pcs(args);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(fixtures::ReadFile(base), archive) << "the base is never changed";
+    const Bytes result = fixtures::ReadFile(out / "new.pcs");
+
+    Bytes expected = archive;
+    const bool appended =
+        c.resize && !c.replaced.empty() && c.expected->size() != entries[c.replaced[0]].Samples();
+    for (std::uint32_t index : c.replaced) {
+      const auto& e = entries[index];
+      if (appended) {
+        // The record's DataOffset and DataSize, and the block at the end:
+        // the entry's own header, then the new codes.
+        const std::size_t field = e.RecordOffset + 5 + e.RawName.size();
+        const std::uint32_t offset =
+            static_cast<std::uint32_t>(archive.size()) - DirectoryOf(base).Header.BaseOffset;
+        const auto size = static_cast<std::uint32_t>(60 + (c.expected->size() + 1) / 2);
+        Bytes fields;
+        PutU32(fields, offset);
+        PutU32(fields, size);
+        std::copy(fields.begin(), fields.end(),
+                  expected.begin() + static_cast<std::ptrdiff_t>(field));
+        expected.insert(expected.end(), archive.begin() + static_cast<std::ptrdiff_t>(e.Block),
+                        archive.begin() + static_cast<std::ptrdiff_t>(e.Block + 60));
+        expected.insert(expected.end(),
+                        result.begin() + static_cast<std::ptrdiff_t>(archive.size() + 60),
+                        result.end());
+      } else {
+        std::copy(result.begin() + static_cast<std::ptrdiff_t>(e.Block + 60),
+                  result.begin() + static_cast<std::ptrdiff_t>(e.Block + e.Record.DataSize),
+                  expected.begin() + static_cast<std::ptrdiff_t>(e.Block + 60));
+      }
+    }
+    ASSERT_EQ(result.size(), expected.size());
+    EXPECT_TRUE(result == expected) << "bytes outside the replaced codes changed";
+    if (c.expected) {
+      const auto newEntry = DirectoryOf(out / "new.pcs").Entries[c.replaced[0]];
+      EXPECT_EQ(Decode(CodesOf(result, newEntry)), *c.expected);
+    }
+  }
+}
+
+TEST_F(Wav2Pcs, DryRunShowsThePlanAndWritesNothing) {
+  const std::string base =
+      Put("base.pcs", ArchiveBuilder().Add("a001", SoundEntryBlock(Bytes(22050 / 2))).Build());
+  Put("w/a001.wav", Wav(Samples(11025)));
+  auto r = Wav2pcs({"-n", "-o", out / "new.pcs", base, in / "w"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "index\tname\tfile\tseconds\tblock\n0\ta001\t" + in / "w" +
+                       "/a001.wav\t0.500\tin place, padded to 1.000 s\n");
+  EXPECT_TRUE(out.Files().empty());
+}
+
+// Each refusal names the file and what is wrong, and leaves no output and
+// the base as it was.
+TEST_F(Wav2Pcs, RefusesAndWritesNothing) {
+  const Bytes codes = fixtures::SpeechLikeCodes(11025, 21);  // one second
+  const Samples samples = Decode(codes);
+  const Samples longer = Decode(fixtures::SpeechLikeCodes(11100, 22));
+  const Bytes archive = ArchiveBuilder()
+                            .Add("a001", SoundEntryBlock(codes))
+                            .Add("readme.txt", Bytes{'h', 'i'})
+                            .Add("a.b.c", SoundEntryBlock(Bytes(10)))
+                            .Add("a.b.d", SoundEntryBlock(Bytes(10)))
+                            .Add("s1", SoundEntryBlock(Bytes(10)))
+                            .Add({"s2", {}, std::nullopt, 11085 + 2 + 70 + 70, 70})
+                            .Build();
+  const std::string base = Put("base.pcs", archive);
+  const Bytes pcm = SampleBytes(samples);
+  const Bytes data8(samples.size(), 0x80);
+
+  struct Case {
+    Case(const char* w, Bytes file, std::string given, std::string text, std::string o = "")
+        : what(w),
+          wav(std::move(file)),
+          operand(std::move(given)),
+          message(std::move(text)),
+          output(std::move(o)) {}
+    const char* what;
+    Bytes wav;            // written under the replacement's file name
+    std::string operand;  // the replacement; "a001.wav" when empty
+    std::string message;  // part of stderr
+    std::string output;   // -o, relative to `out` unless it starts with '/'
+  };
+  const std::string ffmpeg = "ffmpeg -i '" + in / "a001.wav" +
+                             "' -c:a pcm_s16le -ar 22050 -ac 1 '" + in / "a001.16bit.wav" + "'";
+  const std::vector<Case> cases = {
+      {"8-bit PCM", Riff({{"fmt ", Fmt(1, 1, 22050, 8)}, {"data", data8}}), "",
+       "is 8-bit PCM, 22050 Hz, mono; entry 0 'a001' needs 16-bit PCM, 22050 Hz, mono. "
+       "Convert it with:\n  " +
+           ffmpeg},
+      {"24-bit PCM", Riff({{"fmt ", Fmt(1, 1, 22050, 24)}, {"data", Bytes(30)}}), "",
+       "is 24-bit PCM"},
+      {"floating point", Riff({{"fmt ", Fmt(3, 1, 22050, 32)}, {"data", Bytes(40)}}), "",
+       "is 32-bit floating point, 22050 Hz, mono; entry 0 'a001' needs"},
+      {"extensible, not PCM", Riff({{"fmt ", Extensible(3, 1, 22050, 32)}, {"data", Bytes(8)}}), "",
+       "is extensible format, not PCM"},
+      {"A-law", Riff({{"fmt ", Fmt(6, 1, 22050, 8)}, {"data", data8}}), "", "is format 0x0006"},
+      {"another rate", Wav(samples, 1, 44100), "", "is 16-bit PCM, 44100 Hz, mono; entry 0"},
+      {"stereo for a mono entry", Wav(samples, 2), "", "is 16-bit PCM, 22050 Hz, stereo"},
+      {"a data chunk past the end", Riff({{"fmt ", Fmt(1, 1, 22050, 16)}, {"data", pcm, 1u << 20}}),
+       "", "is truncated"},
+      {"a RIFF size past the end", Riff({{"fmt ", Fmt(1, 1, 22050, 16)}, {"data", pcm}}, 1u << 24),
+       "", "is truncated"},
+      {"the file cut short",
+       [&] {
+         Bytes w = Wav(samples);
+         w.resize(w.size() - 1);
+         return w;
+       }(),
+       "", "is truncated"},
+      {"no data chunk", Riff({{"fmt ", Fmt(1, 1, 22050, 16)}}), "", "has no data chunk"},
+      {"no format chunk", Riff({{"data", pcm}}), "", "has no format chunk"},
+      {"an odd data size",
+       Riff({{"fmt ", Fmt(1, 1, 22050, 16)}, {"data", Bytes(pcm.begin(), pcm.end() - 1)}}), "",
+       "not a whole number of 2-byte sample frames"},
+      {"a RIFF size too small for \"WAVE\"",
+       Riff({{"fmt ", Fmt(1, 1, 22050, 16)}, {"data", pcm}}, 0), "", "is no RIFF/WAVE file"},
+      {"not RIFF", Bytes{'R', 'I', 'F', 'X', 0, 0, 0, 0, 'W', 'A', 'V', 'E'}, "",
+       "is no RIFF/WAVE file"},
+      {"a longer recording", Wav(longer), "",
+       "lasts 1.007 s, longer than entry 0 'a001' (1.000 s); give --resize"},
+      {"an unknown name", Wav(samples), "a002.wav", "matches no sound entry"},
+      {"a name two entries share", Wav(samples), "a.b.wav",
+       "matches more than one entry: 2 'a.b.c' and 3 'a.b.d' all become 'a.b.wav'"},
+      {"an index that is no sound", Wav(samples), "1=a001.wav",
+       "entry 1 'readme.txt' is not a sound"},
+      {"an index past the directory", Wav(samples), "9=a001.wav", "the archive has no entry 9"},
+      {"an entry whose bytes another shares", Wav(Samples(20)), "s1.wav",
+       "entry 4 's1' shares its bytes with entry 5 's2'; give --resize"},
+      {"-o is the base", Wav(samples), "", "is the base archive", base},
+      {"-o is a link to the base", Wav(samples), "", "is the base archive", "link.pcs"},
+      {"-o is a hard link to the base", Wav(samples), "", "is the base archive", "hard.pcs"},
+      {"-o in a missing folder", Wav(samples), "", "ファイルオープンエラー！\n", "missing/new.pcs"},
+  };
+  std::filesystem::create_symlink(base, out.path() / "link.pcs");
+  std::filesystem::create_hard_link(base, out.path() / "hard.pcs");
+  const auto before = out.Files();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(in.path() / "a001.wav");
+    std::filesystem::remove(in.path() / "a.b.wav");
+    std::filesystem::remove(in.path() / "a002.wav");
+    std::filesystem::remove(in.path() / "s1.wav");
+    const std::string operand = c.operand.empty() ? "a001.wav" : c.operand;
+    const std::size_t equals = operand.find('=');
+    const std::string fileName = equals == std::string::npos ? operand : operand.substr(equals + 1);
+    Put(fileName, c.wav);
+    const std::string output = c.output.empty()     ? out / "new.pcs"
+                               : c.output[0] == '/' ? c.output
+                                                    : out / c.output;
+    const std::string replacement = equals == std::string::npos
+                                        ? in / operand
+                                        : operand.substr(0, equals + 1) + (in / fileName);
+    auto r = Wav2pcs({"-q", "-o", output, base, replacement});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(fixtures::ReadFile(base), archive);
+    EXPECT_EQ(out.Files(), before) << "an output or a temporary file was left";
+  }
+}
+
+// The layouts a WAV file may have all give the same samples: extra chunks
+// before and after, an odd chunk with its pad byte, WAVE_FORMAT_EXTENSIBLE
+// with the PCM sub-format, bytes after the RIFF chunk.
+TEST_F(Wav2Pcs, ReadsEveryLayoutOfTheSameSamples) {
+  const Bytes codes = fixtures::SpeechLikeCodes(600, 31);
+  const Samples samples = Decode(codes);
+  const Bytes pcm = SampleBytes(samples);
+  const std::string base =
+      Put("base.pcs", ArchiveBuilder().Add("a001", SoundEntryBlock(Bytes(600, 0x88))).Build());
+  ASSERT_EQ(
+      Wav2pcs({"-q", "-o", out / "canonical.pcs", base, Put("a001.wav", Wav(samples))}).exitCode,
+      0);
+  const Bytes expected = fixtures::ReadFile(out / "canonical.pcs");
+  Bytes trailing = Wav(samples);
+  for (char b : {'j', 'u', 'n', 'k'}) trailing.push_back(static_cast<std::uint8_t>(b));
+  const Bytes fact{0x58, 0x02, 0, 0};
+  for (const auto& [what, wav] : std::vector<std::pair<const char*, Bytes>>{
+           {"LIST (odd) and fact chunks first", Riff({{"LIST", Bytes{'I', 'N', 'F', 'O', 'x'}},
+                                                      {"fmt ", Fmt(1, 1, 22050, 16)},
+                                                      {"fact", fact},
+                                                      {"data", pcm}})},
+           {"data before fmt, a chunk after",
+            Riff({{"data", pcm}, {"fmt ", Fmt(1, 1, 22050, 16)}, {"id3 ", Bytes{1, 2, 3}}})},
+           {"extensible PCM", Riff({{"fmt ", Extensible(1, 1, 22050, 16)}, {"data", pcm}})},
+           {"bytes after the RIFF chunk", trailing},
+       }) {
+    SCOPED_TRACE(what);
+    auto r = Wav2pcs({"-q", "-o", out / "new.pcs", base, Put("a001.wav", wav)});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(fixtures::ReadFile(out / "new.pcs") == expected);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Wav2Pcs, InterruptStopsAndWritesNothing) {
+  ArchiveBuilder builder;
+  for (std::uint32_t i = 0; i < 16; ++i) {
+    builder.Add("e" + std::to_string(i), SoundEntryBlock(fixtures::SpeechLikeCodes(1u << 18, i)));
+  }
+  const Bytes archive = builder.Build();
+  const std::string base = Put("many.pcs", archive);
+  std::filesystem::create_directory(in.path() / "wav");
+  ASSERT_EQ(Pcs2wav({"-q", "-o", in / "wav", base}).exitCode, 0);
+  // Whether it is still reading the files or already choosing codes, the
+  // first Ctrl-C stops it with the message.
+  testing_support::ProcessOptions interrupt;
+  const auto started = std::chrono::steady_clock::now();
+  interrupt.whileRunning = [&](pid_t pid) {
+    if (std::chrono::steady_clock::now() - started < std::chrono::milliseconds(30)) return false;
+    ::kill(pid, SIGINT);
+    return true;
+  };
+  auto r = RunProcess({WAV2PCS_PATH, "-o", out / "new.pcs", base, in / "wav"}, interrupt);
+  EXPECT_EQ(r.exitCode, 130) << r.err;
+  EXPECT_EQ(r.err, "変換中止しました。\n");
+  EXPECT_TRUE(out.Files().empty());
+  EXPECT_EQ(fixtures::ReadFile(base), archive);
+}
+
+}  // namespace
