@@ -23,8 +23,8 @@ struct DecoderState {
 };
 
 // DecodeBytes from any state, which it leaves as the last code left it. The
-// same samples as DecodeNibble code by code, by table: one lookup per code
-// gives the signed difference in eighths and the next step index.
+// same samples as DecodeNibble code by code, by table, a code byte at a time:
+// one lookup per byte gives the step index after both of its codes.
 void DecodeBytesFrom(DecoderState& state, const std::uint8_t* codes, std::uint8_t* samples,
                      std::int32_t count);
 
