@@ -25,7 +25,7 @@ std::vector<std::uint8_t> RandomCodes(std::size_t n) {
 using DecodeFunction = void (*)(engine::DecoderState&, const std::uint8_t*, std::uint8_t*,
                                 std::int32_t);
 
-// The engine's decoder and the baseline, run side by side: ns/sample is the
+// The engine's decoder and the baseline, run side by side: s/sample is the
 // time of one call over the samples it writes.
 void Decode(benchmark::State& state, DecodeFunction decode,
             const std::vector<std::uint8_t>& codes) {
@@ -39,8 +39,9 @@ void Decode(benchmark::State& state, DecodeFunction decode,
   const auto perCall = static_cast<double>(codes.size() * 2);
   state.counters["samples/s"] =
       benchmark::Counter(perCall, benchmark::Counter::kIsIterationInvariantRate);
-  state.counters["ns/sample"] = benchmark::Counter(
-      perCall * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  // Seconds a sample, printed with its SI prefix (as "1.5n").
+  state.counters["s/sample"] = benchmark::Counter(
+      perCall, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 const std::vector<std::uint8_t>& Random() {

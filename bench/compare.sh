@@ -51,8 +51,12 @@ for ((r = 0; r < rounds; r++)); do
   for name in "${order[@]}"; do
     rm -rf "$out/o" && mkdir -p "$out/o"
     sync
-    line=$( { taskset -c 0,1 /usr/bin/time -f '%e %U %S %M' ${commands[$name]} >/dev/null; } 2>&1 | tail -1)
-    read -r e u s m <<<"$line"
+    # Elapsed time to the microsecond; time(1) gives only hundredths.
+    start=$(date +%s%N)
+    line=$( { taskset -c 0,1 /usr/bin/time -f '%U %S %M' ${commands[$name]} >/dev/null; } 2>&1 | tail -1)
+    end=$(date +%s%N)
+    read -r u s m <<<"$line"
+    e=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", (b - a) / 1e9 }')
     times[$name]+="$e " users[$name]+="$u " systems[$name]+="$s " memory[$name]+="$m "
   done
   order=("${order[@]:1}" "${order[0]}")  # a different order each round
@@ -74,8 +78,17 @@ fs=$(stat -f -c %T "$out")
 echo "($rounds rounds on cores 0 and 1; $(du -m "$inputs/VOICE.PCS" | cut -f1) MB archive; output on $fs)"
 
 if [ -x "$engine_bench" ]; then
+  # The decoder and the table-driven baseline, side by side in one run on one core.
   echo
-  taskset -c 0 "$engine_bench" --benchmark_filter='Decode' --benchmark_repetitions=3 \
+  taskset -c 0 "$engine_bench" --benchmark_filter='BM_Decode' --benchmark_repetitions=5 \
     --benchmark_report_aggregates_only=true 2>/dev/null |
-    awk '/_median/ { for (i = 1; i <= NF; i++) if ($i ~ /ns\/sample=/) { sub(/ns\/sample=/, "", $i); printf "%-40s %s ns a sample\n", $1, $i } }'
+    awk 'function ns(v) { u = v; sub(/^[0-9.e+-]+/, "", u); sub(/[a-z]+$/, "", v)
+                          return v * (u == "ps" ? 0.001 : u == "us" ? 1000 : u == "ms" ? 1e6 : 1) }
+         /_median/ { for (i = 1; i <= NF; i++) if ($i ~ /^s\/sample=/) {
+                       name = $1; sub(/^BM_Decode/, "", name); sub(/_median$/, "", name)
+                       t[name] = ns(substr($i, 10)) } }
+         END { printf "%-8s %12s %12s %9s\n", "codes", "baseline ns", "decoder ns", "speed-up"
+               for (n in t) if (n !~ /Baseline$/ && (n "Baseline") in t)
+                 printf "%-8s %12.3f %12.3f %8.2fx\n", tolower(n), t[n "Baseline"], t[n], t[n "Baseline"] / t[n] }'
+  echo "(engine_bench medians of 5, ns a sample, on core 0)"
 fi
