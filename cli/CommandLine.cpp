@@ -10,14 +10,24 @@ const char kUsage[] =
     "  -o, --output-dir DIR  write the .wav files into DIR (default: the current\n"
     "                        folder); DIR is created when missing\n"
     "  -l, --list            list each archive's entries and write nothing\n"
+    "  -e, --entry PATTERN   take only the entries whose name (as --list shows\n"
+    "                        it) matches the shell-style PATTERN (*, ?, [...];\n"
+    "                        '/' matches the '\\' between folders), or whose\n"
+    "                        index is #N or in #N-M; may be given again\n"
     "  -j, --jobs N          convert N entries at a time (default: one per\n"
     "                        processor); the results are the same for any N\n"
     "  -q, --quiet           show no progress\n"
     "      --help            show this help and exit\n"
     "      --version         show the version and exit\n"
     "\n"
-    "Ctrl-C finishes the entry in progress and stops.\n"
-    "Exit status: 0 all converted, 1 a failure, 2 a usage error, 130 stopped.\n";
+    "A PATTERN or index that takes no entry of any ARCHIVE is an error.\n"
+    "\n"
+    "On a terminal, progress is shown on stderr, then a summary line.\n"
+    "\n"
+    "Ctrl-C, SIGTERM or SIGHUP finishes the entries in progress and stops.\n"
+    "\n"
+    "Exit status: 0 all converted, 1 a failure, 2 a usage error, 128 + the\n"
+    "signal's number when stopped (130 for Ctrl-C).\n";
 
 ParseResult ParseCommandLine(const std::vector<std::string>& args) {
   Options options;
@@ -55,6 +65,18 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
       const unsigned jobs = digits ? static_cast<unsigned>(std::stoul(value)) : 0;
       if (jobs < 1 || jobs > 256) return {std::nullopt, "invalid number of jobs '" + value + "'"};
       options.jobs = jobs;
+    } else if (arg == "-e" || arg == "--entry" || arg.starts_with("--entry=") ||
+               (arg.starts_with("-e") && arg.size() > 2)) {
+      std::string value;
+      if (arg == "-e" || arg == "--entry") {
+        if (i + 1 == args.size()) return {std::nullopt, "option '" + arg + "' needs a pattern"};
+        value = args[++i];
+      } else {
+        value = arg.starts_with("--entry=") ? arg.substr(8) : arg.substr(2);
+      }
+      if (std::string error = options.entries.Add(value); !error.empty()) {
+        return {std::nullopt, error};
+      }
     } else if (arg.starts_with("--output-dir=")) {
       options.outputDir = arg.substr(13);
     } else if (arg.starts_with("-o") && arg.size() > 2) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/EntrySelection.h"
+
 namespace cli {
 
 struct Options {
@@ -12,7 +14,8 @@ struct Options {
   Action action = Action::Convert;
   std::string outputDir = ".";
   bool quiet = false;
-  unsigned jobs = 0;  // 0: one per available processor
+  unsigned jobs = 0;               // 0: one per available processor
+  engine::EntrySelection entries;  // -e: the entries to take; none given, all
   std::vector<std::string> archives;
 };
 

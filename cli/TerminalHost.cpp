@@ -1,69 +1,121 @@
 #include "cli/TerminalHost.h"
 
-#include <csignal>
-
+#include "engine/ArchiveReader.h"
 #include "engine/OutputName.h"
 #include "vcl/Console.h"
+#include "vcl/Files.h"
+#include "vcl/StopSignals.h"
 
 namespace cli {
 namespace {
 
-volatile std::sig_atomic_t stopSignalled = 0;
-
-extern "C" void OnInterrupt(int) {
-  stopSignalled = 1;
-  std::signal(SIGINT, SIG_DFL);
+// How many entries of the archive the selection chooses, from its directory
+// alone, for the progress total.
+std::uint32_t CountChosen(const std::string& path, const engine::EntrySelection& selection) {
+  using engine::ArchiveReader;
+  ArchiveReader archive;
+  if (archive.Open(path) != ArchiveReader::OpenStatus::Ok) return 0;
+  std::uint32_t count = 0;
+  engine::DirectoryRecord record;
+  std::string rawName;
+  for (std::uint32_t index = 0; index < archive.Header().EntryCount; ++index) {
+    const auto status = archive.NextRecord(record, rawName);
+    if (status != ArchiveReader::RecordStatus::Ok &&
+        status != ArchiveReader::RecordStatus::NameTooLong) {
+      break;
+    }
+    const std::string_view name =
+        status == ArchiveReader::RecordStatus::Ok ? record.EntryName() : std::string_view(rawName);
+    count += selection.Chooses(index, engine::ReadableName(name)) ? 1 : 0;
+  }
+  return count;
 }
 
 }  // namespace
 
-TerminalHost::TerminalHost(std::string outputDir, bool showProgress)
-    : outputDir_(std::move(outputDir)), showProgress_(showProgress) {}
+TerminalHost::TerminalHost(std::string outputDir, bool showProgress, bool nameArchives,
+                           engine::EntrySelection& selection)
+    : outputDir_(std::move(outputDir)), nameArchives_(nameArchives), selection_(selection) {
+  if (showProgress) {
+    progress_.emplace([](std::string_view text) { vcl::WriteText(vcl::Stream::Err, text); },
+                      [] { return vcl::TerminalColumns(vcl::Stream::Err); });
+  }
+}
 
-void TerminalHost::InstallStopHandler() { std::signal(SIGINT, OnInterrupt); }
+void TerminalHost::InstallStopHandler() { vcl::InstallStopSignals(); }
+
+int TerminalHost::StoppedExitStatus() { return 128 + vcl::StopSignal(); }
 
 void TerminalHost::SetArchive(std::string path) {
   archivePath_ = std::move(path);
-  max_ = 0;
   position_ = 0;
-  currentEntry_.clear();
+  chosen_.clear();
 }
 
-bool TerminalHost::StopRequested() const { return stopSignalled != 0; }
+bool TerminalHost::StopRequested() const { return vcl::StopSignal() != 0; }
+
+bool TerminalHost::PrepareOutputDir() {
+  if (outputDirReady_) return true;
+  if (!vcl::CreateFolderTree(outputDir_)) {
+    const std::string shown = outputDir_.substr(0, outputDir_.size() - 1);  // less the separator
+    ShowNotice("pcs2wav: cannot create the output folder '" + shown + "'");
+    ShowFailureReason(vcl::LastFileError());
+    return false;
+  }
+  outputDirReady_ = true;
+  return true;
+}
 
 void TerminalHost::SetProgressMax(std::int32_t max) {
-  max_ = max;
-  DrawProgress();
+  if (!progress_) return;
+  progress_->Begin(selection_.Empty() ? static_cast<std::uint32_t>(max)
+                                      : CountChosen(archivePath_, selection_));
 }
 
 void TerminalHost::SetProgressPosition(std::int32_t position) {
   position_ = position;
-  DrawProgress();
+  const bool chosen = chosen_.empty() || chosen_.front();
+  if (!chosen_.empty()) chosen_.pop_front();
+  if (progress_ && chosen) progress_->EntryDone();
+}
+
+bool TerminalHost::EntryChosen(std::uint32_t index, std::string_view cp932Name) {
+  const bool chosen = selection_.Choose(index, engine::ReadableName(cp932Name));
+  chosen_.push_back(chosen);
+  return chosen;
 }
 
 void TerminalHost::EntryStarted(std::string_view cp932Name) {
-  if (!showProgress_) return;
-  currentEntry_ = engine::ReadableName(cp932Name);
-  DrawProgress();
+  if (progress_) progress_->EntryStarted(engine::ReadableName(cp932Name));
+}
+
+void TerminalHost::FileWritten(std::uint64_t bytes) {
+  if (progress_) progress_->FileWritten(bytes);
 }
 
 void TerminalHost::ShowNotice(const std::string& text) {
   FinishProgress();
-  vcl::WriteText(vcl::Stream::Err, text + "\n");
+  // Messages about the archive itself end with its path already.
+  const bool namesArchive = text.size() > archivePath_.size() && text.ends_with(archivePath_) &&
+                            text[text.size() - archivePath_.size() - 1] == '\n';
+  const std::string prefix = nameArchives_ && !namesArchive ? archivePath_ + ": " : std::string();
+  vcl::WriteText(vcl::Stream::Err, prefix + text + "\n");
+}
+
+void TerminalHost::ShowFailureReason(const std::string& reason) {
+  vcl::WriteText(vcl::Stream::Err, reason + "\n");
 }
 
 void TerminalHost::FinishProgress() {
-  if (!progressShown_) return;
-  vcl::WriteText(vcl::Stream::Err, "\r\x1b[K");
-  progressShown_ = false;
+  if (progress_) progress_->Hide();
 }
 
-void TerminalHost::DrawProgress() {
-  if (!showProgress_) return;
-  std::string line =
-      "\r\x1b[K[" + std::to_string(position_) + "/" + std::to_string(max_) + "] " + currentEntry_;
-  vcl::WriteText(vcl::Stream::Err, line);
-  progressShown_ = true;
+void TerminalHost::ShowSummary() {
+  if (!progress_) return;
+  progress_->Hide();
+  vcl::WriteText(vcl::Stream::Err, SummaryLine(progress_->FilesWritten(), progress_->BytesWritten(),
+                                               progress_->SecondsSinceStart()) +
+                                       "\n");
 }
 
 }  // namespace cli

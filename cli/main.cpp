@@ -6,6 +6,7 @@
 #include "cli/CommandLine.h"
 #include "cli/TerminalHost.h"
 #include "engine/ArchiveReader.h"
+#include "engine/EntrySelection.h"
 #include "engine/Messages.h"
 #include "engine/OutputName.h"
 #include "engine/ParallelWalk.h"
@@ -21,7 +22,6 @@ namespace {
 constexpr int kExitOk = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
-constexpr int kExitStopped = 130;
 
 constexpr char kStopped[] = "変換中止しました。";
 constexpr char kFinished[] = "変換終了しました。";
@@ -30,11 +30,14 @@ void Err(const std::string& text) { vcl::WriteText(vcl::Stream::Err, text); }
 
 // One line per directory entry; returns false when the archive could not be
 // read to its end.
-bool ListArchive(const std::string& path) {
+bool ListArchive(const std::string& path, engine::EntrySelection& entries) {
   using engine::ArchiveReader;
   ArchiveReader archive;
   if (const auto status = archive.Open(path); status != ArchiveReader::OpenStatus::Ok) {
+    const std::string reason =
+        status == ArchiveReader::OpenStatus::CannotOpen ? vcl::LastFileError() : std::string();
     Err(engine::OpenFailureNotice(status, path) + "\n");
+    if (!reason.empty()) Err(reason + "\n");
     return false;
   }
   bool ok = true;
@@ -56,6 +59,7 @@ bool ListArchive(const std::string& path) {
     const std::string name = engine::ReadableName(status == ArchiveReader::RecordStatus::NameTooLong
                                                       ? std::string_view(rawName)
                                                       : record.EntryName());
+    if (!entries.Choose(index, name)) continue;
     std::string line = std::to_string(index) + "\t" + name + "\t" + std::to_string(record.DataSize);
     engine::DataBlock head;
     if (status == ArchiveReader::RecordStatus::NameTooLong ||
@@ -85,17 +89,26 @@ bool ListArchive(const std::string& path) {
   return ok;
 }
 
+// A message for each -e choice that took no entry; false when there was one.
+bool AllChoicesUsed(const engine::EntrySelection& entries) {
+  const std::vector<std::string> unused = entries.Unused();
+  for (const std::string& choice : unused) Err("pcs2wav: no entry matches '" + choice + "'\n");
+  return unused.empty();
+}
+
 int Convert(const cli::Options& options) {
   std::string outputDir = options.outputDir;
-  if (!vcl::CreateFolderTree(outputDir)) {
-    Err("pcs2wav: cannot create the output folder '" + outputDir + "'\n");
+  if (vcl::ExistsAsNonFolder(outputDir)) {
+    Err("pcs2wav: '" + outputDir + "' is not a folder\n");
     return kExitFailure;
   }
+  // The folder itself is created once the first archive has opened.
   if (outputDir.back() != '/' && outputDir.back() != '\\') outputDir += '/';
 
   const bool showProgress = !options.quiet && vcl::IsTerminal(vcl::Stream::Err);
   const unsigned jobs = options.jobs ? options.jobs : vcl::AvailableProcessors();
-  cli::TerminalHost host(outputDir, showProgress);
+  engine::EntrySelection entries = options.entries;
+  cli::TerminalHost host(outputDir, showProgress, options.archives.size() > 1, entries);
   cli::TerminalHost::InstallStopHandler();
   bool failed = false;
   for (const std::string& archive : options.archives) {
@@ -108,8 +121,9 @@ int Convert(const cli::Options& options) {
       case engine::WalkOutcome::Completed:
         break;
       case engine::WalkOutcome::Stopped:
+        host.ShowSummary();
         Err(std::string(kStopped) + "\n");
-        return kExitStopped;
+        return cli::TerminalHost::StoppedExitStatus();
       case engine::WalkOutcome::Failed:
         failed = true;
         break;
@@ -118,6 +132,8 @@ int Convert(const cli::Options& options) {
     }
     if (result.entriesPassedOver > 0) failed = true;
   }
+  if (!AllChoicesUsed(entries)) failed = true;
+  host.ShowSummary();
   if (showProgress && !failed) Err(std::string(kFinished) + "\n");
   return failed ? kExitFailure : kExitOk;
 }
@@ -141,7 +157,14 @@ int main(int argc, char** argv) {
       return kExitOk;
     case cli::Options::Action::List: {
       bool ok = true;
-      for (const std::string& archive : options.archives) ok &= ListArchive(archive);
+      engine::EntrySelection entries = options.entries;
+      // Several tables are each headed with their archive's path.
+      const bool headed = options.archives.size() > 1;
+      for (std::size_t i = 0; i < options.archives.size(); ++i) {
+        if (headed) vcl::WriteText(vcl::Stream::Out, (i ? "\n" : "") + options.archives[i] + ":\n");
+        ok &= ListArchive(options.archives[i], entries);
+      }
+      ok &= AllChoicesUsed(entries);
       return ok ? kExitOk : kExitFailure;
     }
     case cli::Options::Action::Convert:

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/ArchiveLayout.h"
@@ -54,6 +55,13 @@ class ArchiveReader {
   // Safe to call from several threads at once.
   BlockStatus LoadBlock(const DirectoryRecord& record, DataBlock& block,
                         std::size_t limit = SIZE_MAX) const;
+
+  // The open archive file, so that no output replaces it.
+  std::optional<vcl::FileIdentity> Identity() const {
+    return file_ ? file_->Identity() : std::nullopt;
+  }
+  // The open archive's length in bytes.
+  std::uint64_t FileSize() const { return file_ ? file_->Size() : 0; }
 
   void Close() { file_.reset(); }
 

@@ -31,10 +31,30 @@ class ConversionHost {
   // Shows one message to the user and returns once it has been seen.
   virtual void ShowNotice(const std::string& text) = 0;
 
+  // Told the system's reason for the failure just shown (a file that could
+  // not be opened or created), for hosts that show it; the window does not.
+  virtual void ShowFailureReason(const std::string& reason) { (void)reason; }
+
+  // Called once the archive has opened as a voice archive, before any output
+  // is created, so that a host can create its output folder only then. False,
+  // after the host's own message, ends the run as a fatal failure.
+  virtual bool PrepareOutputDir() { return true; }
+
   // Told the stored name (code page 932 bytes) of each entry as its record
   // has been read, before its data is; for hosts that show what is being
   // converted.
   virtual void EntryStarted(std::string_view cp932Name) { (void)cp932Name; }
+
+  // Asked for each record as soon as it has been read, with its index in the
+  // directory and its stored name. An entry not chosen is read no further:
+  // no data, no file, no message; only its progress step.
+  virtual bool EntryChosen(std::uint32_t index, std::string_view cp932Name) {
+    (void)index;
+    (void)cp932Name;
+    return true;
+  }
+  // Told the size of each output file once it is complete and in place.
+  virtual void FileWritten(std::uint64_t bytes) { (void)bytes; }
 };
 
 }  // namespace engine

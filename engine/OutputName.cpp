@@ -16,8 +16,19 @@ bool IsTrailByteAt(std::string_view text, std::size_t index) {
   return run % 2 == 1;
 }
 
+// Control characters are refused on every system because Windows refuses
+// them in file names: a name the original tool could never have written stays
+// unwritten on Linux too, instead of leaving tabs or escapes in a file name.
+bool HasControlCharacter(std::string_view text) {
+  for (char c : text) {
+    if (c != '\0' && static_cast<unsigned char>(c) < 0x20) return true;
+  }
+  return false;
+}
+
 bool IsSafeComponent(std::string_view component) {
-  return !component.empty() && component != ".." && component.find(':') == std::string_view::npos;
+  return !component.empty() && component != ".." && component.find(':') == std::string_view::npos &&
+         !HasControlCharacter(component);
 }
 
 }  // namespace

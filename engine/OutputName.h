@@ -22,7 +22,8 @@ std::string WaveFileName(std::string_view cp932Name);
 // between folders (a backslash in an entry name separates folders on every
 // system). Nothing when the name is not valid code page 932 or would leave
 // the output folder: an empty component (an absolute or UNC path), a ".."
-// component, or a colon (a drive or a stream).
+// component, a colon (a drive or a stream), or a control character
+// (U+0001 to U+001F).
 std::optional<std::string> OutputRelativePath(std::string_view cp932Name);
 
 // The name for a message: decoded where it is valid code page 932, with every

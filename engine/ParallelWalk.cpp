@@ -1,5 +1,6 @@
 #include "engine/ParallelWalk.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -17,6 +18,18 @@
 
 namespace engine {
 namespace {
+
+// No further entry is started while those in flight may hold more than this,
+// so that peak memory stays near it whatever the job count; one entry is
+// always allowed, however large.
+constexpr std::uint64_t kMaxBytesInFlight = 256ull << 20;
+
+// What an entry may hold at its peak: its data block and, for a sound, four
+// bytes of samples per code byte. Data that lies past the end of the file is
+// refused before anything is allocated, so no more than the file is counted.
+std::uint64_t EntryFootprint(const DirectoryRecord& record, std::uint64_t fileSize) {
+  return 5 * std::min<std::uint64_t>(record.DataSize, fileSize);
+}
 
 // What a worker found for one entry, finished on the host's thread.
 struct EntryWork {
@@ -107,7 +120,8 @@ class Workers {
       return work;
     }
     work.sound = IsSoundEntry(block.View());
-    if (work.sound) work.prepared = PrepareEntry(outputDir_, block.View(), record);
+    if (work.sound)
+      work.prepared = PrepareEntry(outputDir_, block.View(), record, archive_.Identity());
     return work;  // the block and the samples are released here
   }
 
@@ -133,25 +147,35 @@ WalkResult ConvertArchiveParallel(ConversionHost& host, unsigned jobs) {
   Workers workers(archive, host.OutputDir(), jobs);
   if (workers.Count() == 0) return ConvertArchive(host);
   jobs = static_cast<unsigned>(workers.Count());
-  if (!OpenArchiveForWalk(host, archive)) return {WalkOutcome::Failed, 0};
+  if (auto failure = OpenArchiveForWalk(host, archive)) return {*failure, 0};
   const std::uint32_t entryCount = archive.Header().EntryCount;
 
   const std::uint32_t window = 2 * jobs;
   std::uint32_t next = 0;      // the next record to read
   std::uint32_t finished = 0;  // entries handled, in order
-  // Entries handed to the workers (true) or passed over by the reader
-  // itself (false, with the message it showed waiting in `held`).
-  std::deque<std::pair<bool, std::string>> inFlight;
+  // Entries handed to the workers, or passed over by the reader itself with
+  // the message it showed waiting in `held` (none for an entry that the host
+  // did not choose).
+  struct InFlight {
+    bool submitted = false;
+    std::string held;
+    std::uint64_t bytes = 0;  // EntryFootprint, while submitted
+  };
+  std::deque<InFlight> inFlight;
+  std::uint64_t bytesInFlight = 0;
   std::optional<WalkOutcome> end;  // how the walk ends once in-flight work is done
   std::string endNotice;
 
   // Handles the oldest entry in flight; false when the walk must end.
   auto finishOne = [&]() {
-    auto [submitted, held] = std::move(inFlight.front());
+    InFlight oldest = std::move(inFlight.front());
     inFlight.pop_front();
-    if (!submitted) {
-      host.ShowNotice(held);
-      ++result.entriesPassedOver;
+    bytesInFlight -= oldest.bytes;
+    if (!oldest.submitted) {
+      if (!oldest.held.empty()) {
+        host.ShowNotice(oldest.held);
+        ++result.entriesPassedOver;
+      }
     } else {
       EntryWork work = workers.Await(finished);
       if (work.blockFailure) {
@@ -177,13 +201,33 @@ WalkResult ConvertArchiveParallel(ConversionHost& host, unsigned jobs) {
       break;
     }
     switch (archive.NextRecord(record, rawName)) {
-      case ArchiveReader::RecordStatus::Ok:
+      case ArchiveReader::RecordStatus::Ok: {
+        if (!host.EntryChosen(next, record.EntryName())) {
+          inFlight.push_back({false, std::string(), 0});
+          break;
+        }
+        const std::uint64_t bytes = EntryFootprint(record, archive.FileSize());
+        while (!end && !inFlight.empty() && bytesInFlight + bytes > kMaxBytesInFlight) {
+          if (auto failure = finishOne()) {
+            result.outcome = *failure;
+            return result;
+          }
+          host.PumpMessages();
+          if (host.StopRequested()) end = WalkOutcome::Stopped;
+        }
+        if (end) break;
         host.EntryStarted(record.EntryName());
         workers.Submit(next, record);
-        inFlight.emplace_back(true, std::string());
+        inFlight.push_back({true, std::string(), bytes});
+        bytesInFlight += bytes;
         break;
+      }
       case ArchiveReader::RecordStatus::NameTooLong:
-        inFlight.emplace_back(false, messages::kBrokenEntry + ReadableName(rawName));
+        inFlight.push_back({false,
+                            host.EntryChosen(next, rawName)
+                                ? messages::kBrokenEntry + ReadableName(rawName)
+                                : std::string(),
+                            0});
         break;
       case ArchiveReader::RecordStatus::Truncated:
         end = WalkOutcome::Failed;

@@ -32,8 +32,18 @@ std::optional<SoundHeader> ParseSoundHeader(std::span<const std::uint8_t> block)
   return header;
 }
 
+namespace {
+
+// The sound's format fields go to the output unchanged, whatever they say.
+PcmFormat OutputFormat(const SoundHeader& sound) {
+  return {sound.Channels, sound.SampleRate, sound.ByteRate, sound.BlockAlign, sound.BitsPerSample};
+}
+
+}  // namespace
+
 PreparedEntry PrepareEntry(const std::string& outputDir, std::span<const std::uint8_t> block,
-                           const DirectoryRecord& record) {
+                           const DirectoryRecord& record,
+                           const std::optional<vcl::FileIdentity>& archive) {
   const std::string_view name = record.EntryName();
   PreparedEntry entry;
   auto fail = [&](EntryResult result, std::string notice) {
@@ -51,12 +61,15 @@ PreparedEntry PrepareEntry(const std::string& outputDir, std::span<const std::ui
   const auto dataSize = static_cast<std::uint32_t>(codeBytes * 4);
 
   const std::optional<std::string> relative = OutputRelativePath(name);
-  entry.file = relative ? vcl::CreateOutputFile(outputDir + *relative) : nullptr;
-  if (!entry.file) return fail(EntryResult::Fatal, messages::kOpenError + ReadableName(name));
+  entry.file = relative ? vcl::CreateOutputFile(outputDir, *relative, archive) : nullptr;
+  if (!entry.file) {
+    if (relative) entry.reason = vcl::LastFileError();
+    return fail(EntryResult::Fatal, messages::kOpenError + ReadableName(name));
+  }
 
   // The header and the samples in one buffer and one write. Not cleared:
   // every byte is written before the file is.
-  const auto header = WaveHeader::Build(*format, dataSize);
+  const auto header = WaveHeader::Build(OutputFormat(*format), dataSize);
   // Near 4 GiB the size does not fit a 32-bit size_t: no memory for it.
   const std::uint64_t wholeSize = header.size() + std::uint64_t{dataSize};
   if (wholeSize > std::numeric_limits<std::size_t>::max()) {
@@ -73,6 +86,7 @@ PreparedEntry PrepareEntry(const std::string& outputDir, std::span<const std::ui
   }
   entry.result = EntryResult::Written;
   entry.name = std::string(name);
+  entry.size = header.size() + std::uint64_t{dataSize};
   return entry;
 }
 
@@ -82,13 +96,16 @@ EntryResult FinishEntry(ConversionHost& host, PreparedEntry& entry) {
     entry.notice = messages::kWriteError + ReadableName(entry.name);
   }
   entry.file.reset();
+  if (entry.result == EntryResult::Written) host.FileWritten(entry.size);
   if (!entry.notice.empty()) host.ShowNotice(entry.notice);
+  if (!entry.reason.empty()) host.ShowFailureReason(entry.reason);
   return entry.result;
 }
 
 EntryResult ConvertEntry(ConversionHost& host, std::span<const std::uint8_t> block,
-                         const DirectoryRecord& record) {
-  PreparedEntry entry = PrepareEntry(host.OutputDir(), block, record);
+                         const DirectoryRecord& record,
+                         const std::optional<vcl::FileIdentity>& archive) {
+  PreparedEntry entry = PrepareEntry(host.OutputDir(), block, record, archive);
   return FinishEntry(host, entry);
 }
 

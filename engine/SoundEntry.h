@@ -52,8 +52,11 @@ enum class EntryResult {
 
 // Writes the entry's WAV file into the host's OutputDir, named after the
 // entry. `block` holds record.DataSize bytes and begins "ACCS".
+// No output replaces `archive`, the archive being read, whatever path leads
+// to it.
 EntryResult ConvertEntry(ConversionHost& host, std::span<const std::uint8_t> block,
-                         const DirectoryRecord& record);
+                         const DirectoryRecord& record,
+                         const std::optional<vcl::FileIdentity>& archive = {});
 
 // ConvertEntry in two halves, so that entries can be decoded and written on
 // several threads and still appear, with their messages, in directory order.
@@ -63,11 +66,14 @@ EntryResult ConvertEntry(ConversionHost& host, std::span<const std::uint8_t> blo
 struct PreparedEntry {
   EntryResult result = EntryResult::PassedOver;
   std::string notice;                     // shown by FinishEntry
+  std::string reason;                     // the system's, after the notice
   std::unique_ptr<vcl::OutputFile> file;  // written, not yet in place
   std::string name;                       // the entry's stored name
+  std::uint64_t size = 0;                 // bytes written
 };
 PreparedEntry PrepareEntry(const std::string& outputDir, std::span<const std::uint8_t> block,
-                           const DirectoryRecord& record);
+                           const DirectoryRecord& record,
+                           const std::optional<vcl::FileIdentity>& archive = {});
 EntryResult FinishEntry(ConversionHost& host, PreparedEntry& entry);
 
 }  // namespace engine

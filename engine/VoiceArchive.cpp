@@ -5,6 +5,7 @@
 #include "engine/OutputName.h"
 #include "engine/SoundEntry.h"
 #include "engine/WalkSteps.h"
+#include "vcl/Files.h"
 
 namespace engine {
 
@@ -14,14 +15,18 @@ std::string OpenFailureNotice(ArchiveReader::OpenStatus status, const std::strin
          path;
 }
 
-bool OpenArchiveForWalk(ConversionHost& host, ArchiveReader& archive) {
+std::optional<WalkOutcome> OpenArchiveForWalk(ConversionHost& host, ArchiveReader& archive) {
   const auto status = archive.Open(host.ArchivePath());
   if (status != ArchiveReader::OpenStatus::Ok) {
+    const std::string reason =
+        status == ArchiveReader::OpenStatus::CannotOpen ? vcl::LastFileError() : std::string();
     host.ShowNotice(OpenFailureNotice(status, host.ArchivePath()));
-    return false;
+    if (!reason.empty()) host.ShowFailureReason(reason);
+    return WalkOutcome::Failed;
   }
+  if (!host.PrepareOutputDir()) return WalkOutcome::Fatal;
   host.SetProgressMax(static_cast<std::int32_t>(archive.Header().EntryCount));
-  return true;
+  return std::nullopt;
 }
 
 std::optional<WalkOutcome> ReportBlockFailure(ConversionHost& host,
@@ -48,7 +53,7 @@ WalkResult ConvertArchive(ConversionHost& host) {
   WalkResult result;
   const std::string& path = host.ArchivePath();
   ArchiveReader archive;
-  if (!OpenArchiveForWalk(host, archive)) return {WalkOutcome::Failed, 0};
+  if (auto failure = OpenArchiveForWalk(host, archive)) return {*failure, 0};
   const std::uint32_t entryCount = archive.Header().EntryCount;
 
   DirectoryRecord record;
@@ -62,6 +67,7 @@ WalkResult ConvertArchive(ConversionHost& host) {
 
     switch (archive.NextRecord(record, rawName)) {
       case ArchiveReader::RecordStatus::Ok: {
+        if (!host.EntryChosen(index, record.EntryName())) break;
         host.EntryStarted(record.EntryName());
         DataBlock block;
         const auto status = archive.LoadBlock(record, block);
@@ -70,13 +76,14 @@ WalkResult ConvertArchive(ConversionHost& host) {
           return result;
         }
         if (status == ArchiveReader::BlockStatus::Ok && IsSoundEntry(block.View())) {
-          const EntryResult entry = ConvertEntry(host, block.View(), record);
+          const EntryResult entry = ConvertEntry(host, block.View(), record, archive.Identity());
           if (entry == EntryResult::Fatal) return {WalkOutcome::Fatal, result.entriesPassedOver};
           if (entry == EntryResult::PassedOver) ++result.entriesPassedOver;
         }
         break;
       }
       case ArchiveReader::RecordStatus::NameTooLong:
+        if (!host.EntryChosen(index, rawName)) break;
         host.ShowNotice(messages::kBrokenEntry + ReadableName(rawName));
         ++result.entriesPassedOver;
         break;

@@ -15,9 +15,11 @@ namespace engine {
 // The message for an archive that did not open (status is not Ok).
 std::string OpenFailureNotice(ArchiveReader::OpenStatus status, const std::string& path);
 
-// Opens the host's archive and sets the progress maximum; false, after the
-// message, when the archive cannot be opened or is no voice archive.
-bool OpenArchiveForWalk(ConversionHost& host, ArchiveReader& archive);
+// Opens the host's archive, has the host prepare its output folder and sets
+// the progress maximum. On failure, after the message, the walk's outcome:
+// Failed when the archive cannot be opened or is no voice archive, Fatal when
+// the output folder cannot be prepared.
+std::optional<WalkOutcome> OpenArchiveForWalk(ConversionHost& host, ArchiveReader& archive);
 
 // Shows the message for an entry whose data could not be loaded and counts
 // it in `result`; the walk's outcome when it must end there.

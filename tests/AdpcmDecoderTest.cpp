@@ -6,9 +6,12 @@
 #include <random>
 #include <vector>
 
+#include "ReferenceDecoder.h"
 #include "engine/AdpcmDecoder.h"
 
 namespace {
+
+using testing_support::ReferenceNibble;
 
 std::vector<std::int16_t> Decode(const std::vector<std::uint8_t>& codes) {
   std::vector<std::uint8_t> bytes(codes.size() * 4);
@@ -18,55 +21,6 @@ std::vector<std::int16_t> Decode(const std::vector<std::uint8_t>& codes) {
     samples[i] = static_cast<std::int16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
   }
   return samples;
-}
-
-// The floating-point formulation, term by term in its own order, as the
-// reference for the integer arithmetic.
-std::int32_t ReferenceNibble(std::int32_t& index, std::int32_t predictor, std::uint8_t code) {
-  static const int kSteps[89] = {
-      7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,   21,    23,
-      25,    28,    31,    34,    37,    41,    45,    50,    55,    60,    66,   73,    80,
-      88,    97,    107,   118,   130,   143,   157,   173,   190,   209,   230,  253,   279,
-      307,   337,   371,   408,   449,   494,   544,   598,   658,   724,   796,  876,   963,
-      1060,  1166,  1282,  1411,  1552,  1707,  1878,  2066,  2272,  2499,  2749, 3024,  3327,
-      3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,  9493, 10442, 11487,
-      12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
-  static const int kAdjust[8] = {-1, -1, -1, -1, 2, 4, 6, 8};
-  const double step = kSteps[index];
-  const int m = code & 7;
-  double d = 0;
-  switch (m) {
-    case 0:
-      d = step * 0.125;
-      break;
-    case 1:
-      d = step * 0.25 + step * 0.125;
-      break;
-    case 2:
-      d = step * 0.5 + step * 0.125;
-      break;
-    case 3:
-      d = (step * 0.5 + step * 0.25) + step * 0.125;
-      break;
-    case 4:
-      d = step * 0.125 + step;
-      break;
-    case 5:
-      d = (step * 0.25 + step) + step * 0.125;
-      break;
-    case 6:
-      d = (step * 0.5 + step) + step * 0.125;
-      break;
-    case 7:
-      d = ((step * 0.5 + step) + step * 0.25) + step * 0.125;
-      break;
-  }
-  index += kAdjust[m];
-  const double x = (code & 8) ? predictor - d : predictor + d;
-  std::int32_t s = static_cast<std::int32_t>(std::trunc(x));
-  s = std::max(-32768, std::min(32767, s));
-  index = std::max(0, std::min(88, index));
-  return s;
 }
 
 TEST(AdpcmDecoder, WorkedExample) {

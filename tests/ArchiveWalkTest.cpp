@@ -103,20 +103,19 @@ TEST_F(ArchiveWalk, StopTakesEffectBetweenEntries) {
   // A click during entry k is handled at the next pump, the top of entry k + 1;
   // during the last entry there is no next pump and the walk completes.
   for (int k = -1; k < kEntries; ++k) {
-    TempDir folder;
-    RecordingHost host(in / "voice.pcs", folder.AsOutputDir());
-    host.position = 0;
-    host.stop = k < 0;  // already set when the walk begins
-    host.onPump = [k](RecordingHost& h) { h.stop |= h.pumps == k + 2; };
-    auto walk = engine::ConvertArchive(host);
+    const auto walk = testing_support::RecordWalk(
+        in / "voice.pcs", engine::ConvertArchive, [k](RecordingHost& h) {
+          h.stop = k < 0;  // already set when the walk begins
+          h.onPump = [k](RecordingHost& host) { host.stop |= host.pumps == k + 2; };
+        });
     const int done = k < 0 ? 0 : k + 1;
-    EXPECT_EQ(walk.outcome,
+    EXPECT_EQ(walk.result.outcome,
               done == kEntries ? engine::WalkOutcome::Completed : engine::WalkOutcome::Stopped)
         << "k " << k;
-    EXPECT_EQ(host.max, kEntries);
-    EXPECT_EQ(host.position, done);
-    EXPECT_EQ(static_cast<int>(folder.Files().size()), done);
-    EXPECT_TRUE(host.notices.empty());
+    EXPECT_EQ(walk.max, kEntries);
+    EXPECT_EQ(walk.position, done);
+    EXPECT_EQ(static_cast<int>(walk.files.size()), done);
+    EXPECT_TRUE(walk.notices.empty());
   }
 }
 
@@ -124,30 +123,24 @@ TEST_F(ArchiveWalk, DataPlacementIsIndependentOfTheDirectory) {
   const Bytes a = Codes(100, 3), b = Codes(50, 4);
   Run(ArchiveBuilder().Add("a", SoundEntryBlock(a)).Add("b", SoundEntryBlock(b)).Build());
   const auto plain = out.Files();
-  TempDir other;
-  fixtures::WriteFile(in / "padded.pcs", ArchiveBuilder()
-                                             .Add("a", SoundEntryBlock(a))
-                                             .Add("b", SoundEntryBlock(b))
-                                             .Padding(1000)
-                                             .Build());
-  RecordingHost host(in / "padded.pcs", other.AsOutputDir());
-  engine::ConvertArchive(host);
-  EXPECT_EQ(other.Files(), plain);
+  const auto padded = testing_support::RecordWalk(ArchiveBuilder()
+                                                      .Add("a", SoundEntryBlock(a))
+                                                      .Add("b", SoundEntryBlock(b))
+                                                      .Padding(1000)
+                                                      .Build());
+  EXPECT_EQ(padded.files, plain);
 
   // Records out of order, and two records sharing one block.
   const Bytes first = SoundEntryBlock(a), second = SoundEntryBlock(b);
   const auto firstSize = static_cast<std::uint32_t>(first.size());
-  TempDir shuffled;
-  fixtures::WriteFile(
-      in / "shuffled.pcs",
+  const auto shuffled = testing_support::RecordWalk(
       ArchiveBuilder()
           .Add({"b", first, {}, firstSize, static_cast<std::uint32_t>(second.size())})
           .Add({"a", second, {}, 0u, firstSize})
           .Add({"a2", {}, {}, 0u, firstSize})
           .Build());
-  RecordingHost again(in / "shuffled.pcs", shuffled.AsOutputDir());
-  EXPECT_EQ(engine::ConvertArchive(again).outcome, engine::WalkOutcome::Completed);
-  auto files = shuffled.Files();
+  EXPECT_EQ(shuffled.result.outcome, engine::WalkOutcome::Completed);
+  auto files = shuffled.files;
   EXPECT_EQ(files["a.wav"], plain.at("a.wav"));
   EXPECT_EQ(files["a2.wav"], plain.at("a.wav"));
   EXPECT_EQ(files["b.wav"], plain.at("b.wav"));

@@ -3,6 +3,8 @@
 
 #include <filesystem>
 
+#include "GoldenTable.h"
+#include "Sha256.h"
 #include "Subprocess.h"
 #include "TestSupport.h"
 #include "engine/AdpcmDecoder.h"
@@ -104,7 +106,7 @@ TEST_F(Cli, ReportsFailuresAndGoesOnWithTheNextArchive) {
   auto r = Pcs2wav({"-o", out.path().string(), bad, missing, good});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.err, "このファイルは変換できません！\n" + bad + "\nファイルオープンエラー！\n" +
-                       missing + "\n");
+                       missing + "\nNo such file or directory\n");
   EXPECT_EQ(out.Files().size(), 1u);
 
   // A name that would leave the folder ends the run at once.
@@ -112,7 +114,7 @@ TEST_F(Cli, ReportsFailuresAndGoesOnWithTheNextArchive) {
       Archive("h.pcs", ArchiveBuilder().Add("..\\x.snd", SoundEntryBlock({7})).Build());
   r = Pcs2wav({"-o", out.path().string(), hostile, good});
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(r.err, "ファイルオープンエラー！\n..\\x.snd\n");
+  EXPECT_EQ(r.err, hostile + ": ファイルオープンエラー！\n..\\x.snd\n");
 }
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -122,6 +124,42 @@ TEST_F(Cli, ReportsFailuresAndGoesOnWithTheNextArchive) {
 #define PCS2WAV_ASAN 1
 #endif
 #endif
+
+TEST_F(Cli, TheOutputFolderAppearsOnlyForAVoiceArchive) {
+  const std::string bad = Archive("bad.pcs", Bytes{'R', 'I', 'F', 'F', 0, 0, 0, 0});
+  const std::string good =
+      Archive("good.pcs", ArchiveBuilder().Add("ok", SoundEntryBlock({7})).Build());
+  auto r = Pcs2wav({"-o", out / "new", bad});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_FALSE(std::filesystem::exists(out / "new"));
+  r = Pcs2wav({"-o", out / "new", bad, good});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(fixtures::ReadFile(out / "new/ok.wav"), WaveOf({7}));
+
+  // A file where the folder should be is named as such.
+  r = Pcs2wav({"-o", good, good});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, "pcs2wav: '" + good + "' is not a folder\n");
+  r = Pcs2wav({"-o", good + "/sub", good});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err,
+            "pcs2wav: cannot create the output folder '" + good + "/sub'\nNot a directory\n");
+}
+
+TEST_F(Cli, SeveralArchivesAreNamedInListsAndMessages) {
+  const std::string a = Archive("a.pcs", ArchiveBuilder().Add("x", SoundEntryBlock({7})).Build());
+  const std::string b = Archive("b.pcs", ArchiveBuilder().Add("y", Bytes{1}).Build());
+  auto r = Pcs2wav({"-l", a, b});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  const std::string heading = "index\tname\tsize\ttype\tchannels\trate\tsamples\tseconds\n";
+  EXPECT_EQ(r.out, a + ":\n" + heading + "0\tx\t61\tsound\t1\t22050\t2\t0.000\n\n" + b + ":\n" +
+                       heading + "0\ty\t1\tother\n");
+  const std::string broken =
+      Archive("c.pcs", ArchiveBuilder().Add(std::string(40, 'n'), Bytes{1}).Build());
+  r = Pcs2wav({"-o", out.path().string(), a, broken});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, broken + ": データが壊れています！\n" + std::string(40, 'n') + "\n");
+}
 
 TEST_F(Cli, MemoryExhaustionLeavesTheEarlierFile) {
 #ifdef PCS2WAV_ASAN
@@ -140,9 +178,18 @@ TEST_F(Cli, MemoryExhaustionLeavesTheEarlierFile) {
 }
 
 TEST_F(Cli, InterruptFinishesTheEntryInProgressAndStops) {
+  // Every record names the first entry's block, so the archive is small
+  // while its conversion would take seconds: far longer than the signal
+  // takes to arrive, however loaded the machine.
+  constexpr int kEntries = 1024;
+  const Bytes codes = fixtures::SpeechLikeCodes(1u << 19, 3);
+  const Bytes block = SoundEntryBlock(codes);
   ArchiveBuilder builder;
-  const Bytes codes = fixtures::SpeechLikeCodes(1u << 18, 3);
-  for (int i = 0; i < 64; ++i) builder.Add("e" + std::to_string(i), SoundEntryBlock(codes));
+  builder.Add("e0", block);
+  for (int i = 1; i < kEntries; ++i) {
+    builder.Add(
+        {"e" + std::to_string(i), {}, std::nullopt, 0, static_cast<std::uint32_t>(block.size())});
+  }
   const std::string archive = Archive("many.pcs", builder.Build());
   testing_support::ProcessOptions interrupt;
   interrupt.whileRunning = [&](pid_t pid) {
@@ -150,14 +197,37 @@ TEST_F(Cli, InterruptFinishesTheEntryInProgressAndStops) {
     ::kill(pid, SIGINT);
     return true;
   };
-  auto r = Pcs2wav({"-o", out.path().string(), archive}, interrupt);
+  interrupt.timeoutSeconds = 120;
+  auto r = Pcs2wav({"-j", "1", "-o", out.path().string(), archive}, interrupt);
   EXPECT_EQ(r.exitCode, 130) << r.err;
   EXPECT_EQ(r.err, "変換中止しました。\n");
   auto files = out.Files();
   EXPECT_GE(files.size(), 1u);
-  EXPECT_LT(files.size(), 64u);
+  EXPECT_LT(files.size(), static_cast<std::size_t>(kEntries));
   const Bytes whole = WaveOf(codes);
   for (const auto& [name, bytes] : files) EXPECT_EQ(bytes, whole) << name;
+}
+
+// The command line writes the golden table's files with one job, the
+// window's walk, and with many.
+TEST_F(Cli, WritesTheGoldenFilesWithOneJobAndWithMany) {
+  const testing_support::Table table = testing_support::ReadTable();
+  for (const std::string jobs : {"1", "8"}) {
+    for (const testing_support::GoldenFixture& f : testing_support::Fixtures()) {
+      TempDir folder;
+      std::filesystem::create_directory(folder.path() / "sub");
+      const std::string archive = Archive(f.name + ".pcs", f.archive.Build());
+      auto r = Pcs2wav({"-q", "-j", jobs, "-o", folder.path().string(), archive});
+      EXPECT_EQ(r.exitCode, 0) << r.err;
+      testing_support::Table written;
+      for (const auto& [path, bytes] : folder.Files()) {
+        written[{f.name, path}] = testing_support::Sha256Hex(bytes);
+      }
+      EXPECT_EQ(written, testing_support::Only(table, f.name))
+          << "-j " << jobs << ": archive " << f.name << " converts to\n"
+          << testing_support::Show(written);
+    }
+  }
 }
 
 }  // namespace

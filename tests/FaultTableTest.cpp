@@ -156,11 +156,8 @@ TEST(FaultTable, RandomHostileNamesStayInTheOutputFolder) {
                                 : pieces[random() % pieces.size()];
     }
     name.resize(std::min<std::size_t>(name.size(), 32));
-    engine::DirectoryRecord record;
-    record.NameLength = static_cast<std::uint32_t>(name.size());
-    std::copy(name.begin(), name.end(), record.Name.begin());
-    record.DataSize = static_cast<std::uint32_t>(block.size());
-    taken += engine::ConvertEntry(host, block, record) == engine::EntryResult::Written;
+    taken += engine::ConvertEntry(host, block, testing_support::EntryRecord(name, block.size())) ==
+             engine::EntryResult::Written;
   }
   for (const auto& [path, bytes] : parent.Files()) {
     EXPECT_TRUE(path.starts_with("out/")) << path;
@@ -176,10 +173,7 @@ TEST(FaultTable, DiskFullAtEveryByte) {
   TempDir out;
   RecordingHost host("unused", out.AsOutputDir());
   const Bytes block = SoundEntryBlock(fixtures::SpeechLikeCodes(25, 3));
-  engine::DirectoryRecord record;
-  record.NameLength = 1;
-  record.Name[0] = 'v';
-  record.DataSize = static_cast<std::uint32_t>(block.size());
+  const engine::DirectoryRecord record = testing_support::EntryRecord("v", block.size());
   const std::size_t total = 44 + 25 * 4;
   const Bytes old = {'o', 'l', 'd'};
   auto previous = std::signal(SIGXFSZ, SIG_IGN);
@@ -221,11 +215,8 @@ TEST(FaultTable, UnwritableOutputFolder) {
   if (child == 0) {
     if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
     RecordingHost host("unused", out.AsOutputDir());
-    engine::DirectoryRecord record;
-    record.NameLength = 3;
-    std::copy_n("v.x", 3, record.Name.begin());
     const Bytes block = SoundEntryBlock({7});
-    record.DataSize = static_cast<std::uint32_t>(block.size());
+    const engine::DirectoryRecord record = testing_support::EntryRecord("v.x", block.size());
     const bool refused =
         engine::ConvertEntry(host, block, record) == engine::EntryResult::Fatal &&
         host.notices == std::vector<std::string>{msg::kOpenError + std::string("v.x")};

@@ -62,7 +62,11 @@ INSTANTIATE_TEST_SUITE_P(
                     NameCase{"\\", std::nullopt},
                     // Not code page 932: a lone lead byte, bytes it does not use.
                     NameCase{"a\x81", std::nullopt}, NameCase{"\x80", std::nullopt},
-                    NameCase{"x\xff", std::nullopt}));
+                    NameCase{"x\xff", std::nullopt},
+                    // Control characters, which Windows refuses in file names.
+                    NameCase{"a\tb", std::nullopt}, NameCase{"a\nb", std::nullopt},
+                    NameCase{"\x1b[31m", std::nullopt}, NameCase{"\x01", std::nullopt},
+                    NameCase{"d\x1f\\x", std::nullopt}));
 
 TEST(OutputName, WaveFileNameWorksOnTheStoredBytes) {
   EXPECT_EQ(engine::WaveFileName("a.\x95\x5c"), "a.wav");

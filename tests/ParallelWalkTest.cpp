@@ -91,29 +91,55 @@ TEST(ParallelWalk, MatchesTheSequentialWalk) {
   }
 }
 
+// Entries of 20 MB count 100 MB each against the 256 MiB in flight (their data
+// and, were they sounds, four times as many bytes of samples): a third one
+// waits until the first is finished, however many jobs there are.
+TEST(ParallelWalk, BoundsTheBytesInFlight) {
+  class EventHost final : public RecordingHost {
+   public:
+    using RecordingHost::RecordingHost;
+    void EntryStarted(std::string_view name) override {
+      events.push_back("start " + std::string(name));
+    }
+    void SetProgressPosition(std::int32_t value) override {
+      RecordingHost::SetProgressPosition(value);
+      events.push_back("done " + std::to_string(value));
+    }
+    std::vector<std::string> events;
+  };
+  TempDir in, out;
+  const Bytes large(20u << 20, 't');  // passed over as no sound, so nothing is written
+  fixtures::WriteFile(in / "v.pcs",
+                      ArchiveBuilder().Add("a", large).Add("b", large).Add("c", large).Build());
+  EventHost host(in / "v.pcs", out.AsOutputDir());
+  host.position = 0;
+  EXPECT_EQ(engine::ConvertArchiveParallel(host, 8).outcome, engine::WalkOutcome::Completed);
+  EXPECT_EQ(host.events, (std::vector<std::string>{"start a", "start b", "done 1", "start c",
+                                                   "done 2", "done 3"}));
+}
+
 TEST(ParallelWalk, StopFinishesTheEntriesInProgressAndStartsNoOther) {
   ArchiveBuilder builder;
   for (int i = 0; i < 50; ++i)
     builder.Add("s" + std::to_string(i), Sound(2000, static_cast<unsigned>(i)));
-  TempDir in, whole;
+  TempDir in;
   fixtures::WriteFile(in / "v.pcs", builder.Build());
-  RecordingHost reference(in / "v.pcs", whole.AsOutputDir());
-  engine::ConvertArchive(reference);
-  const auto complete = whole.Files();
+  const auto complete = testing_support::RecordWalk(in / "v.pcs").files;
 
   for (int stopAt : {1, 2, 5, 20}) {
-    TempDir out;
-    RecordingHost host(in / "v.pcs", out.AsOutputDir());
-    host.position = 0;
-    host.onPump = [stopAt](RecordingHost& h) { h.stop |= h.pumps == stopAt; };
-    const auto result = engine::ConvertArchiveParallel(host, 4);
-    EXPECT_EQ(result.outcome, engine::WalkOutcome::Stopped);
-    const auto files = out.Files();
+    const WalkRecord walk = testing_support::RecordWalk(
+        in / "v.pcs",
+        [](engine::ConversionHost& host) { return engine::ConvertArchiveParallel(host, 4); },
+        [stopAt](RecordingHost& h) {
+          h.onPump = [stopAt](RecordingHost& host) { host.stop |= host.pumps == stopAt; };
+        });
+    EXPECT_EQ(walk.result.outcome, engine::WalkOutcome::Stopped);
+    const auto& files = walk.files;
     // Entries 0 .. stopAt - 2 were started before the stop, and nothing after.
     EXPECT_EQ(files.size(), static_cast<std::size_t>(stopAt - 1)) << stopAt;
-    EXPECT_EQ(host.position, stopAt - 1) << stopAt;
+    EXPECT_EQ(walk.position, stopAt - 1) << stopAt;
     for (const auto& [name, bytes] : files) EXPECT_EQ(bytes, complete.at(name)) << name;
-    EXPECT_TRUE(host.notices.empty());
+    EXPECT_TRUE(walk.notices.empty());
   }
 }
 

@@ -13,22 +13,15 @@ namespace {
 
 using fixtures::SoundEntryBlock;
 using testing_support::Bytes;
+using testing_support::EntryRecord;
 using testing_support::ExpectedWave;
 using testing_support::RecordingHost;
 using testing_support::TempDir;
 
-engine::DirectoryRecord Record(const std::string& name, std::size_t dataSize) {
-  engine::DirectoryRecord record;
-  record.NameLength = static_cast<std::uint32_t>(name.size());
-  std::copy(name.begin(), name.end(), record.Name.begin());
-  record.DataSize = static_cast<std::uint32_t>(dataSize);
-  return record;
-}
-
 class ConvertEntryTest : public testing::Test {
  protected:
   engine::EntryResult Convert(const std::string& name, const Bytes& block) {
-    return engine::ConvertEntry(host, block, Record(name, block.size()));
+    return engine::ConvertEntry(host, block, EntryRecord(name, block.size()));
   }
 
   TempDir out;
@@ -119,7 +112,7 @@ TEST_F(ConvertEntryTest, PassesOverASoundTooLargeForTheRiffSizes) {
   const Bytes header = SoundEntryBlock({});
   std::copy(header.begin(), header.end(), static_cast<std::uint8_t*>(map));
   EXPECT_EQ(engine::ConvertEntry(host, {static_cast<const std::uint8_t*>(map), huge},
-                                 Record("huge", huge)),
+                                 EntryRecord("huge", huge)),
             engine::EntryResult::PassedOver);
   ::munmap(map, huge);
   EXPECT_EQ(host.notices,

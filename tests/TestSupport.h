@@ -2,6 +2,7 @@
 // engine does with it, and the reading of WAV files.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -9,8 +10,10 @@
 #include <map>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "engine/ArchiveLayout.h"
 #include "engine/ConversionHost.h"
 #include "engine/VoiceArchive.h"
 #include "tools/ArchiveBuilder.h"
@@ -106,13 +109,17 @@ struct WalkRecord {
 };
 
 using WalkFunction = std::function<engine::WalkResult(engine::ConversionHost&)>;
+// Sets the host up before the walk: a stop request, a hook at each pump.
+using HostSetup = std::function<void(RecordingHost&)>;
 
 inline WalkRecord RecordWalk(const std::string& archivePath,
-                             const WalkFunction& walk = engine::ConvertArchive) {
+                             const WalkFunction& walk = engine::ConvertArchive,
+                             const HostSetup& setup = nullptr) {
   TempDir out;
   std::filesystem::create_directory(out.path() / "sub");
   RecordingHost host(archivePath, out.AsOutputDir());
   host.position = 0;
+  if (setup) setup(host);
   WalkRecord record;
   record.result = walk(host);
   record.archivePath = host.archivePath;
@@ -125,10 +132,21 @@ inline WalkRecord RecordWalk(const std::string& archivePath,
 
 // The same for `archive` written to a file of its own.
 inline WalkRecord RecordWalk(const Bytes& archive,
-                             const WalkFunction& walk = engine::ConvertArchive) {
+                             const WalkFunction& walk = engine::ConvertArchive,
+                             const HostSetup& setup = nullptr) {
   TempDir in;
   fixtures::WriteFile(in / "voice.pcs", archive);
-  return RecordWalk(in / "voice.pcs", walk);
+  return RecordWalk(in / "voice.pcs", walk, setup);
+}
+
+// The directory record that the walk hands to ConvertEntry for an entry of
+// this name (at most 32 bytes) and data size.
+inline engine::DirectoryRecord EntryRecord(std::string_view name, std::size_t dataSize) {
+  engine::DirectoryRecord record;
+  record.NameLength = static_cast<std::uint32_t>(name.size());
+  std::copy(name.begin(), name.end(), record.Name.begin());
+  record.DataSize = static_cast<std::uint32_t>(dataSize);
+  return record;
 }
 
 // The 44-byte header and samples that a sound entry with these codes and

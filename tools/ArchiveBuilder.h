@@ -41,6 +41,7 @@ class ArchiveBuilder {
   ArchiveBuilder& Magic(std::string magic);
 
   Bytes Build() const;
+  const std::vector<ArchiveEntry>& Entries() const { return entries_; }
 
  private:
   std::vector<ArchiveEntry> entries_;

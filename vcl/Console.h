@@ -11,6 +11,9 @@ namespace vcl {
 enum class Stream { Out, Err };
 
 bool IsTerminal(Stream stream);
+// The width of the terminal behind the stream in columns; 0 when it is none
+// or does not say.
+int TerminalColumns(Stream stream);
 
 // The program's arguments (without its name) as UTF-8: on Windows from the
 // wide command line, as argv holds them in the ANSI code page.

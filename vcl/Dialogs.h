@@ -8,26 +8,12 @@
 
 namespace vcl {
 
+// The options the back ends carry out; the class library's others would
+// have no effect here, so they are left out.
 enum class TOpenOption {
-  ofReadOnly,
-  ofOverwritePrompt,
   ofHideReadOnly,
-  ofNoChangeDir,
-  ofShowHelp,
-  ofNoValidate,
-  ofAllowMultiSelect,
-  ofExtensionDifferent,
   ofPathMustExist,
   ofFileMustExist,
-  ofCreatePrompt,
-  ofShareAware,
-  ofNoReadOnlyReturn,
-  ofNoTestFileCreate,
-  ofNoNetworkButton,
-  ofNoLongNames,
-  ofOldStyleDialog,
-  ofNoDereferenceLinks,
-  ofEnableIncludeNotify,
   ofEnableSizing,
 };
 using TOpenOptions = std::set<TOpenOption>;
@@ -52,11 +38,8 @@ class TOpenDialog : public TComponent {
 // The modal box with the text, one OK button and the application's title.
 void ShowMessage(const std::string& text);
 
-inline constexpr unsigned MB_OK = 0x00000000;
-inline constexpr unsigned MB_ICONHAND = 0x00000010;
-inline constexpr unsigned MB_ICONERROR = MB_ICONHAND;
-inline constexpr unsigned MB_ICONEXCLAMATION = 0x00000030;
-inline constexpr unsigned MB_ICONWARNING = MB_ICONEXCLAMATION;
+// The one sound the program asks for; the value is Windows' own.
+inline constexpr unsigned MB_ICONWARNING = 0x00000030;
 
 // The system's sound for `type` (the display's bell where there is none).
 void MessageBeep(unsigned type);

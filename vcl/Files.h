@@ -7,7 +7,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+
+#include "vcl/FileIdentity.h"
 
 namespace vcl {
 
@@ -19,9 +22,12 @@ class InputFile {
   // Reads exactly `length` bytes at `offset`; false on any error or short read.
   // Safe to call from several threads at once.
   virtual bool ReadAt(std::uint64_t offset, void* buffer, std::size_t length) = 0;
+  // The file that was opened, whatever path led to it.
+  virtual std::optional<FileIdentity> Identity() const = 0;
 };
 
-// Opens an existing regular file for reading; nullptr when that is not possible.
+// Opens an existing regular file for reading; nullptr when that is not
+// possible. Never waits: a FIFO, a device or a socket fails at once.
 std::unique_ptr<InputFile> OpenInputFile(const std::string& path);
 
 // A file being written under a temporary name in its target's folder.
@@ -35,10 +41,31 @@ class OutputFile {
   virtual bool Commit() = 0;
 };
 
-// nullptr when the folder does not exist or is not writable, or when an
-// existing file of that name could not be replaced (read-only, a folder,
-// not a regular file).
-std::unique_ptr<OutputFile> CreateOutputFile(const std::string& path);
+// Creates `relativePath` ('/' between folders) inside `folder`. The folder
+// itself is found as the system finds it, links and all; every sub-folder of
+// `relativePath` must be a real folder in it: a symbolic link (a reparse point
+// on Windows) is refused, and the file is created relative to the folder that
+// was opened, so that nothing swapped in meanwhile can redirect it.
+//
+// nullptr when a sub-folder is missing or not writable, when an existing file
+// of that name could not be replaced (read-only, a folder, not a regular
+// file), or when that file is `keepIntact` (the archive being read). A
+// replaced file's permission bits are kept.
+std::unique_ptr<OutputFile> CreateOutputFile(const std::string& folder,
+                                             const std::string& relativePath,
+                                             const std::optional<FileIdentity>& keepIntact = {});
+
+// The system's reason (strerror, FormatMessageW) for the last failure of
+// OpenInputFile, CreateOutputFile or CreateFolderTree on this thread.
+std::string LastFileError();
+
+// Removes every temporary output file that is not yet committed or discarded.
+// Safe in a signal handler (POSIX) and on a console control thread (Windows):
+// it takes no lock and allocates nothing.
+void RemoveTemporaryFilesNow();
+
+// True when something other than a folder exists at `path` (links followed).
+bool ExistsAsNonFolder(const std::string& path);
 
 // Creates `path` and every missing folder above it; true when it exists as a
 // folder afterwards.

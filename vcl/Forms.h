@@ -94,8 +94,10 @@ class TProgressBar : public TControl {
   void Update();
 };
 
-enum class TBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
-enum class TPosition { poDesigned, poDefault, poScreenCenter, poDesktopCenter, poMainFormCenter };
+// The values a stored layout may give and ReadLayout reads; any other name
+// reads as the default (bsSizeable, poDesigned).
+enum class TBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog };
+enum class TPosition { poDesigned, poScreenCenter, poDesktopCenter };
 
 class TForm : public TComponent {
  public:

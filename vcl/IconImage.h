@@ -37,7 +37,8 @@ struct IconImage {
 // rows differ in length or hold another character.
 IconImage ParseIconText(std::string_view text);
 
-// A .ico file with the one 4-bit image and its transparency mask.
+// A .ico file with the one 4-bit image and its transparency mask. Only
+// tools/make_icon, which writes MAINICON.ico, and its test use it.
 std::vector<std::uint8_t> EncodeIco(const IconImage& icon);
 
 }  // namespace vcl

@@ -5,10 +5,7 @@
 
 namespace vcl {
 
-TRegistry::TRegistry() : TRegistry(KEY_ALL_ACCESS) {}
-
-TRegistry::TRegistry(std::uint32_t access)
-    : RootKey(HKEY_CURRENT_USER, [this](const HKEY&) { CloseKey(); }), access_(access) {}
+TRegistry::TRegistry() : RootKey(HKEY_CURRENT_USER, [this](const HKEY&) { CloseKey(); }) {}
 
 TRegistry::~TRegistry() = default;
 

@@ -10,24 +10,17 @@
 
 namespace vcl {
 
+// Only the names the program uses: the one root it reads, the access it
+// asks for and the two string types it accepts; the values are Windows' own.
 using HKEY = std::uint32_t;
-inline constexpr HKEY HKEY_CLASSES_ROOT = 0x80000000;
 inline constexpr HKEY HKEY_CURRENT_USER = 0x80000001;
-inline constexpr HKEY HKEY_LOCAL_MACHINE = 0x80000002;
-inline constexpr HKEY HKEY_USERS = 0x80000003;
 
-inline constexpr std::uint32_t KEY_QUERY_VALUE = 0x0001;
 inline constexpr std::uint32_t KEY_SET_VALUE = 0x0002;
 inline constexpr std::uint32_t KEY_CREATE_SUB_KEY = 0x0004;
-inline constexpr std::uint32_t KEY_READ = 0x20019;
 inline constexpr std::uint32_t KEY_ALL_ACCESS = 0xF003F;
 
-inline constexpr std::uint32_t REG_NONE = 0;
 inline constexpr std::uint32_t REG_SZ = 1;
 inline constexpr std::uint32_t REG_EXPAND_SZ = 2;
-inline constexpr std::uint32_t REG_BINARY = 3;
-inline constexpr std::uint32_t REG_DWORD = 4;
-inline constexpr std::uint32_t REG_MULTI_SZ = 7;
 
 class ERegistryException : public Exception {
  public:
@@ -40,7 +33,6 @@ class RegistryKey;
 class TRegistry {
  public:
   TRegistry();  // asks for KEY_ALL_ACCESS whenever it opens a key
-  explicit TRegistry(std::uint32_t access);
   ~TRegistry();
   TRegistry(const TRegistry&) = delete;
   TRegistry& operator=(const TRegistry&) = delete;
@@ -59,7 +51,7 @@ class TRegistry {
   void CloseKey();
 
  private:
-  std::uint32_t access_;
+  std::uint32_t access_ = KEY_ALL_ACCESS;
   std::unique_ptr<RegistryKey> key_;
 };
 

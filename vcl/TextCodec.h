@@ -14,7 +14,8 @@ namespace vcl {
 std::optional<std::string> Cp932ToUtf8(std::string_view bytes);
 
 // The code page 932 bytes of `utf8`, or nothing when a character has no
-// code page 932 form or the input is not valid UTF-8.
+// code page 932 form or the input is not valid UTF-8. The program itself
+// never writes code page 932: the tests use it to check the round trip.
 std::optional<std::string> Utf8ToCp932(std::string_view utf8);
 
 // Appends the UTF-8 form of one code point.

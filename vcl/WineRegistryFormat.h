@@ -43,6 +43,8 @@ class WineHive {
 
   // `path` with "\" between its parts; a trailing "\" is ignored.
   const WineKey* FindKey(std::string_view path) const;
+  // Every key in file order, for the tests and the hive fuzzer; the registry
+  // itself only looks keys up.
   const std::vector<WineKey>& Keys() const { return keys_; }
 
  private:

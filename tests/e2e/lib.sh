@@ -16,10 +16,16 @@ fail() {
 
 # Xvfb on a free display, and openbox to manage the windows.
 start_display() {
+  local tool
+  for tool in Xvfb openbox xdotool; do
+    command -v "$tool" >/dev/null || fail "$tool is missing: run scripts/setup"
+  done
   exec 3< <(Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp 2>"$work/xvfb.log")
+  # The process substitution's own PID: this run's Xvfb, not the newest one
+  # on the machine, which may belong to a test running beside this one.
+  pids+=("$!")
   local display
   read -r -t 20 display <&3 || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-  pids+=("$(pgrep -n Xvfb)")
   export DISPLAY=":$display" GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1 GTK_A11Y=none
   openbox >"$work/openbox.log" 2>&1 &
   pids+=($!)

@@ -1,5 +1,6 @@
 // Entry name to output file name on arbitrary bytes: a name that is taken
 // always stays inside the output folder, and the readable form is UTF-8.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -39,7 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (auto path = engine::OutputRelativePath(name)) {
     if (!IsUtf8(*path) || path->empty() || path->front() == '/' ||
         path->find('\\') != std::string::npos || path->find(':') != std::string::npos ||
-        path->find('\0') != std::string::npos) {
+        path->find('\0') != std::string::npos ||
+        std::any_of(path->begin(), path->end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x20; })) {
       std::abort();
     }
     std::size_t start = 0;

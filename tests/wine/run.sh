@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The Windows build under Wine, in a 32-bit prefix with a Japanese locale:
-# the cross-built test suites; pcs2wav.exe on generated archives against the
-# Linux build's output, Japanese names included; the registry lookup against
-# values written with Wine's "reg add"; and Project1.exe driven in Xvfb as a
-# user would, checking the WAV files in the executable's folder.
+# the cross-built test suites (engine_tests with the golden checksums,
+# vcl_tests, window_tests); pcs2wav.exe on generated archives against the
+# Linux build's output, Japanese names included, and again as the .zip
+# package holds it; the registry lookup against values written with Wine's
+# "reg add"; and Project1.exe driven in Xvfb as a user would, checking the
+# WAV files in the executable's folder.
 #
 # run.sh HOST_BUILD_DIR WINDOWS_BUILD_DIR
 set -euo pipefail
@@ -67,6 +69,60 @@ set -e
 [ "$status" -eq 1 ] || fail "a bad archive gave exit code $status"
 [ "$message" = "このファイルは変換できません！
 $(winpath "$work/in/bad.pcs")" ] || fail "a bad archive gave: $message"
+
+echo "wine: the .zip"
+# Packed as scripts/package packs it, unpacked as a user would.
+cpack --config "$win/CPackConfig.cmake" -G ZIP -B "$work/zip" >/dev/null
+(cd "$work/zip" && cmake -E tar xf pcs2wav-*-win32.zip)
+unpacked=$(echo "$work"/zip/pcs2wav-*-win32)
+for f in Project1.exe pcs2wav.exe README.txt; do
+  [ -f "$unpacked/$f" ] || fail "the .zip has no $f: $(ls "$unpacked")"
+done
+# Notepad's kind of text: UTF-8 with a byte order mark, CR LF line ends only.
+[ "$(head -c 3 "$unpacked/README.txt" | od -An -tx1 | tr -d ' \n')" = efbbbf ] ||
+  fail "README.txt does not begin with a UTF-8 byte order mark"
+[ "$(grep -c '' "$unpacked/README.txt")" -eq "$(grep -c $'\r$' "$unpacked/README.txt")" ] ||
+  fail "README.txt has a line that does not end in CR LF"
+wine "$unpacked/pcs2wav.exe" -q -o "$(winpath "$work/zip-out")" "$(winpath "$work/in/VOICE.PCS")" ||
+  fail "the .zip's pcs2wav.exe failed"
+check_outputs "$work/linux" "$work/zip-out" "the .zip's pcs2wav.exe"
+
+# An archive of one sound entry named $1 (bytes as printf's format takes them),
+# written to $2.
+one_entry_archive() {
+  local n
+  n=$(printf "$1" | wc -c)
+  byte() { printf "\\$(printf '%03o' "$1")"; }
+  le32() { byte $(($1 & 255)); byte $(($1 >> 8 & 255)); byte $(($1 >> 16 & 255)); byte $(($1 >> 24)); }
+  {
+    printf 'PCCS'; le32 0; le32 1; le32 $((29 + n))
+    byte "$n"; le32 0; printf "$1"; le32 0; le32 63
+    printf 'ACCS'; head -c 42 /dev/zero
+    # Mono, 22050 Hz, 44100 bytes a second, 2-byte blocks, 16 bits; three codes.
+    printf '\001\000'; le32 22050; le32 44100; printf '\002\000\020\000\027\161\010'
+  } >"$2"
+}
+# pcs2wav.exe refuses what the Linux build refuses, with the same messages.
+refused() {  # ARCHIVE EXPECTED-FIRST-LINES WHAT
+  set +e
+  message=$(wine "$win/cli/pcs2wav.exe" -o "$(winpath "$work/hostile")" "$(winpath "$1")" 2>&1)
+  status=$?
+  set -e
+  [ "$status" -eq 1 ] || fail "$3 gave exit code $status"
+  [ "$(printf '%s\n' "$message" | head -n 2)" = "$2" ] || fail "$3 gave: $message"
+  echo "run.sh: pcs2wav.exe refuses $3"
+}
+mkdir -p "$work/hostile"
+one_entry_archive 'a\tb' "$work/in/tab.pcs"
+refused "$work/in/tab.pcs" "ファイルオープンエラー！
+a\x09b" "a tab in a name"
+[ -z "$(ls -A "$work/hostile")" ] || fail "a name with a tab left $(ls -A "$work/hostile")"
+one_entry_archive 'v' "$work/hostile/v.wav"
+cp "$work/hostile/v.wav" "$work/v.copy"
+refused "$work/hostile/v.wav" "ファイルオープンエラー！
+v" "the archive as its own output"
+cmp -s "$work/hostile/v.wav" "$work/v.copy" || fail "the archive was replaced by its own output"
+[ "$(ls -A "$work/hostile")" = "v.wav" ] || fail "the archive as its own output left $(ls -A "$work/hostile")"
 
 echo "wine: the registry lookup"
 expect() {

@@ -1,5 +1,6 @@
 #include "vcl/Console.h"
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,6 +17,12 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv) {
 }
 
 bool IsTerminal(Stream stream) { return ::isatty(Descriptor(stream)) == 1; }
+
+int TerminalColumns(Stream stream) {
+  winsize size{};
+  if (::ioctl(Descriptor(stream), TIOCGWINSZ, &size) != 0) return 0;
+  return size.ws_col;
+}
 
 void WriteText(Stream stream, std::string_view utf8) {
   const int fd = Descriptor(stream);

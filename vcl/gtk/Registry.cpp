@@ -1,5 +1,5 @@
 // The registry as Wine keeps it: the hives of the prefix, read and never
-// written. HKEY_CURRENT_USER is user.reg, HKEY_LOCAL_MACHINE system.reg.
+// written. HKEY_CURRENT_USER, the only root the program reads, is user.reg.
 #include "vcl/Registry.h"
 
 #include <sys/stat.h>
@@ -53,14 +53,8 @@ constexpr std::uint32_t kWriteRights = KEY_SET_VALUE | KEY_CREATE_SUB_KEY |
 
 std::unique_ptr<RegistryKey> OpenRegistryKey(std::uint32_t root, const std::string& path,
                                              std::uint32_t access) {
-  std::string hivePath;
-  if (root == HKEY_CURRENT_USER) {
-    hivePath = WinePrefix() + "/user.reg";
-  } else if (root == HKEY_LOCAL_MACHINE) {
-    hivePath = WinePrefix() + "/system.reg";
-  } else {
-    return nullptr;
-  }
+  if (root != HKEY_CURRENT_USER) return nullptr;
+  const std::string hivePath = WinePrefix() + "/user.reg";
   std::ifstream file(hivePath, std::ios::binary);
   if (!file) return nullptr;
   if ((access & kWriteRights) != 0 && !MayWrite(hivePath)) return nullptr;

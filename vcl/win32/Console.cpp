@@ -30,6 +30,12 @@ bool IsTerminal(Stream stream) {
   return GetConsoleMode(Handle(stream), &mode) != 0;
 }
 
+int TerminalColumns(Stream stream) {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (!GetConsoleScreenBufferInfo(Handle(stream), &info)) return 0;
+  return info.srWindow.Right - info.srWindow.Left + 1;
+}
+
 void WriteText(Stream stream, std::string_view utf8) {
   HANDLE h = Handle(stream);
   if (h == nullptr || h == INVALID_HANDLE_VALUE) return;

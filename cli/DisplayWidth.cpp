@@ -1,0 +1,77 @@
+#include "cli/DisplayWidth.h"
+
+#include <vector>
+
+namespace cli {
+namespace {
+
+struct Character {
+  std::size_t offset;  // where its bytes begin
+  std::size_t width;
+};
+
+// The characters of the text; a byte that begins no valid sequence counts
+// as one narrow character.
+std::vector<Character> Characters(std::string_view text) {
+  std::vector<Character> out;
+  for (std::size_t pos = 0; pos < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[pos]);
+    const std::size_t length = lead < 0x80    ? 1
+                               : lead >= 0xF0 ? 4
+                               : lead >= 0xE0 ? 3
+                               : lead >= 0xC2 ? 2
+                                              : 1;
+    char32_t c = lead;
+    bool valid = pos + length <= text.size();
+    if (length > 1 && valid) {
+      c = lead & (0x7Fu >> length);
+      for (std::size_t i = 1; i < length; ++i) {
+        const auto b = static_cast<unsigned char>(text[pos + i]);
+        valid &= (b & 0xC0) == 0x80;
+        c = (c << 6) | (b & 0x3Fu);
+      }
+    }
+    if (!valid) {
+      out.push_back({pos, 1});
+      ++pos;
+      continue;
+    }
+    out.push_back({pos, length > 1 && IsWideCharacter(c) ? 2u : 1u});
+    pos += length;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::size_t DisplayWidth(std::string_view utf8) {
+  std::size_t width = 0;
+  for (const Character& c : Characters(utf8)) width += c.width;
+  return width;
+}
+
+std::string FitHead(std::string_view utf8, std::size_t columns) {
+  std::size_t width = 0;
+  for (const Character& c : Characters(utf8)) {
+    if (width + c.width > columns) return std::string(utf8.substr(0, c.offset));
+    width += c.width;
+  }
+  return std::string(utf8);
+}
+
+std::string FitTail(std::string_view utf8, std::size_t columns) {
+  const std::vector<Character> chars = Characters(utf8);
+  std::size_t width = 0;
+  for (const Character& c : chars) width += c.width;
+  if (width <= columns) return std::string(utf8);
+  constexpr std::string_view kEllipsis = "...";
+  if (columns <= kEllipsis.size()) return std::string(kEllipsis.substr(0, columns));
+  std::size_t room = columns - kEllipsis.size(), kept = 0, start = utf8.size();
+  for (std::size_t i = chars.size(); i-- > 0 && kept + chars[i].width <= room;) {
+    kept += chars[i].width;
+    start = chars[i].offset;
+  }
+  return std::string(kEllipsis) + std::string(utf8.substr(start));
+}
+
+}  // namespace cli

@@ -1,0 +1,147 @@
+#include "cli/ProgressDisplay.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+#include "cli/DisplayWidth.h"
+
+namespace cli {
+namespace {
+
+// Redraws closer together than this cost time and show nothing new.
+constexpr double kRedrawInterval = 0.1;
+constexpr std::size_t kDefaultColumns = 80;
+
+std::string Format(const char* format, double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
+}
+
+std::string Duration(double seconds) {
+  const auto total = static_cast<std::uint64_t>(seconds + 0.5);
+  char text[32];
+  if (total >= 3600) {
+    std::snprintf(text, sizeof text, "%llu:%02llu:%02llu",
+                  static_cast<unsigned long long>(total / 3600),
+                  static_cast<unsigned long long>(total / 60 % 60),
+                  static_cast<unsigned long long>(total % 60));
+  } else {
+    std::snprintf(text, sizeof text, "%llu:%02llu", static_cast<unsigned long long>(total / 60),
+                  static_cast<unsigned long long>(total % 60));
+  }
+  return text;
+}
+
+std::string Grouped(std::uint64_t value) {
+  std::string digits = std::to_string(value), out;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string ProgressLine(const ProgressFigures& f, std::size_t columns) {
+  const double share = f.total > 0 ? static_cast<double>(std::min(f.done, f.total)) / f.total : 1.0;
+  // Rounded down, so that 100% means every entry is done.
+  const std::string percent = Format("%3.0f%%", static_cast<double>(static_cast<int>(share * 100)));
+  const std::string counts = std::to_string(f.done) + "/" + std::to_string(f.total);
+  const std::string rate = f.seconds > 0
+                               ? Format("%.1f MB/s", static_cast<double>(f.bytes) / 1e6 / f.seconds)
+                               : std::string("-- MB/s");
+  // The time left from the pace so far; none before the first entry is done.
+  const std::string left = f.done > 0 && f.done < f.total
+                               ? Duration(f.seconds / f.done * (f.total - f.done)) + " left"
+                           : f.done >= f.total ? Duration(0) + " left"
+                                               : std::string("--:-- left");
+
+  const std::string full = percent + "  " + counts + "  " + rate + "  " + left;
+  const std::string brief = percent + "  " + counts;
+  constexpr std::size_t kBarMin = 10, kBarMax = 30, kNameMin = 8;
+  // The bar goes first when room is short, then the rate and the time left.
+  std::string stats = full;
+  std::size_t bar = 0;
+  if (DisplayWidth(full) + 3 + kBarMin + 2 + kNameMin <= columns) {
+    bar = std::clamp<std::size_t>((columns - DisplayWidth(full) - 5) / 3, kBarMin, kBarMax);
+  } else if (DisplayWidth(full) + 2 + kNameMin > columns) {
+    stats = brief;
+  }
+  std::string line;
+  if (bar > 0) {
+    const auto filled = static_cast<std::size_t>(share * static_cast<double>(bar));
+    line = "[" + std::string(filled, '#') + std::string(bar - filled, '.') + "] ";
+  }
+  line += stats;
+  const std::size_t used = DisplayWidth(line);
+  if (!f.entry.empty() && used + 2 + kNameMin <= columns) {
+    line += "  " + FitTail(f.entry, columns - used - 2);
+  }
+  return FitHead(line, columns);
+}
+
+std::string SummaryLine(std::uint64_t files, std::uint64_t bytes, double seconds) {
+  return Grouped(files) + (files == 1 ? " file" : " files") + " written, " + Grouped(bytes) +
+         (bytes == 1 ? " byte, " : " bytes, ") + Format("%.2f s", seconds);
+}
+
+double ProgressDisplay::SteadySeconds() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+ProgressDisplay::ProgressDisplay(Writer write, Columns columns, Clock clock)
+    : write_(std::move(write)),
+      columns_(std::move(columns)),
+      clock_(std::move(clock)),
+      started_(clock_()) {}
+
+void ProgressDisplay::Begin(std::uint32_t total) {
+  figures_ = ProgressFigures{};
+  figures_.total = total;
+  walkStarted_ = clock_();
+}
+
+void ProgressDisplay::EntryStarted(std::string name) {
+  figures_.entry = std::move(name);
+  Update();
+}
+
+void ProgressDisplay::EntryDone() {
+  ++figures_.done;
+  Update();
+}
+
+void ProgressDisplay::FileWritten(std::uint64_t bytes) {
+  ++files_;
+  totalBytes_ += bytes;
+  figures_.bytes += bytes;
+}
+
+void ProgressDisplay::Hide() {
+  if (shownWidth_ == 0) return;
+  // Spaces rather than an erase sequence: every console knows them.
+  write_("\r" + std::string(shownWidth_, ' ') + "\r");
+  shownWidth_ = 0;
+}
+
+void ProgressDisplay::Update() {
+  const double now = clock_();
+  if (lastDraw_ >= 0 && now - lastDraw_ < kRedrawInterval) return;
+  lastDraw_ = now;
+  const int reported = columns_();
+  const std::size_t columns = reported > 0 ? static_cast<std::size_t>(reported) : kDefaultColumns;
+  figures_.seconds = now - walkStarted_;
+  // One column short of the width, so that no terminal wraps the line.
+  const std::string line = ProgressLine(figures_, columns - 1);
+  const std::size_t width = DisplayWidth(line);
+  std::string text = "\r" + line;
+  if (width < shownWidth_) text += std::string(shownWidth_ - width, ' ');
+  write_(text);
+  shownWidth_ = std::max(width, shownWidth_);
+}
+
+}  // namespace cli

@@ -1,0 +1,158 @@
+#include "engine/EntrySelection.h"
+
+#include <charconv>
+#include <optional>
+
+namespace engine {
+namespace {
+
+// One character of UTF-8 text; a byte that begins no valid sequence stands
+// for itself (above the Unicode range, so it equals only the same byte).
+char32_t NextChar(std::string_view text, std::size_t& pos) {
+  const auto lead = static_cast<unsigned char>(text[pos]);
+  std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+  if (length > 1 && pos + length <= text.size()) {
+    char32_t c = lead & (0x7F >> length);
+    bool valid = true;
+    for (std::size_t i = 1; i < length; ++i) {
+      const auto b = static_cast<unsigned char>(text[pos + i]);
+      valid &= (b & 0xC0) == 0x80;
+      c = (c << 6) | (b & 0x3F);
+    }
+    if (valid) {
+      pos += length;
+      return c;
+    }
+  }
+  ++pos;
+  return length == 1 ? lead : 0x110000 + lead;
+}
+
+std::u32string Characters(std::string_view text) {
+  std::u32string out;
+  for (std::size_t pos = 0; pos < text.size();) out += NextChar(text, pos);
+  return out;
+}
+
+// Matches the set that opens at pattern[p] ('['); sets `end` past its ']'.
+// Nothing when the set is not closed: then the '[' is an ordinary character.
+std::optional<bool> MatchSet(const std::u32string& pattern, std::size_t p, char32_t c,
+                             std::size_t& end) {
+  std::size_t i = p + 1;
+  const bool negated = i < pattern.size() && (pattern[i] == U'!' || pattern[i] == U'^');
+  if (negated) ++i;
+  bool found = false;
+  for (bool first = true; i < pattern.size() && (first || pattern[i] != U']'); first = false) {
+    char32_t low = pattern[i], high = low;
+    if (i + 2 < pattern.size() && pattern[i + 1] == U'-' && pattern[i + 2] != U']') {
+      high = pattern[i + 2];
+      i += 3;
+    } else {
+      ++i;
+    }
+    found |= low <= c && c <= high;
+  }
+  if (i >= pattern.size()) return std::nullopt;
+  end = i + 1;
+  return found != negated;
+}
+
+bool ParseIndex(std::string_view text, std::uint32_t& value) {
+  if (text.empty()) return false;
+  const auto [ptr, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return error == std::errc() && ptr == text.data() + text.size();
+}
+
+}  // namespace
+
+bool MatchesPattern(std::string_view patternText, std::string_view nameText) {
+  std::u32string pattern = Characters(patternText);
+  for (char32_t& c : pattern) {
+    if (c == U'/') c = U'\\';
+  }
+  const std::u32string name = Characters(nameText);
+  // The usual backtracking to the last star: linear in practice, and never
+  // worse than pattern length × name length.
+  std::size_t p = 0, n = 0;
+  std::optional<std::size_t> starP;
+  std::size_t starN = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && pattern[p] == U'*') {
+      starP = ++p;
+      starN = n;
+      continue;
+    }
+    if (p < pattern.size()) {
+      std::size_t next = p + 1;
+      bool ok = false;
+      if (pattern[p] == U'?') {
+        ok = true;
+      } else if (pattern[p] == U'[') {
+        const auto set = MatchSet(pattern, p, name[n], next);
+        ok = set ? *set : name[n] == U'[';
+      } else {
+        ok = pattern[p] == name[n];
+      }
+      if (ok) {
+        p = next;
+        ++n;
+        continue;
+      }
+    }
+    if (!starP) return false;
+    p = *starP;
+    n = ++starN;
+  }
+  while (p < pattern.size() && pattern[p] == U'*') ++p;
+  return p == pattern.size();
+}
+
+bool EntrySelection::Choice::Takes(std::uint32_t index, std::string_view readableName) const {
+  return isIndex ? first <= index && index <= last : MatchesPattern(text, readableName);
+}
+
+std::string EntrySelection::Add(const std::string& text) {
+  Choice choice{text};
+  // "#" and a digit or '-' begin an index; "#" and anything else, a pattern.
+  if (text.size() >= 2 && text[0] == '#' &&
+      ((text[1] >= '0' && text[1] <= '9') || text[1] == '-')) {
+    const std::string_view range = std::string_view(text).substr(1);
+    const std::size_t dash = range.find('-');
+    const bool ok = dash == std::string_view::npos
+                        ? ParseIndex(range, choice.first) && ParseIndex(range, choice.last)
+                        : ParseIndex(range.substr(0, dash), choice.first) &&
+                              ParseIndex(range.substr(dash + 1), choice.last) &&
+                              choice.first <= choice.last;
+    if (!ok) return "invalid entry index '" + text + "'";
+    choice.isIndex = true;
+  }
+  choices_.push_back(std::move(choice));
+  return {};
+}
+
+bool EntrySelection::Chooses(std::uint32_t index, std::string_view readableName) const {
+  if (choices_.empty()) return true;
+  for (const Choice& choice : choices_) {
+    if (choice.Takes(index, readableName)) return true;
+  }
+  return false;
+}
+
+bool EntrySelection::Choose(std::uint32_t index, std::string_view readableName) {
+  if (choices_.empty()) return true;
+  bool taken = false;
+  for (Choice& choice : choices_) {
+    if (choice.Takes(index, readableName)) taken = choice.used = true;
+  }
+  return taken;
+}
+
+std::vector<std::string> EntrySelection::Unused() const {
+  std::vector<std::string> unused;
+  for (const Choice& choice : choices_) {
+    if (!choice.used) unused.push_back(choice.text);
+  }
+  return unused;
+}
+
+}  // namespace engine

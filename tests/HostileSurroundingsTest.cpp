@@ -1,0 +1,263 @@
+// pcs2wav among hostile surroundings: links planted in the output folder,
+// names with control characters, archives that are no regular file or that
+// would be their own output, and signals during a run.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+
+#include "Subprocess.h"
+#include "TestSupport.h"
+#include "engine/AdpcmDecoder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using fixtures::ArchiveBuilder;
+using fixtures::SoundEntryBlock;
+using testing_support::Bytes;
+using testing_support::ProcessResult;
+using testing_support::TempDir;
+
+const std::string kPcs2wav = PCS2WAV_PATH;
+
+Bytes WaveOf(const Bytes& codes) {
+  Bytes samples(codes.size() * 4);
+  engine::DecodeBytes(codes.data(), samples.data(), static_cast<std::int32_t>(codes.size()));
+  return testing_support::ExpectedWave(samples);
+}
+
+// Every name below `folder`, hidden ones and links included.
+std::vector<std::string> AllNames(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::recursive_directory_iterator(folder))
+    names.push_back(fs::relative(e.path(), folder).string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A scratch area: `in` for archives, `out` the output folder, `elsewhere` a
+// folder that nothing may write into.
+struct Scene {
+  TempDir root;
+  fs::path in = root.path() / "in", out = root.path() / "out",
+           elsewhere = root.path() / "elsewhere";
+  Scene() {
+    fs::create_directory(in);
+    fs::create_directory(out);
+    fs::create_directory(elsewhere);
+  }
+  std::string Archive(const std::string& name, const Bytes& bytes) const {
+    fixtures::WriteFile((in / name).string(), bytes);
+    return (in / name).string();
+  }
+};
+
+struct HostileCase {
+  const char* name;
+  // Prepares the scene; returns pcs2wav's arguments.
+  std::function<std::vector<std::string>(Scene&)> setUp;
+  int exitCode;
+  // stderr, with the scene's archive path for {A}.
+  std::function<std::string(const Scene&)> err;
+  // Checks what the run left behind.
+  std::function<void(const Scene&)> check;
+};
+
+void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
+
+const Bytes kCodes = {0x17, 0x71, 0x08};
+
+const std::vector<HostileCase> kCases = {
+    {"ASymlinkedSubFolderIsRefused",
+     [](Scene& s) {
+       fs::create_directory_symlink("../elsewhere", s.out / "sub");
+       return std::vector<std::string>{
+           "-o", s.out.string(),
+           s.Archive("v.pcs", ArchiveBuilder().Add("sub\\x", SoundEntryBlock(kCodes)).Build())};
+     },
+     1,
+     [](const Scene&) {
+       return std::string(
+           "ファイルオープンエラー！\nsub\\x\na symbolic link stands for the folder\n");
+     },
+     [](const Scene& s) { EXPECT_TRUE(fs::is_empty(s.elsewhere)); }},
+    {"ASymlinkedOutputFolderIsTheUsersChoice",
+     [](Scene& s) {
+       fs::create_directory_symlink(s.elsewhere, s.root.path() / "link");
+       return std::vector<std::string>{
+           "-o", (s.root.path() / "link").string(),
+           s.Archive("v.pcs", ArchiveBuilder().Add("x", SoundEntryBlock(kCodes)).Build())};
+     },
+     0, [](const Scene&) { return std::string(); },
+     [](const Scene& s) {
+       EXPECT_EQ(fixtures::ReadFile((s.elsewhere / "x.wav").string()), WaveOf(kCodes));
+     }},
+    {"ALinkInTheOutputsPlaceIsReplacedItself",
+     [](Scene& s) {
+       fixtures::WriteFile((s.elsewhere / "t.wav").string(), Bytes{'k', 'e', 'e', 'p'});
+       fs::create_symlink("../elsewhere/t.wav", s.out / "x.wav");
+       return std::vector<std::string>{
+           "-o", s.out.string(),
+           s.Archive("v.pcs", ArchiveBuilder().Add("x", SoundEntryBlock(kCodes)).Build())};
+     },
+     0, [](const Scene&) { return std::string(); },
+     [](const Scene& s) {
+       EXPECT_FALSE(fs::is_symlink(s.out / "x.wav"));
+       EXPECT_EQ(fixtures::ReadFile((s.out / "x.wav").string()), WaveOf(kCodes));
+       EXPECT_EQ(fixtures::ReadFile((s.elsewhere / "t.wav").string()), (Bytes{'k', 'e', 'e', 'p'}));
+     }},
+    {"ControlCharactersAreRefused",
+     [](Scene& s) {
+       return std::vector<std::string>{
+           "-o", s.out.string(),
+           s.Archive("v.pcs", ArchiveBuilder().Add("a\tb\x1b", SoundEntryBlock(kCodes)).Build())};
+     },
+     1, [](const Scene&) { return std::string("ファイルオープンエラー！\na\\x09b\\x1B\n"); },
+     [](const Scene& s) { EXPECT_TRUE(fs::is_empty(s.out)); }},
+    {"AFifoFailsAtOnce",
+     [](Scene& s) {
+       ::mkfifo((s.in / "v.pcs").c_str(), 0600);
+       return std::vector<std::string>{"-o", s.out.string(), (s.in / "v.pcs").string()};
+     },
+     1,
+     [](const Scene& s) {
+       return "ファイルオープンエラー！\n" + (s.in / "v.pcs").string() + "\nnot a regular file\n";
+     },
+     [](const Scene& s) { EXPECT_TRUE(fs::is_empty(s.out)); }},
+    {"ADeviceFailsAtOnce",
+     [](Scene& s) {
+       return std::vector<std::string>{"-o", s.out.string(), "/dev/zero"};
+     },
+     1,
+     [](const Scene&) {
+       return std::string("ファイルオープンエラー！\n/dev/zero\nnot a regular file\n");
+     },
+     [](const Scene& s) { EXPECT_TRUE(fs::is_empty(s.out)); }},
+    {"TheArchiveIsNeverItsOwnOutput",
+     [](Scene& s) {
+       const Bytes archive = ArchiveBuilder().Add("v", SoundEntryBlock(kCodes)).Build();
+       fixtures::WriteFile((s.out / "v.wav").string(), archive);
+       return std::vector<std::string>{"-o", s.out.string(), (s.out / "v.wav").string()};
+     },
+     1,
+     [](const Scene&) {
+       return std::string("ファイルオープンエラー！\nv\nit is the archive being read\n");
+     },
+     [](const Scene& s) {
+       EXPECT_EQ(fixtures::ReadFile((s.out / "v.wav").string()),
+                 ArchiveBuilder().Add("v", SoundEntryBlock(kCodes)).Build());
+     }},
+    {"NorThroughAHardLink",
+     [](Scene& s) {
+       const std::string archive =
+           s.Archive("v.pcs", ArchiveBuilder().Add("v", SoundEntryBlock(kCodes)).Build());
+       fs::create_hard_link(archive, s.out / "v.wav");
+       return std::vector<std::string>{"-o", s.out.string(), archive};
+     },
+     1,
+     [](const Scene&) {
+       return std::string("ファイルオープンエラー！\nv\nit is the archive being read\n");
+     },
+     [](const Scene& s) {
+       EXPECT_EQ(fixtures::ReadFile((s.in / "v.pcs").string()),
+                 ArchiveBuilder().Add("v", SoundEntryBlock(kCodes)).Build());
+     }},
+    {"AReplacedFileKeepsItsMode",
+     [](Scene& s) {
+       fixtures::WriteFile((s.out / "x.wav").string(), Bytes{'o', 'l', 'd'});
+       fs::permissions(s.out / "x.wav", fs::perms::owner_read | fs::perms::owner_write);
+       return std::vector<std::string>{
+           "-o", s.out.string(),
+           s.Archive("v.pcs", ArchiveBuilder().Add("x", SoundEntryBlock(kCodes)).Build())};
+     },
+     0, [](const Scene&) { return std::string(); },
+     [](const Scene& s) {
+       EXPECT_EQ(fixtures::ReadFile((s.out / "x.wav").string()), WaveOf(kCodes));
+       EXPECT_EQ(fs::status(s.out / "x.wav").permissions(),
+                 fs::perms::owner_read | fs::perms::owner_write);
+     }},
+};
+
+class HostileSurroundings : public testing::TestWithParam<HostileCase> {};
+
+TEST_P(HostileSurroundings, NothingOutsideTheOutputFolderIsWritten) {
+  const HostileCase& c = GetParam();
+  Scene scene;
+  std::vector<std::string> args = c.setUp(scene);
+  args.insert(args.begin(), kPcs2wav);
+  testing_support::ProcessOptions options;
+  options.timeoutSeconds = 20;
+  const ProcessResult r = testing_support::RunProcess(args, options);
+  EXPECT_FALSE(r.timedOut);
+  EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+  EXPECT_EQ(r.err, c.err(scene));
+  c.check(scene);
+  for (const std::string& name : AllNames(scene.root.path()))
+    EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HostileSurroundings, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<HostileCase>& param) {
+                           return std::string(param.param.name);
+                         });
+
+// SIGTERM and SIGHUP stop as Ctrl-C does; a second signal ends the process at
+// once. Either way no temporary file is left and every file is complete.
+struct SignalCase {
+  const char* name;
+  int signal;
+  bool twice;
+};
+
+void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.name; }
+
+class StopSignals : public testing::TestWithParam<SignalCase> {};
+
+TEST_P(StopSignals, LeaveOnlyCompleteFiles) {
+  const SignalCase& c = GetParam();
+  Scene scene;
+  ArchiveBuilder builder;
+  const Bytes codes = fixtures::SpeechLikeCodes(1u << 20, 5);
+  for (int i = 0; i < 48; ++i) builder.Add("e" + std::to_string(i), SoundEntryBlock(codes));
+  const std::string archive = scene.Archive("many.pcs", builder.Build());
+  testing_support::ProcessOptions options;
+  options.timeoutSeconds = 60;
+  options.whileRunning = [&](pid_t pid) {
+    if (!fs::exists(scene.out / "e0.wav")) return false;
+    ::kill(pid, c.signal);
+    if (c.twice) {
+      ::usleep(20000);  // two signals sent at once would merge into one
+      ::kill(pid, c.signal);
+    }
+    return true;
+  };
+  const ProcessResult r = testing_support::RunProcess(
+      {kPcs2wav, "-j", "4", "-o", scene.out.string(), archive}, options);
+  EXPECT_FALSE(r.timedOut);
+  EXPECT_EQ(r.exitCode, 128 + c.signal) << r.err;
+  if (!c.twice) {
+    EXPECT_EQ(r.err, "変換中止しました。\n");
+  }
+  const Bytes whole = WaveOf(codes);
+  std::vector<std::string> names = AllNames(scene.out);
+  EXPECT_LT(names.size(), 48u);
+  for (const std::string& name : names) {
+    EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+    EXPECT_EQ(fixtures::ReadFile((scene.out / name).string()), whole) << name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StopSignals,
+                         testing::Values(SignalCase{"Term", SIGTERM, false},
+                                         SignalCase{"Hangup", SIGHUP, false},
+                                         SignalCase{"TermTwice", SIGTERM, true},
+                                         SignalCase{"InterruptTwice", SIGINT, true}),
+                         [](const testing::TestParamInfo<SignalCase>& param) {
+                           return std::string(param.param.name);
+                         });
+
+}  // namespace

@@ -1,0 +1,125 @@
+// The platform's file layer where the surroundings are hostile: file
+// identities, links planted in the output folder, the archive as its own
+// output, and temporary files removed on a forced stop. Runs on Linux and,
+// in the Windows build, under Wine.
+#include <gtest/gtest.h>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+#include <algorithm>
+#include <filesystem>
+
+#include "TestSupport.h"
+#include "vcl/FileIdentity.h"
+#include "vcl/Files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::Bytes;
+using testing_support::TempDir;
+
+// Every name in `folder`, hidden ones included.
+std::vector<std::string> Names(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder))
+    names.push_back(TempDir::Utf8(e.path().filename()));
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool MakeFolderLink(const fs::path& target, const fs::path& link) {
+#ifdef _WIN32
+  // The C++ library of mingw-w64 has no create_directory_symlink.
+  return CreateSymbolicLinkW(
+             link.wstring().c_str(), target.wstring().c_str(),
+             SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) != 0;
+#else
+  std::error_code error;
+  fs::create_directory_symlink(target, link, error);
+  return !error;
+#endif
+}
+
+TEST(FileIdentity, NamesTheFileWhateverThePath) {
+  TempDir dir;
+  fs::create_directory(dir.path() / "sub");
+  fixtures::WriteFile(dir / "a.pcs", Bytes{1});
+  fixtures::WriteFile(dir / "b.pcs", Bytes{1});
+  const auto a = vcl::IdentifyFile(dir / "a.pcs");
+  ASSERT_TRUE(a);
+  EXPECT_EQ(vcl::IdentifyFile(dir / "sub/../a.pcs"), a);
+  EXPECT_NE(vcl::IdentifyFile(dir / "b.pcs"), a);
+  EXPECT_EQ(vcl::OpenInputFile(dir / "a.pcs")->Identity(), a);
+  // Folders too.
+  const auto sub = vcl::IdentifyFile(dir / "sub");
+  ASSERT_TRUE(sub);
+  EXPECT_EQ(vcl::IdentifyFile(dir / "sub/."), sub);
+  EXPECT_NE(sub, a);
+  EXPECT_FALSE(vcl::IdentifyFile(dir / "missing"));
+  EXPECT_FALSE(vcl::IdentifyFile(""));
+}
+
+TEST(OutputFile, NeverReplacesTheFileToKeep) {
+  TempDir dir;
+  fixtures::WriteFile(dir / "v.wav", Bytes{'P', 'C', 'C', 'S'});
+  const auto archive = vcl::OpenInputFile(dir / "v.wav");
+  ASSERT_TRUE(archive);
+  EXPECT_FALSE(vcl::CreateOutputFile(dir.AsOutputDir(), "v.wav", archive->Identity()));
+  EXPECT_FALSE(vcl::LastFileError().empty());
+  EXPECT_TRUE(vcl::CreateOutputFile(dir.AsOutputDir(), "w.wav", archive->Identity()));
+  EXPECT_EQ(fixtures::ReadFile(dir / "v.wav"), (Bytes{'P', 'C', 'C', 'S'}));
+  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"v.wav"});
+}
+
+TEST(OutputFile, RefusesALinkedSubFolder) {
+  TempDir dir;
+  fs::create_directory(dir.path() / "out");
+  fs::create_directory(dir.path() / "elsewhere");
+  if (!MakeFolderLink(dir.path() / "elsewhere", dir.path() / "out" / "sub"))
+    GTEST_SKIP() << "no symbolic link can be made here";
+  EXPECT_FALSE(vcl::CreateOutputFile(dir / "out", "sub/x.wav"));
+  EXPECT_FALSE(vcl::LastFileError().empty());
+  EXPECT_TRUE(fs::is_empty(dir.path() / "elsewhere"));
+}
+
+// The output folder itself is the user's choice and may be a link.
+TEST(OutputFile, FollowsALinkedOutputFolder) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Wine 8 does not open a path through a link made by CreateSymbolicLinkW";
+#endif
+  TempDir dir;
+  fs::create_directory(dir.path() / "elsewhere");
+  if (!MakeFolderLink(dir.path() / "elsewhere", dir.path() / "out"))
+    GTEST_SKIP() << "no symbolic link can be made here";
+  auto file = vcl::CreateOutputFile(dir / "out", "x.wav");
+  ASSERT_TRUE(file) << vcl::LastFileError();
+  ASSERT_TRUE(file->Write("RIFF", 4));
+  ASSERT_TRUE(file->Commit());
+  EXPECT_EQ(fixtures::ReadFile(dir / "elsewhere/x.wav"), (Bytes{'R', 'I', 'F', 'F'}));
+}
+
+TEST(OutputFile, AForcedStopRemovesTheTemporaryFiles) {
+  TempDir dir;
+  fs::create_directory(dir.path() / "sub");
+  auto done = vcl::CreateOutputFile(dir.AsOutputDir(), "done.wav");
+  auto first = vcl::CreateOutputFile(dir.AsOutputDir(), "a.wav");
+  auto second = vcl::CreateOutputFile(dir.AsOutputDir(), "sub/b.wav");
+  ASSERT_TRUE(done && first && second);
+  ASSERT_TRUE(done->Write("x", 1) && done->Commit());
+  ASSERT_TRUE(first->Write("y", 1));
+  const std::vector<std::string> before = Names(dir.path());
+  EXPECT_TRUE(std::any_of(before.begin(), before.end(),
+                          [](const std::string& name) { return name.starts_with(".a.wav."); }));
+  vcl::RemoveTemporaryFilesNow();
+#ifdef _WIN32
+  GTEST_SKIP() << "a file deleted while open goes once its handles close, at the process's end";
+#endif
+  EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"done.wav", "sub"}));
+  EXPECT_TRUE(fs::is_empty(dir.path() / "sub"));
+  EXPECT_EQ(fixtures::ReadFile(dir / "done.wav"), Bytes{'x'});
+}
+
+}  // namespace

@@ -1,0 +1,173 @@
+// The progress line: its content fitted to the width in display columns, its
+// redraw rate, and pcs2wav on a pseudo-terminal.
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "TestSupport.h"
+#include "cli/DisplayWidth.h"
+#include "cli/ProgressDisplay.h"
+
+namespace {
+
+using cli::DisplayWidth;
+using cli::ProgressFigures;
+using cli::ProgressLine;
+
+TEST(ProgressDisplay, MeasuresDisplayColumns) {
+  struct Case {
+    const char* text;
+    std::size_t width;
+  };
+  for (const Case& c : std::vector<Case>{{"", 0},
+                                         {"voice\\a001", 10},
+                                         {"声_02", 5},
+                                         {"ひかり.snd", 10},
+                                         {"ＡＢ", 4},  // fullwidth forms
+                                         {"ｱｲ", 2},    // halfwidth katakana
+                                         {"①※", 2},    // ambiguous: narrow
+                                         {"\U0001F600", 2},
+                                         {"\U00020B9F", 2},  // beyond the first plane
+                                         {"\xff\x80", 2}}) {
+    EXPECT_EQ(DisplayWidth(c.text), c.width) << c.text;
+  }
+  EXPECT_EQ(cli::FitTail("声優の音声", 7), "...音声");
+  EXPECT_EQ(cli::FitTail("声優の音声", 8), "...音声");
+  EXPECT_EQ(cli::FitTail("声優の音声", 10), "声優の音声");
+  EXPECT_EQ(cli::FitHead("声優の音声", 5), "声優");
+}
+
+TEST(ProgressDisplay, FitsTheLineToTheWidth) {
+  const ProgressFigures figures{42, 100, "voice\\a001", 2.0, 4'000'000};
+  EXPECT_EQ(ProgressLine(figures, 79),
+            "[#####........]  42%  42/100  2.0 MB/s  0:03 left  voice\\a001");
+  EXPECT_EQ(ProgressLine(figures, 45), " 42%  42/100  2.0 MB/s  0:03 left  voice\\a001");
+  EXPECT_EQ(ProgressLine(figures, 30), " 42%  42/100  voice\\a001");
+  EXPECT_EQ(ProgressLine(figures, 10), " 42%  42/1");
+  EXPECT_EQ(ProgressLine({0, 7, "", 0, 0}, 50), "  0%  0/7  -- MB/s  --:-- left");
+  EXPECT_EQ(ProgressLine({7, 7, "x", 4000, 0}, 40), "100%  7/7  0.0 MB/s  0:00 left  x");
+
+  const std::string wide = "長い名前の音声ファイル\\その十二番目の台詞";  // 42 columns
+  for (std::size_t columns : {8u, 20u, 39u, 59u, 79u, 119u, 200u}) {
+    const std::string line = ProgressLine({3, 5000, wide, 61.5, 123'456'789}, columns);
+    EXPECT_LE(DisplayWidth(line), columns) << line;
+    if (columns >= 39) {
+      EXPECT_NE(line.find("台詞"), std::string::npos) << line;
+    }
+    if (columns >= 79) {
+      EXPECT_NE(line.find("2.0 MB/s  28:27:19 left"), std::string::npos) << line;
+    }
+  }
+}
+
+TEST(ProgressDisplay, RedrawsAtMostTenTimesASecondAndClearsItsLine) {
+  double now = 100;
+  std::string screen;
+  int draws = 0;
+  cli::ProgressDisplay display(
+      [&](std::string_view text) {
+        screen += text;
+        ++draws;
+      },
+      [] { return 0; }, [&] { return now; });
+  display.Begin(2000);
+  for (int i = 0; i < 2000; ++i) {  // 2,000 entries in half a second
+    display.EntryStarted("e" + std::to_string(i));
+    display.FileWritten(1000);
+    display.EntryDone();
+    now += 0.00025;
+  }
+  EXPECT_LE(draws, 6) << screen;
+  EXPECT_GE(draws, 5) << screen;
+  const std::size_t lastLine = screen.rfind('\r');
+  ASSERT_NE(lastLine, std::string::npos);
+  const std::string shown = screen.substr(lastLine + 1);
+  display.Hide();
+  EXPECT_EQ(screen.substr(screen.size() - shown.size() - 2),
+            "\r" + std::string(DisplayWidth(shown), ' ') + "\r");
+  EXPECT_EQ(display.FilesWritten(), 2000u);
+  EXPECT_EQ(cli::SummaryLine(display.FilesWritten(), display.BytesWritten(), 0.5),
+            "2,000 files written, 2,000,000 bytes, 0.50 s");
+  EXPECT_EQ(cli::SummaryLine(1, 1, 0), "1 file written, 1 byte, 0.00 s");
+}
+
+// Runs pcs2wav with stderr (and stdout) on a pseudo-terminal of `columns`.
+std::string OnTerminal(std::vector<std::string> args, unsigned short columns, int& exitCode) {
+  winsize size{};
+  size.ws_row = 24;
+  size.ws_col = columns;
+  int master = -1;
+  const pid_t pid = ::forkpty(&master, nullptr, nullptr, &size);
+  if (pid == 0) {
+    args.insert(args.begin(), PCS2WAV_PATH);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  std::string screen;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;) {
+    screen.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(master);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return screen;
+}
+
+TEST(ProgressDisplay, OnAPseudoTerminal) {
+  testing_support::TempDir in, out;
+  const std::string archive = in / "v.pcs";
+  // "音声ファイルの名前は長いですよね": 32 columns, the longest name a record holds.
+  const std::string longName =
+      "\x89\xb9\x90\xba\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xcc\x96\xbc\x91\x4f\x82\xcd\x92"
+      "\xb7\x82\xa2\x82\xc5\x82\xb7\x82\xe6\x82\xcb";
+  fixtures::WriteFile(archive, fixtures::ArchiveBuilder()
+                                   .Add(longName, fixtures::SoundEntryBlock({1, 2, 3}))
+                                   .Add("b", fixtures::SoundEntryBlock({4}))
+                                   .Add("c", testing_support::Bytes{'x'})
+                                   .Build());
+  for (const unsigned short columns : {std::uint16_t{100}, std::uint16_t{40}}) {
+    int exitCode = -1;
+    const std::string screen =
+        OnTerminal({"-j", "1", "-o", out.path().string(), archive}, columns, exitCode);
+    EXPECT_EQ(exitCode, 0) << screen;
+    EXPECT_EQ(screen.find('\x1b'), std::string::npos) << "no escape sequences";
+    // The terminal turns each line feed into CR LF.
+    const std::string end = "\r2 files written, 104 bytes, ";
+    const std::size_t summary = screen.rfind(end);
+    ASSERT_NE(summary, std::string::npos) << screen;
+    EXPECT_TRUE(screen.ends_with(" s\r\n変換終了しました。\r\n")) << screen;
+    // Every drawn line stays within the width, and the first shows the entry.
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t cr; (cr = screen.find('\r', start)) <= summary; start = cr + 1) {
+      lines.push_back(screen.substr(start, cr - start));
+    }
+    ASSERT_GE(lines.size(), 3u) << screen;
+    EXPECT_EQ(lines[0], "");
+    if (columns == 100) {
+      EXPECT_TRUE(lines[1].starts_with("[.....................]   0%  0/3  ")) << lines[1];
+      EXPECT_TRUE(lines[1].ends_with(" left  音声ファイルの名前は長いですよね")) << lines[1];
+    } else {
+      EXPECT_EQ(lines[1], "  0%  0/3  ...イルの名前は長いですよね");
+    }
+    for (const std::string& line : lines) EXPECT_LT(DisplayWidth(line), columns) << line;
+    EXPECT_EQ(lines.back().find_first_not_of(' '), std::string::npos) << "the line is cleared";
+  }
+
+  // With -e the total is that of the entries chosen.
+  int exitCode = -1;
+  const std::string chosen =
+      OnTerminal({"-e", "b", "-o", out.path().string(), archive}, 80, exitCode);
+  EXPECT_EQ(exitCode, 0) << chosen;
+  EXPECT_NE(chosen.find("   0%  0/1  "), std::string::npos) << chosen;
+  EXPECT_NE(chosen.find("  b"), std::string::npos) << chosen;
+  EXPECT_NE(chosen.find("\r1 file written, 48 bytes, "), std::string::npos) << chosen;
+}
+
+}  // namespace

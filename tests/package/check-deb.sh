@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# The .deb as a user gets it, in a clean Debian root, as root: installed with
+# apt-get (which brings what it depends on), then `pcs2wav --version`, a
+# conversion of the demo archive, and its manual page through man.
+#
+#   check-deb.sh PACKAGE.deb MAKE_DEMO_ARCHIVE
+#
+# MAKE_DEMO_ARCHIVE is the build's tools/make_demo_archive. Installs man-db
+# when man is missing, as it is in a minimal root.
+set -euo pipefail
+deb=$(realpath "$1") make_demo=$(realpath "$2")
+fail() { echo "check-deb: $*" >&2; exit 1; }
+export DEBIAN_FRONTEND=noninteractive
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+(cd "$(dirname "$deb")" && apt-get install -y -qq --no-install-recommends "./$(basename "$deb")") >"$work/apt.log" 2>&1 ||
+  { cat "$work/apt.log"; fail "apt-get install $deb failed"; }
+[ "$(command -v pcs2wav)" = /usr/bin/pcs2wav ] || fail "pcs2wav is not /usr/bin/pcs2wav"
+version=$(pcs2wav --version)
+[ "$version" = "pcs2wav $(dpkg-query -W -f='${Version}' pcs2wav)" ] || fail "--version: $version"
+echo "check-deb: installed $version"
+
+"$make_demo" "$work/VOICE.PCS"
+(cd "$work" && pcs2wav -o out VOICE.PCS) || fail "the demo archive did not convert"
+sounds=$(pcs2wav --list "$work/VOICE.PCS" | awk -F'\t' 'NR > 1 && $4 == "sound"' | wc -l)
+wavs=$(find "$work/out" -name '*.wav' | wc -l)
+[ "$sounds" -gt 0 ] && [ "$wavs" -eq "$sounds" ] || fail "$wavs WAV files for $sounds sounds"
+for wav in "$work"/out/*.wav; do
+  [ "$(head -c 4 "$wav")" = RIFF ] || fail "$wav is no RIFF file"
+done
+echo "check-deb: the demo archive gave its $wavs WAV files"
+
+if ! command -v man >/dev/null 2>&1; then
+  # With the package lists as they are, else fresh ones.
+  { apt-get install -y -qq --no-install-recommends man-db ||
+    { apt-get update -qq && apt-get install -y -qq --no-install-recommends man-db; }; } \
+    >"$work/apt.log" 2>&1 || { cat "$work/apt.log"; fail "man-db did not install"; }
+fi
+[ -f /usr/share/man/man1/pcs2wav.1.gz ] ||
+  fail "no /usr/share/man/man1/pcs2wav.1.gz (does /etc/dpkg/dpkg.cfg.d exclude manual pages?)"
+page=$(MANWIDTH=80 man -P cat pcs2wav 2>"$work/man.err") || { cat "$work/man.err"; fail "man pcs2wav failed"; }
+grep -q '^PCS2WAV(1)' <<<"$page" || fail "man pcs2wav shows no PCS2WAV(1) page"
+# Every option that --help names shows in the rendered page.
+for option in $(pcs2wav --help | grep -oE -- '(^|[ ,])--[a-z][a-z-]*' | sed 's/^[ ,]*//'); do
+  grep -q -- "$option" <<<"$page" || fail "man pcs2wav does not show $option"
+done
+echo "check-deb: man pcs2wav renders the page with every option of --help"

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# `cmake --install` of a build into a fresh prefix: the commands in bin/,
+# their manual pages and bash completions, the README, and nothing of the
+# window, which never goes into a system folder.
+#
+#   check-install.sh BUILD_DIR COMMAND...
+set -euo pipefail
+build=$1
+shift
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+cmake --install "$build" --prefix "$prefix" >/dev/null
+expected=(share/doc/pcs2wav/README.md)
+for command in "$@"; do
+  expected+=("bin/$command" "share/man/man1/$command.1.gz"
+             "share/bash-completion/completions/$command")
+done
+actual=$(cd "$prefix" && find . -type f | sed 's|^\./||' | sort)
+wanted=$(printf '%s\n' "${expected[@]}" | sort)
+if [ "$actual" != "$wanted" ]; then
+  echo "installed:"; echo "$actual"; echo "expected:"; echo "$wanted"
+  exit 1
+fi
+for command in "$@"; do
+  [ -x "$prefix/bin/$command" ] || { echo "bin/$command is not executable"; exit 1; }
+  "$prefix/bin/$command" --version | grep -q "^$command " || { echo "$command --version"; exit 1; }
+  # The completion offers the command's options, as its --help names them.
+  words=$(bash -c 'source "$1"; COMP_WORDS=("$2" --he); COMP_CWORD=1; _pcs2wav_tools
+                   printf "%s\n" "${COMPREPLY[@]}"' _ \
+            "$prefix/share/bash-completion/completions/$command" "$prefix/bin/$command")
+  [ "$words" = "--help" ] || { echo "completion of $command --he: $words"; exit 1; }
+done
+echo "installed: $(echo "$actual" | tr '\n' ' ')"
