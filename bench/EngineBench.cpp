@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/BaselineDecoder.h"
 #include "engine/AdpcmDecoder.h"
 #include "engine/AdpcmEncoder.h"
 #include "engine/ArchiveLayout.h"
@@ -23,28 +24,49 @@ std::vector<std::uint8_t> RandomCodes(std::size_t n) {
   return codes;
 }
 
-void Decode(benchmark::State& state, const std::vector<std::uint8_t>& codes) {
+using DecodeFunction = void (*)(engine::DecoderState&, const std::uint8_t*, std::uint8_t*,
+                                std::int32_t);
+
+// The engine's decoder and the baseline, run side by side: s/sample is the
+// time of one call over the samples it writes.
+void Decode(benchmark::State& state, DecodeFunction decode,
+            const std::vector<std::uint8_t>& codes) {
   std::vector<std::uint8_t> samples(codes.size() * 4);
   for (auto _ : state) {
-    engine::DecodeBytes(codes.data(), samples.data(), static_cast<std::int32_t>(codes.size()));
+    engine::DecoderState start;
+    decode(start, codes.data(), samples.data(), static_cast<std::int32_t>(codes.size()));
     benchmark::DoNotOptimize(samples.data());
     benchmark::ClobberMemory();
   }
-  state.counters["samples/s"] = benchmark::Counter(static_cast<double>(codes.size() * 2),
-                                                   benchmark::Counter::kIsIterationInvariantRate);
+  const auto perCall = static_cast<double>(codes.size() * 2);
+  state.counters["samples/s"] =
+      benchmark::Counter(perCall, benchmark::Counter::kIsIterationInvariantRate);
+  // Seconds a sample, printed with its SI prefix (as "1.5n").
+  state.counters["s/sample"] = benchmark::Counter(
+      perCall, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-void BM_DecodeBytesRandom(benchmark::State& state) {
+const std::vector<std::uint8_t>& Random() {
   static const auto codes = RandomCodes(1 << 20);
-  Decode(state, codes);
+  return codes;
 }
-BENCHMARK(BM_DecodeBytesRandom);
+const std::vector<std::uint8_t>& Speech() {
+  static const fixtures::Bytes codes = fixtures::SpeechLikeCodes(1 << 20, 7);
+  return codes;
+}
 
-void BM_DecodeBytesSpeech(benchmark::State& state) {
-  static const auto codes = fixtures::SpeechLikeCodes(1 << 20, 7);
-  Decode(state, codes);
+void BM_DecodeRandom(benchmark::State& state) { Decode(state, engine::DecodeBytesFrom, Random()); }
+void BM_DecodeRandomBaseline(benchmark::State& state) {
+  Decode(state, bench::BaselineDecodeBytesFrom, Random());
 }
-BENCHMARK(BM_DecodeBytesSpeech);
+void BM_DecodeSpeech(benchmark::State& state) { Decode(state, engine::DecodeBytesFrom, Speech()); }
+void BM_DecodeSpeechBaseline(benchmark::State& state) {
+  Decode(state, bench::BaselineDecodeBytesFrom, Speech());
+}
+BENCHMARK(BM_DecodeRandomBaseline);
+BENCHMARK(BM_DecodeRandom);
+BENCHMARK(BM_DecodeSpeechBaseline);
+BENCHMARK(BM_DecodeSpeech);
 
 class NullHost final : public engine::ConversionHost {
  public:

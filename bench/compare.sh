@@ -1,11 +1,18 @@
 #!/usr/bin/env bash
-# Times the whole conversion side by side on two cores: pcs2wav (all jobs
+# Times the whole conversion side by side on two cores: the floor (read the
+# archive once, write the same files with no decoding), pcs2wav (all jobs
 # and -j 1), ffmpeg and sox decoding a standard IMA ADPCM WAV with the same
-# number of samples into a PCM WAV, and the floor (read the archive once,
-# write the same files with no decoding). Runs alternate; the table gives
-# medians, the ratios to ffmpeg and to the floor, and peak memory.
+# number of samples into a PCM WAV. Runs alternate; the table gives medians,
+# user and system time, the ratios to the floor and to ffmpeg, and peak
+# memory. Then engine_bench's decoder figures, in ns a sample.
 #
-# bench/compare.sh [ROUNDS]   (run by hand; installs ffmpeg, sox and time)
+# The output goes to a fresh folder on tmpfs (/dev/shm) unless a folder is
+# given: on a disk, the kernel's write-back of 400 MB a run makes every
+# figure noise.
+#
+# bench/compare.sh [ROUNDS [OUTPUT_FOLDER]]   (run by hand; installs ffmpeg,
+# sox and time when missing)
+# PCS2WAV=... IO_FLOOR=... ENGINE_BENCH=... time other builds of the tools.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 rounds=${1:-5}
@@ -17,39 +24,71 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 scripts/build >/dev/null
 b=build/default
-work=${BENCH_DIR:-build/bench}
-mkdir -p "$work"
-[ -f "$work/VOICE.PCS" ] || "$b/bench/make_bench_inputs" "$work/VOICE.PCS" "$work/ima.wav"
+pcs2wav=${PCS2WAV:-$b/cli/pcs2wav}
+io_floor=${IO_FLOOR:-$b/bench/io_floor}
+engine_bench=${ENGINE_BENCH:-$b/bench/engine_bench}
+inputs=${BENCH_DIR:-build/bench}
+mkdir -p "$inputs"
+[ -f "$inputs/VOICE.PCS" ] || "$b/bench/make_bench_inputs" "$inputs/VOICE.PCS" "$inputs/ima.wav"
+if [ $# -ge 2 ]; then
+  mkdir -p "$2"
+  out=$(mktemp -d "$2/pcs2wav-bench.XXXXXX")
+else
+  out=$(mktemp -d /dev/shm/pcs2wav-bench.XXXXXX)
+fi
+trap 'rm -rf "$out"' EXIT
 
 declare -A commands=(
-  [pcs2wav]="$b/cli/pcs2wav -q -o $work/out $work/VOICE.PCS"
-  [pcs2wav-j1]="$b/cli/pcs2wav -q -j 1 -o $work/out $work/VOICE.PCS"
-  [ffmpeg]="ffmpeg -loglevel error -y -i $work/ima.wav -c:a pcm_s16le $work/out/ffmpeg.wav"
-  [sox]="sox $work/ima.wav -b 16 -e signed-integer $work/out/sox.wav"
-  [floor]="$b/bench/io_floor $work/VOICE.PCS $work/out"
+  [floor]="$io_floor $inputs/VOICE.PCS $out/o"
+  [pcs2wav]="$pcs2wav -q -o $out/o $inputs/VOICE.PCS"
+  [pcs2wav-j1]="$pcs2wav -q -j 1 -o $out/o $inputs/VOICE.PCS"
+  [ffmpeg]="ffmpeg -loglevel error -y -i $inputs/ima.wav -c:a pcm_s16le $out/o/ffmpeg.wav"
+  [sox]="sox $inputs/ima.wav -b 16 -e signed-integer $out/o/sox.wav"
 )
 order=(floor pcs2wav ffmpeg pcs2wav-j1 sox)
-declare -A times memory
+declare -A times users systems memory
 for ((r = 0; r < rounds; r++)); do
   for name in "${order[@]}"; do
-    rm -rf "$work/out" && mkdir -p "$work/out"
+    rm -rf "$out/o" && mkdir -p "$out/o"
     sync
-    out=$( { taskset -c 0,1 /usr/bin/time -f '%e %M' ${commands[$name]} >/dev/null; } 2>&1 | tail -1)
-    times[$name]+="${out%% *} "
-    memory[$name]+="${out##* } "
+    # Elapsed time to the microsecond; time(1) gives only hundredths.
+    start=$(date +%s%N)
+    line=$( { taskset -c 0,1 /usr/bin/time -f '%U %S %M' ${commands[$name]} >/dev/null; } 2>&1 | tail -1)
+    end=$(date +%s%N)
+    read -r u s m <<<"$line"
+    e=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", (b - a) / 1e9 }')
+    times[$name]+="$e " users[$name]+="$u " systems[$name]+="$s " memory[$name]+="$m "
   done
   order=("${order[@]:1}" "${order[0]}")  # a different order each round
 done
-rm -rf "$work/out"
 
 median() { tr ' ' '\n' | grep -v '^$' | sort -g | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : (a[NR/2] + a[NR/2+1]) / 2}'; }
 ffmpeg_time=$(echo "${times[ffmpeg]}" | median)
 floor_time=$(echo "${times[floor]}" | median)
-printf '%-11s %9s %9s %9s %12s\n' tool "median s" "/ffmpeg" "/floor" "peak MiB"
-for name in pcs2wav pcs2wav-j1 ffmpeg sox floor; do
+printf '%-11s %8s %7s %7s %7s %7s %9s\n' tool "median s" "user" "sys" "/floor" "/ffmpeg" "peak MiB"
+for name in floor pcs2wav pcs2wav-j1 ffmpeg sox; do
   t=$(echo "${times[$name]}" | median)
+  u=$(echo "${users[$name]}" | median)
+  s=$(echo "${systems[$name]}" | median)
   m=$(echo "${memory[$name]}" | tr ' ' '\n' | grep -v '^$' | sort -g | tail -1)
-  awk -v n="$name" -v t="$t" -v f="$ffmpeg_time" -v fl="$floor_time" -v m="$m" \
-    'BEGIN { printf "%-11s %9.3f %9.2f %9.2f %12.1f\n", n, t, t / f, t / fl, m / 1024 }'
+  awk -v n="$name" -v t="$t" -v u="$u" -v s="$s" -v f="$ffmpeg_time" -v fl="$floor_time" -v m="$m" \
+    'BEGIN { printf "%-11s %8.3f %7.2f %7.2f %7.2f %7.2f %9.1f\n", n, t, u, s, t / fl, t / f, m / 1024 }'
 done
-echo "($rounds rounds on cores 0 and 1; $(du -m "$work/VOICE.PCS" | cut -f1) MB archive)"
+fs=$(stat -f -c %T "$out")
+echo "($rounds rounds on cores 0 and 1; $(du -m "$inputs/VOICE.PCS" | cut -f1) MB archive; output on $fs)"
+
+if [ -x "$engine_bench" ]; then
+  # The decoder and the table-driven baseline, side by side in one run on one core.
+  echo
+  taskset -c 0 "$engine_bench" --benchmark_filter='BM_Decode' --benchmark_repetitions=5 \
+    --benchmark_report_aggregates_only=true 2>/dev/null |
+    awk 'function ns(v) { u = v; sub(/^[0-9.e+-]+/, "", u); sub(/[a-z]+$/, "", v)
+                          return v * (u == "ps" ? 0.001 : u == "us" ? 1000 : u == "ms" ? 1e6 : 1) }
+         /_median/ { for (i = 1; i <= NF; i++) if ($i ~ /^s\/sample=/) {
+                       name = $1; sub(/^BM_Decode/, "", name); sub(/_median$/, "", name)
+                       t[name] = ns(substr($i, 10)) } }
+         END { printf "%-8s %12s %12s %9s\n", "codes", "baseline ns", "decoder ns", "speed-up"
+               for (n in t) if (n !~ /Baseline$/ && (n "Baseline") in t)
+                 printf "%-8s %12.3f %12.3f %8.2fx\n", tolower(n), t[n "Baseline"], t[n], t[n "Baseline"] / t[n] }'
+  echo "(engine_bench medians of 5, ns a sample, on core 0)"
+fi

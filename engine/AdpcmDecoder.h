@@ -23,10 +23,10 @@ struct DecoderState {
 };
 
 // DecodeBytes from any state, which it leaves as the last code left it. The
-// same samples as DecodeNibble code by code, by table: one lookup per code
-// gives the signed difference in eighths and the next step index. The
+// same samples as DecodeNibble code by code, by table, a code byte at a time:
+// one lookup per byte gives the step index after both of its codes. The
 // program calls it only through DecodeBytes; it is declared here for the
-// tests, which check it from every state.
+// tests, which check it from every state, and for the benchmarks.
 void DecodeBytesFrom(DecoderState& state, const std::uint8_t* codes, std::uint8_t* samples,
                      std::int32_t count);
 

@@ -73,7 +73,9 @@ class Workers {
 
   EntryWork Await(std::uint32_t index) {
     std::unique_lock lock(mutex_);
+    awaited_ = index;
     done_.wait(lock, [&] { return results_.count(index) > 0; });
+    awaited_ = kNoneAwaited;
     EntryWork work = std::move(results_.at(index));
     results_.erase(index);
     return work;
@@ -96,11 +98,15 @@ class Workers {
         tasks_.pop_front();
       }
       EntryWork work = Process(task.record);
+      bool awaited = false;
       {
         std::lock_guard lock(mutex_);
         results_.emplace(task.index, std::move(work));
+        awaited = task.index == awaited_;
       }
-      done_.notify_all();
+      // Only the entry the host's thread waits for wakes it: a wake-up for any
+      // other entry cost a context switch for nothing.
+      if (awaited) done_.notify_one();
     }
   }
 
@@ -125,6 +131,8 @@ class Workers {
   std::condition_variable wake_, done_;
   std::deque<Task> tasks_;
   std::map<std::uint32_t, EntryWork> results_;
+  static constexpr std::uint32_t kNoneAwaited = 0xFFFFFFFF;
+  std::uint32_t awaited_ = kNoneAwaited;  // the entry Await waits for
   bool closing_ = false;
   std::vector<std::thread> threads_;
 };

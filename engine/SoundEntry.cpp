@@ -1,6 +1,7 @@
 #include "engine/SoundEntry.h"
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <new>
 
@@ -66,16 +67,21 @@ PreparedEntry PrepareEntry(const std::string& outputDir, std::span<const std::ui
     return fail(EntryResult::Fatal, messages::kOpenError + ReadableName(name));
   }
 
-  std::unique_ptr<std::uint8_t[]> samples(new (std::nothrow)
-                                              std::uint8_t[std::max<std::uint32_t>(dataSize, 1)]);
-  if (!samples) return fail(EntryResult::Fatal, messages::kNoMemory);
-
-  // The header, then every sample in one write.
+  // The header and the samples in one buffer and one write. Not cleared:
+  // every byte is written before the file is.
   const auto header = WaveHeader::Build(OutputFormat(*format), dataSize);
-  DecodeBytes(block.data() + SoundHeader::kSize, samples.get(),
+  // Near 4 GiB the size does not fit a 32-bit size_t: no memory for it.
+  const std::uint64_t wholeSize = header.size() + std::uint64_t{dataSize};
+  if (wholeSize > std::numeric_limits<std::size_t>::max()) {
+    return fail(EntryResult::Fatal, messages::kNoMemory);
+  }
+  const auto fileSize = static_cast<std::size_t>(wholeSize);
+  std::unique_ptr<std::uint8_t[]> bytes(new (std::nothrow) std::uint8_t[fileSize]);
+  if (!bytes) return fail(EntryResult::Fatal, messages::kNoMemory);
+  std::copy(header.begin(), header.end(), bytes.get());
+  DecodeBytes(block.data() + SoundHeader::kSize, bytes.get() + header.size(),
               static_cast<std::int32_t>(codeBytes));
-  if (!entry.file->Write(header.data(), header.size()) ||
-      !entry.file->Write(samples.get(), dataSize)) {
+  if (!entry.file->Write(bytes.get(), fileSize)) {
     return fail(EntryResult::Fatal, messages::kWriteError + ReadableName(name));
   }
   entry.result = EntryResult::Written;

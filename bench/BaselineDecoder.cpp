@@ -1,0 +1,91 @@
+#include "bench/BaselineDecoder.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+
+namespace bench {
+namespace {
+
+// The standard IMA ADPCM tables, as in the engine.
+constexpr std::int32_t kStepTable[89] = {
+    7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,   21,    23,
+    25,    28,    31,    34,    37,    41,    45,    50,    55,    60,    66,   73,    80,
+    88,    97,    107,   118,   130,   143,   157,   173,   190,   209,   230,  253,   279,
+    307,   337,   371,   408,   449,   494,   544,   598,   658,   724,   796,  876,   963,
+    1060,  1166,  1282,  1411,  1552,  1707,  1878,  2066,  2272,  2499,  2749, 3024,  3327,
+    3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,  9493, 10442, 11487,
+    12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
+
+// The standard IMA step-index adjustment, by magnitude (the sign bit plays no part).
+constexpr std::int32_t kIndexAdjust[8] = {-1, -1, -1, -1, 2, 4, 6, 8};
+
+// For every step index and code, the signed difference d8 = ±step × (2m + 1)
+// in eighths as its floor and ceiling in whole steps, and the next step
+// index times 16 (the next row's offset). Built from the tables above.
+//
+// Since 8p is a multiple of 8, truncating (8p + d8) / 8 toward zero gives
+// p + floor(d8 / 8) when 8p + d8 >= 0, which is when p + floor(d8 / 8) >= 0,
+// and p + ceil(d8 / 8) otherwise. A result of 0 or more can only pass the
+// upper clamp, a negative one only the lower.
+// Three arrays rather than one of structs: the next row's load then needs no
+// address arithmetic beyond x86's scaled index, and it is the chain that
+// bounds the speed.
+struct Transitions {
+  std::array<std::int32_t, 89 * 16> floor8;
+  std::array<std::int32_t, 89 * 16> ceil8;
+  std::array<std::int32_t, 89 * 16> nextRow;
+};
+
+constexpr Transitions BuildTransitions() {
+  Transitions table{};
+  for (int index = 0; index < 89; ++index) {
+    for (int code = 0; code < 16; ++code) {
+      const int magnitude = code & 7;
+      const int difference8 = kStepTable[index] * (2 * magnitude + 1);
+      const int d8 = (code & 8) ? -difference8 : difference8;
+      const auto at = static_cast<std::size_t>(index * 16 + code);
+      table.floor8[at] = d8 >= 0 ? d8 / 8 : -((-d8 + 7) / 8);
+      table.ceil8[at] = d8 >= 0 ? (d8 + 7) / 8 : -(-d8 / 8);
+      table.nextRow[at] = std::clamp(index + kIndexAdjust[magnitude], 0, 88) * 16;
+    }
+  }
+  return table;
+}
+
+constexpr Transitions kTransitions = BuildTransitions();
+
+inline std::int32_t Step(std::int32_t& row, std::int32_t predictor, unsigned code) {
+  const auto at = static_cast<std::size_t>(row) + code;
+  const std::int32_t up = predictor + kTransitions.floor8[at];
+  const std::int32_t high = std::min(up, 32767);
+  const std::int32_t low = std::max(predictor + kTransitions.ceil8[at], -32768);
+  row = kTransitions.nextRow[at];
+  const std::int32_t negative = up >> 31;  // all ones when up < 0; no branch to mispredict
+  return (high & ~negative) | (low & negative);
+}
+
+}  // namespace
+
+void BaselineDecodeBytesFrom(engine::DecoderState& state, const std::uint8_t* codes,
+                             std::uint8_t* samples, std::int32_t count) {
+  std::int32_t row = state.stepIndex * 16;
+  std::int32_t predictor = state.predictor;
+  for (std::int32_t k = 0; k < count; ++k) {
+    const unsigned byte = codes[k];
+    const std::int32_t first = Step(row, predictor, byte & 0x0F);
+    predictor = Step(row, first, byte >> 4);
+    const std::uint32_t pair = static_cast<std::uint16_t>(first) |
+                               static_cast<std::uint32_t>(static_cast<std::uint16_t>(predictor))
+                                   << 16;
+    samples[0] = static_cast<std::uint8_t>(pair);
+    samples[1] = static_cast<std::uint8_t>(pair >> 8);
+    samples[2] = static_cast<std::uint8_t>(pair >> 16);
+    samples[3] = static_cast<std::uint8_t>(pair >> 24);
+    samples += 4;
+  }
+  state.stepIndex = row / 16;
+  state.predictor = predictor;
+}
+
+}  // namespace bench
