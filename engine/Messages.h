@@ -51,6 +51,8 @@ struct Fault {
   // The system's reason, shown after the notice by hosts that show it;
   // empty when there is none.
   std::string reason;
+
+  bool operator==(const Fault&) const = default;
 };
 
 // A fault about the entry with this stored name (code page 932 bytes).
