@@ -12,6 +12,15 @@
 namespace engine {
 namespace {
 
+using Outcomes = std::map<std::uint32_t, EntryOutcome>;
+
+EntryOutcome Take(Outcomes& outcomes, std::uint32_t index) {
+  auto found = outcomes.find(index);
+  EntryOutcome outcome = std::move(found->second);
+  outcomes.erase(found);
+  return outcome;
+}
+
 // The window's way: each entry runs to its end before the next is read.
 class InlineExecutor final : public EntryExecutor {
  public:
@@ -19,15 +28,8 @@ class InlineExecutor final : public EntryExecutor {
   void Run(std::uint32_t index, EntryTask task) override { done_.emplace(index, task()); }
   EntryOutcome Await(std::uint32_t index) override { return Take(done_, index); }
 
-  static EntryOutcome Take(std::map<std::uint32_t, EntryOutcome>& done, std::uint32_t index) {
-    auto found = done.find(index);
-    EntryOutcome outcome = std::move(found->second);
-    done.erase(found);
-    return outcome;
-  }
-
  private:
-  std::map<std::uint32_t, EntryOutcome> done_;
+  Outcomes done_;
 };
 
 class ThreadPool final : public EntryExecutor {
@@ -67,7 +69,7 @@ class ThreadPool final : public EntryExecutor {
   EntryOutcome Await(std::uint32_t index) override {
     std::unique_lock lock(mutex_);
     done_.wait(lock, [&] { return results_.count(index) > 0; });
-    return InlineExecutor::Take(results_, index);
+    return Take(results_, index);
   }
 
  private:
@@ -93,7 +95,7 @@ class ThreadPool final : public EntryExecutor {
   std::mutex mutex_;
   std::condition_variable wake_, done_;
   std::deque<std::pair<std::uint32_t, EntryTask>> tasks_;
-  std::map<std::uint32_t, EntryOutcome> results_;
+  Outcomes results_;
   bool closing_ = false;
   std::vector<std::thread> threads_;
 };
