@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "engine/ConversionHost.h"
+#include "engine/Messages.h"
 #include "engine/VoiceArchive.h"
 #include "vcl/Registry.h"
 #include "vcl/Resources.h"
@@ -16,8 +17,6 @@ namespace {
 
 constexpr char kPrompt[] = "変換ボタンを押してファイルを選択してください。";
 constexpr char kConverting[] = "変換中．．．";
-constexpr char kStopped[] = "変換中止しました。";
-constexpr char kFinished[] = "変換終了しました。";
 constexpr char kFilter[] = "ゆめみどり(*.pcs)|*.PCS|All files (*.*)|*.*";
 
 }  // namespace
@@ -84,7 +83,7 @@ void TForm1::StartButtonClick(TObject* /*Sender*/) {
     ArchivePath = OpenDialog->FileName;
     ConvertArchive();
     MessageBeep(MB_ICONWARNING);
-    ShowMessage(StopRequested ? kStopped : kFinished);
+    ShowMessage(StopRequested ? engine::messages::kStopped : engine::messages::kFinished);
     StopButton->Enabled = false;
     MessageLabel->Caption = kPrompt;
   }

@@ -1,4 +1,5 @@
-// What the command-line tools share: their exit codes and closing lines. A
+// What the command-line tools share: their exit codes (the closing lines
+// are the engine's, engine::messages::kStopped and kFinished). A
 // stop exits with 128 + the signal's number (TerminalHost::StoppedExitStatus).
 #pragma once
 
@@ -7,8 +8,5 @@ namespace cli {
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailure = 1;
 inline constexpr int kExitUsage = 2;
-
-inline constexpr char kStopped[] = "変換中止しました。";
-inline constexpr char kFinished[] = "変換終了しました。";
 
 }  // namespace cli

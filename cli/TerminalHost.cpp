@@ -1,5 +1,8 @@
 #include "cli/TerminalHost.h"
 
+#include <variant>
+
+#include "engine/ArchiveDirectory.h"
 #include "engine/ArchiveReader.h"
 #include "engine/OutputName.h"
 #include "vcl/Console.h"
@@ -12,21 +15,14 @@ namespace {
 // How many entries of the archive the selection chooses, from its directory
 // alone, for the progress total.
 std::uint32_t CountChosen(const std::string& path, const engine::EntrySelection& selection) {
-  using engine::ArchiveReader;
-  ArchiveReader archive;
-  if (archive.Open(path) != ArchiveReader::OpenStatus::Ok) return 0;
+  engine::ArchiveReader archive;
+  if (engine::OpenArchive(archive, path)) return 0;
   std::uint32_t count = 0;
-  engine::DirectoryRecord record;
-  std::string rawName;
   for (std::uint32_t index = 0; index < archive.Header().EntryCount; ++index) {
-    const auto status = archive.NextRecord(record, rawName);
-    if (status != ArchiveReader::RecordStatus::Ok &&
-        status != ArchiveReader::RecordStatus::NameTooLong) {
-      break;
-    }
-    const std::string_view name =
-        status == ArchiveReader::RecordStatus::Ok ? record.EntryName() : std::string_view(rawName);
-    count += selection.Chooses(index, engine::ReadableName(name)) ? 1 : 0;
+    const auto next = engine::NextEntry(archive, index, path);
+    const auto* entry = std::get_if<engine::DirectoryEntry>(&next);
+    if (!entry) break;
+    count += selection.Chooses(index, engine::ReadableName(entry->name)) ? 1 : 0;
   }
   return count;
 }

@@ -1,19 +1,17 @@
 // pcs2wav: the voice archive converter for batch and scripted use.
 #include <cstdio>
 #include <string>
+#include <string_view>
+#include <variant>
 #include <vector>
 
 #include "cli/CommandLine.h"
 #include "cli/ExitStatus.h"
 #include "cli/TerminalHost.h"
-#include "engine/ArchiveReader.h"
+#include "engine/ArchiveListing.h"
 #include "engine/EntrySelection.h"
 #include "engine/Messages.h"
-#include "engine/OutputName.h"
-#include "engine/ParallelWalk.h"
-#include "engine/SoundEntry.h"
 #include "engine/VoiceArchive.h"
-#include "engine/WalkSteps.h"
 #include "vcl/Console.h"
 #include "vcl/Files.h"
 #include "vcl/SysUtils.h"
@@ -23,67 +21,41 @@ namespace {
 using cli::kExitFailure;
 using cli::kExitOk;
 using cli::kExitUsage;
-using cli::kFinished;
-using cli::kStopped;
 
 void Err(const std::string& text) { vcl::WriteText(vcl::Stream::Err, text); }
 
 // One line per directory entry; returns false when the archive could not be
-// read to its end.
+// read to its end or an entry is broken.
 bool ListArchive(const std::string& path, engine::EntrySelection& entries) {
-  using engine::ArchiveReader;
-  ArchiveReader archive;
-  if (const auto status = archive.Open(path); status != ArchiveReader::OpenStatus::Ok) {
-    const std::string reason =
-        status == ArchiveReader::OpenStatus::CannotOpen ? vcl::LastFileError() : std::string();
-    Err(engine::OpenFailureNotice(status, path) + "\n");
-    if (!reason.empty()) Err(reason + "\n");
+  auto listed = engine::ListArchive(path, [&](std::uint32_t index, std::string_view name) {
+    return entries.Choose(index, name);
+  });
+  if (const auto* fault = std::get_if<engine::Fault>(&listed)) {
+    Err(engine::NoticeText(*fault) + "\n");
+    if (!fault->reason.empty()) Err(fault->reason + "\n");
     return false;
   }
-  bool ok = true;
+  const engine::ArchiveListing& listing = std::get<engine::ArchiveListing>(listed);
+  bool ok = !listing.end;
+  if (listing.end) Err(engine::NoticeText(*listing.end) + "\n");
   std::string out = "index\tname\tsize\ttype\tchannels\trate\tsamples\tseconds\n";
-  engine::DirectoryRecord record;
-  std::string rawName;
-  for (std::uint32_t index = 0; index < archive.Header().EntryCount; ++index) {
-    auto status = archive.NextRecord(record, rawName);
-    if (status == ArchiveReader::RecordStatus::Truncated) {
-      Err(engine::messages::kBrokenArchive + path + "\n");
-      ok = false;
-      break;
-    }
-    if (status == ArchiveReader::RecordStatus::ReadError) {
-      Err(engine::messages::kReadError + path + "\n");
-      ok = false;
-      break;
-    }
-    const std::string name = engine::ReadableName(status == ArchiveReader::RecordStatus::NameTooLong
-                                                      ? std::string_view(rawName)
-                                                      : record.EntryName());
-    if (!entries.Choose(index, name)) continue;
-    std::string line = std::to_string(index) + "\t" + name + "\t" + std::to_string(record.DataSize);
-    engine::DataBlock head;
-    if (status == ArchiveReader::RecordStatus::NameTooLong ||
-        archive.LoadBlock(record, head, engine::SoundHeader::kSize) !=
-            ArchiveReader::BlockStatus::Ok) {
-      line += "\tbroken";
-      ok = false;
-    } else if (!engine::IsSoundEntry(head.View())) {
-      line += "\tother";
-    } else if (auto format = engine::ParseSoundHeader(head.View())) {
-      const std::uint64_t samples = 2ull * (record.DataSize - engine::SoundHeader::kSize);
-      line += "\tsound\t" + std::to_string(format->Channels) + "\t" +
-              std::to_string(format->SampleRate) + "\t" + std::to_string(samples);
-      if (format->Channels > 0 && format->SampleRate > 0) {
+  for (const engine::EntryDescription& entry : listing.entries) {
+    out += std::to_string(entry.index) + "\t" + entry.name + "\t" + std::to_string(entry.size);
+    if (const auto* sound = std::get_if<engine::SoundFacts>(&entry.kind)) {
+      out += "\tsound\t" + std::to_string(sound->channels) + "\t" +
+             std::to_string(sound->sampleRate) + "\t" + std::to_string(sound->samples);
+      if (sound->seconds) {
         char seconds[32];
-        std::snprintf(seconds, sizeof seconds, "\t%.3f",
-                      static_cast<double>(samples) / format->Channels / format->SampleRate);
-        line += seconds;
+        std::snprintf(seconds, sizeof seconds, "\t%.3f", *sound->seconds);
+        out += seconds;
       }
+    } else if (std::holds_alternative<engine::OtherData>(entry.kind)) {
+      out += "\tother";
     } else {
-      line += "\tbroken";
+      out += "\tbroken";
       ok = false;
     }
-    out += line + "\n";
+    out += "\n";
   }
   vcl::WriteText(vcl::Stream::Out, out);
   return ok;
@@ -113,16 +85,14 @@ int Convert(const cli::Options& options) {
   bool failed = false;
   for (const std::string& archive : options.archives) {
     host.SetArchive(archive);
-    // One job is the window's own walk, entry by entry.
-    const engine::WalkResult result =
-        jobs == 1 ? engine::ConvertArchive(host) : engine::ConvertArchiveParallel(host, jobs);
+    const engine::WalkResult result = engine::ConvertArchiveParallel(host, jobs);
     host.FinishProgress();
     switch (result.outcome) {
       case engine::WalkOutcome::Completed:
         break;
       case engine::WalkOutcome::Stopped:
         host.ShowSummary();
-        Err(std::string(kStopped) + "\n");
+        Err(std::string(engine::messages::kStopped) + "\n");
         return cli::TerminalHost::StoppedExitStatus();
       case engine::WalkOutcome::Failed:
         failed = true;
@@ -134,7 +104,7 @@ int Convert(const cli::Options& options) {
   }
   if (!AllChoicesUsed(entries)) failed = true;
   host.ShowSummary();
-  if (showProgress && !failed) Err(std::string(kFinished) + "\n");
+  if (showProgress && !failed) Err(std::string(engine::messages::kFinished) + "\n");
   return failed ? kExitFailure : kExitOk;
 }
 

@@ -9,11 +9,11 @@
 #include "engine/ArchiveDirectory.h"
 #include "engine/ArchiveReader.h"
 #include "engine/ArchiveRewrite.h"
+#include "engine/DirectoryMap.h"
 #include "engine/EntrySelection.h"
 #include "engine/Messages.h"
 #include "engine/OutputName.h"
 #include "engine/ReplacementMatch.h"
-#include "engine/WalkSteps.h"
 #include "engine/WaveReader.h"
 #include "vcl/Console.h"
 #include "vcl/FileIdentity.h"
@@ -27,6 +27,11 @@ using namespace cli;
 
 void Err(const std::string& text) { vcl::WriteText(vcl::Stream::Err, text); }
 void Problem(const std::string& text) { Err("wav2pcs: " + text + "\n"); }
+// The engine's own message for a fault, then the system's reason, if any.
+void ShowFault(const engine::Fault& fault) {
+  Err(engine::NoticeText(fault) + "\n");
+  if (!fault.reason.empty()) Err(fault.reason + "\n");
+}
 
 std::string Seconds(double seconds) {
   char text[32];
@@ -126,9 +131,9 @@ std::string WaveProblem(engine::WaveStatus status, const std::string& path,
 void ReportWave(engine::WaveStatus status, const std::string& path,
                 const engine::WaveLayout& layout) {
   if (status == engine::WaveStatus::ReadError) {
-    Err(engine::messages::kReadError + path + "\n");
+    ShowFault({engine::FaultCode::ReadError, path, {}});
   } else if (status == engine::WaveStatus::NoMemory) {
-    Err(std::string(engine::messages::kNoMemory) + "\n");
+    ShowFault({engine::FaultCode::NoMemory, {}, {}});
   } else {
     Problem(WaveProblem(status, path, layout));
   }
@@ -142,29 +147,19 @@ int Replace(const Wav2PcsOptions& options) {
   auto stopped = [&] {
     if (!host.StopRequested()) return false;
     host.FinishProgress();
-    Err(std::string(kStopped) + "\n");
+    Err(std::string(engine::messages::kStopped) + "\n");
     return true;
   };
 
   engine::ArchiveReader archive;
-  if (const auto status = archive.Open(options.base);
-      status != engine::ArchiveReader::OpenStatus::Ok) {
-    Err(engine::OpenFailureNotice(status, options.base) + "\n");
+  if (const auto fault = engine::OpenArchive(archive, options.base)) {
+    ShowFault(*fault);
     return kExitFailure;
   }
-  engine::ArchiveDirectory directory;
-  switch (engine::ReadArchiveDirectory(archive, directory)) {
-    case engine::DirectoryStatus::Ok:
-      break;
-    case engine::DirectoryStatus::Truncated:
-      Err(engine::messages::kBrokenArchive + options.base + "\n");
-      return kExitFailure;
-    case engine::DirectoryStatus::ReadError:
-      Err(engine::messages::kReadError + options.base + "\n");
-      return kExitFailure;
-    case engine::DirectoryStatus::NoMemory:
-      Err(std::string(engine::messages::kNoMemory) + "\n");
-      return kExitFailure;
+  engine::DirectoryMap directory;
+  if (const auto fault = engine::ReadDirectoryMap(archive, directory, options.base)) {
+    ShowFault(*fault);
+    return kExitFailure;
   }
   archive.Close();
   if (!options.output.empty()) {
@@ -190,7 +185,7 @@ int Replace(const Wav2PcsOptions& options) {
     const std::string& path = files[match.File].Path;
     const auto input = vcl::OpenInputFile(path);
     if (!input) {
-      Err(engine::messages::kOpenError + path + "\n");
+      ShowFault({engine::FaultCode::OpenError, path, vcl::LastFileError()});
       ok = false;
       continue;
     }
@@ -201,7 +196,7 @@ int Replace(const Wav2PcsOptions& options) {
       ok = false;
       continue;
     }
-    const engine::DirectoryEntry& entry = directory.Entries[match.Entry];
+    const engine::MappedEntry& entry = directory.Entries[match.Entry];
     if (auto refusal = engine::CheckReplacementFormat(layout.Format, entry, path)) {
       Problem(*refusal);
       ok = false;
@@ -221,7 +216,7 @@ int Replace(const Wav2PcsOptions& options) {
 
   const auto base = vcl::OpenInputFile(options.base);
   if (!base) {
-    Err(engine::messages::kOpenError + options.base + "\n");
+    ShowFault({engine::FaultCode::OpenError, options.base, vcl::LastFileError()});
     return kExitFailure;
   }
   engine::RewritePlan plan;
@@ -234,7 +229,7 @@ int Replace(const Wav2PcsOptions& options) {
     std::string out = "index\tname\tfile\tseconds\tblock\n";
     for (std::size_t i = 0; i < plan.Blocks.size(); ++i) {
       const engine::PlannedBlock& block = plan.Blocks[i];
-      const engine::DirectoryEntry& entry = directory.Entries[block.Entry];
+      const engine::MappedEntry& entry = directory.Entries[block.Entry];
       const std::uint64_t samples = replacements[i].Samples.size();
       std::string how = block.Appended
                             ? "new at the end, was " +
@@ -266,7 +261,7 @@ int Replace(const Wav2PcsOptions& options) {
       });
   if (encoded == engine::EncodeOutcome::NoMemory) {
     host.FinishProgress();
-    Err(std::string(engine::messages::kNoMemory) + "\n");
+    ShowFault({engine::FaultCode::NoMemory, {}, {}});
     return kExitFailure;
   }
   if (encoded == engine::EncodeOutcome::Stopped || host.StopRequested()) {
@@ -284,8 +279,7 @@ int Replace(const Wav2PcsOptions& options) {
   const auto output = vcl::CreateOutputFile(folder, name, vcl::IdentifyFile(options.base));
   if (!output) {
     host.FinishProgress();
-    Err(engine::messages::kOpenError + options.output + "\n");
-    Err(vcl::LastFileError() + "\n");
+    ShowFault({engine::FaultCode::OpenError, options.output, vcl::LastFileError()});
     return kExitFailure;
   }
   switch (engine::WriteRewrite(directory, plan, *base, *output)) {
@@ -293,25 +287,25 @@ int Replace(const Wav2PcsOptions& options) {
       break;
     case engine::RewriteStatus::ReadError:
       host.FinishProgress();
-      Err(engine::messages::kReadError + options.base + "\n");
+      ShowFault({engine::FaultCode::ReadError, options.base, {}});
       return kExitFailure;
     case engine::RewriteStatus::WriteError:
       host.FinishProgress();
-      Err(engine::messages::kWriteError + options.output + "\n");
+      ShowFault({engine::FaultCode::WriteError, options.output, {}});
       return kExitFailure;
     case engine::RewriteStatus::NoMemory:
       host.FinishProgress();
-      Err(std::string(engine::messages::kNoMemory) + "\n");
+      ShowFault({engine::FaultCode::NoMemory, {}, {}});
       return kExitFailure;
   }
   if (stopped()) return TerminalHost::StoppedExitStatus();
   if (!output->Commit()) {
     host.FinishProgress();
-    Err(engine::messages::kWriteError + options.output + "\n");
+    ShowFault({engine::FaultCode::WriteError, options.output, {}});
     return kExitFailure;
   }
   host.FinishProgress();
-  if (showProgress) Err(std::string(kFinished) + "\n");
+  if (showProgress) Err(std::string(engine::messages::kFinished) + "\n");
   return kExitOk;
 }
 

@@ -1,45 +1,35 @@
 #include "engine/ArchiveDirectory.h"
 
-#include <new>
-
 namespace engine {
 
-DirectoryStatus ReadArchiveDirectory(ArchiveReader& archive, ArchiveDirectory& directory) {
-  directory.Header = archive.Header();
-  directory.Entries.clear();
-  std::uint64_t position = ArchiveHeader::kSize;
-  for (std::uint32_t index = 0; index < directory.Header.EntryCount; ++index) {
-    DirectoryEntry entry;
-    entry.Index = index;
-    entry.RecordOffset = position;
-    const ArchiveReader::RecordStatus status = archive.NextRecord(entry.Record, entry.RawName);
-    if (status == ArchiveReader::RecordStatus::Truncated) return DirectoryStatus::Truncated;
-    if (status == ArchiveReader::RecordStatus::ReadError) return DirectoryStatus::ReadError;
-    position += DirectoryRecord::kFixedSize + entry.RawName.size();
-    if (status == ArchiveReader::RecordStatus::Ok) {
-      DataBlock head;
-      const ArchiveReader::BlockStatus block =
-          archive.LoadBlock(entry.Record, head, SoundHeader::kSize);
-      if (block == ArchiveReader::BlockStatus::ReadError) return DirectoryStatus::ReadError;
-      if (block == ArchiveReader::BlockStatus::NoMemory) return DirectoryStatus::NoMemory;
-      if (block == ArchiveReader::BlockStatus::Ok) {
-        entry.InFile = true;
-        entry.Block = std::uint64_t{directory.Header.BaseOffset} + entry.Record.DataOffset;
-        if (IsSoundEntry(head.View())) {
-          if (auto format = ParseSoundHeader(head.View())) {
-            entry.Sound = true;
-            entry.Format = *format;
-          }
-        }
-      }
-    }
-    try {
-      directory.Entries.push_back(std::move(entry));
-    } catch (const std::bad_alloc&) {
-      return DirectoryStatus::NoMemory;
-    }
+std::optional<Fault> OpenArchive(ArchiveReader& archive, const std::string& path) {
+  switch (archive.Open(path)) {
+    case ArchiveReader::OpenStatus::Ok:
+      return std::nullopt;
+    case ArchiveReader::OpenStatus::CannotOpen:
+      return Fault{FaultCode::OpenError, path, vcl::LastFileError()};
+    case ArchiveReader::OpenStatus::NotArchive:
+    case ArchiveReader::OpenStatus::TooManyEntries:
+      break;
   }
-  return DirectoryStatus::Ok;
+  return Fault{FaultCode::NotConvertible, path, {}};
+}
+
+std::variant<DirectoryEntry, Fault> NextEntry(ArchiveReader& archive, std::uint32_t index,
+                                              const std::string& path) {
+  DirectoryRecord record;
+  std::string rawName;
+  switch (archive.NextRecord(record, rawName)) {
+    case ArchiveReader::RecordStatus::Ok:
+      return DirectoryEntry{index, std::string(record.EntryName()), record};
+    case ArchiveReader::RecordStatus::NameTooLong:
+      return DirectoryEntry{index, std::move(rawName), record};
+    case ArchiveReader::RecordStatus::Truncated:
+      return Fault{FaultCode::BrokenArchive, path, {}};
+    case ArchiveReader::RecordStatus::ReadError:
+      break;
+  }
+  return Fault{FaultCode::ReadError, path, {}};
 }
 
 }  // namespace engine

@@ -1,41 +1,42 @@
-// A voice archive's directory as a whole, for the tools that rewrite it:
-// every record with where it lies in the file, and for each sound entry its
-// format.
+// An archive's directory as the walk, the listing and the progress count take
+// it: opening the archive, then one entry after another, every status of the
+// reader turned into an entry or a fault in one place.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
-#include <vector>
+#include <variant>
 
+#include "engine/ArchiveLayout.h"
 #include "engine/ArchiveReader.h"
-#include "engine/SoundEntry.h"
+#include "engine/Messages.h"
 
 namespace engine {
 
+// Opens the archive at `path`: nothing, or the fault by which it did not open
+// (OpenError with the system's reason, or NotConvertible), naming the path.
+std::optional<Fault> OpenArchive(ArchiveReader& archive, const std::string& path);
+
+// One record of the directory.
 struct DirectoryEntry {
-  std::uint32_t Index = 0;
-  std::uint64_t RecordOffset = 0;  // where the record starts in the file
-  DirectoryRecord Record;
-  std::string RawName;      // the stored name bytes, also when too long
-  bool InFile = false;      // the record is whole and its block lies inside the file
-  bool Sound = false;       // such a block that begins "ACCS" and holds its header
-  SoundHeader Format;       // for sounds
-  std::uint64_t Block = 0;  // BaseOffset + DataOffset, where InFile
+  std::uint32_t index = 0;
+  // The stored name (code page 932 bytes), all of it also when it is too long
+  // for a record.
+  std::string name;
+  // The record with its data's place and size; it holds no name when the
+  // name is too long for a record.
+  DirectoryRecord record;
 
-  // The entry's code bytes: DataSize less the 60-byte header, for sounds.
-  std::uint64_t CodeBytes() const { return Record.DataSize - SoundHeader::kSize; }
-  std::uint64_t Samples() const { return 2 * CodeBytes(); }
+  // False for a name too long for a record: the entry is broken, and the
+  // directory goes on after it.
+  bool NameFits() const { return record.NameLength <= DirectoryRecord::kNameCapacity; }
 };
 
-struct ArchiveDirectory {
-  ArchiveHeader Header;
-  std::vector<DirectoryEntry> Entries;
-};
-
-enum class DirectoryStatus { Ok, Truncated, ReadError, NoMemory };
-
-// Reads every record of an opened archive; an entry whose block cannot be
-// used (too long a name, data outside the file) is listed, but not as a sound.
-DirectoryStatus ReadArchiveDirectory(ArchiveReader& archive, ArchiveDirectory& directory);
+// Reads the record at the directory position, which is that of entry
+// `index`: the entry, or the fault that ends the directory (BrokenArchive when
+// the directory ends inside the record, ReadError), naming `path`.
+std::variant<DirectoryEntry, Fault> NextEntry(ArchiveReader& archive, std::uint32_t index,
+                                              const std::string& path);
 
 }  // namespace engine

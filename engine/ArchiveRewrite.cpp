@@ -25,7 +25,7 @@ std::string Quoted(std::string_view text) {
   return quoted + "'";
 }
 
-std::string EntryText(const DirectoryEntry& entry) {
+std::string EntryText(const MappedEntry& entry) {
   return "entry " + std::to_string(entry.Index) + " '" + ReadableName(entry.RawName) + "'";
 }
 
@@ -61,13 +61,13 @@ void PutU32(std::vector<std::uint8_t>& out, std::uint32_t value) {
 
 }  // namespace
 
-double EntrySeconds(const DirectoryEntry& entry, std::uint64_t samples) {
+double EntrySeconds(const MappedEntry& entry, std::uint64_t samples) {
   if (entry.Format.Channels == 0 || entry.Format.SampleRate == 0) return 0;
   return static_cast<double>(samples) / entry.Format.Channels / entry.Format.SampleRate;
 }
 
 std::optional<std::string> CheckReplacementFormat(const WaveFormat& format,
-                                                  const DirectoryEntry& entry,
+                                                  const MappedEntry& entry,
                                                   const std::string& path) {
   if (format.IsPcm16() && format.Channels == entry.Format.Channels &&
       format.SampleRate == entry.Format.SampleRate) {
@@ -89,7 +89,7 @@ std::optional<std::string> CheckReplacementFormat(const WaveFormat& format,
          Quoted(converted) + " " + Quoted(path);
 }
 
-std::vector<std::string> PlanRewrite(const ArchiveDirectory& directory, std::uint64_t baseSize,
+std::vector<std::string> PlanRewrite(const DirectoryMap& directory, std::uint64_t baseSize,
                                      const std::vector<Replacement>& replacements, bool allowResize,
                                      RewritePlan& plan) {
   std::vector<std::string> problems;
@@ -99,11 +99,11 @@ std::vector<std::string> PlanRewrite(const ArchiveDirectory& directory, std::uin
   // The directory's own bytes, which no code may overwrite.
   Range header{0, ArchiveHeader::kSize};
   if (!directory.Entries.empty()) {
-    const DirectoryEntry& last = directory.Entries.back();
+    const MappedEntry& last = directory.Entries.back();
     header.end = last.RecordOffset + DirectoryRecord::kFixedSize + last.RawName.size();
   }
   for (const Replacement& replacement : replacements) {
-    const DirectoryEntry& entry = directory.Entries[replacement.Entry];
+    const MappedEntry& entry = directory.Entries[replacement.Entry];
     PlannedBlock block;
     block.Entry = replacement.Entry;
     const std::uint64_t samples = replacement.Samples.size();
@@ -111,8 +111,8 @@ std::vector<std::string> PlanRewrite(const ArchiveDirectory& directory, std::uin
 
     // In place only where the codes are this entry's alone.
     const Range codes{entry.Block + SoundHeader::kSize, entry.Block + entry.Record.DataSize};
-    const DirectoryEntry* sharer = nullptr;
-    for (const DirectoryEntry& other : directory.Entries) {
+    const MappedEntry* sharer = nullptr;
+    for (const MappedEntry& other : directory.Entries) {
       if (&other != &entry && other.InFile &&
           codes.Overlaps({other.Block, other.Block + other.Record.DataSize})) {
         sharer = &other;
@@ -244,11 +244,11 @@ EncodeOutcome EncodeRewrite(RewritePlan& plan, const std::vector<Replacement>& r
   return done == count ? EncodeOutcome::Done : EncodeOutcome::Stopped;
 }
 
-RewriteStatus WriteRewrite(const ArchiveDirectory& directory, const RewritePlan& plan,
+RewriteStatus WriteRewrite(const DirectoryMap& directory, const RewritePlan& plan,
                            vcl::InputFile& base, vcl::OutputFile& out) {
   std::vector<Patch> patches;
   for (const PlannedBlock& block : plan.Blocks) {
-    const DirectoryEntry& entry = directory.Entries[block.Entry];
+    const MappedEntry& entry = directory.Entries[block.Entry];
     if (block.Appended) {
       Patch record;
       record.offset = entry.RecordOffset + 5 + entry.RawName.size();

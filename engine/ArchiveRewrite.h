@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/ArchiveDirectory.h"
+#include "engine/DirectoryMap.h"
 #include "engine/WaveReader.h"
 #include "vcl/Files.h"
 
@@ -26,7 +26,7 @@ namespace engine {
 // Why a WAV file cannot replace the entry, with a command that converts it;
 // nothing when it can.
 std::optional<std::string> CheckReplacementFormat(const WaveFormat& format,
-                                                  const DirectoryEntry& entry,
+                                                  const MappedEntry& entry,
                                                   const std::string& path);
 
 struct Replacement {
@@ -52,7 +52,7 @@ struct RewritePlan {
 // Lays out every replacement and checks every length against the entry and
 // every size and offset against the format's 32 bits; the messages of all
 // that do not fit, or nothing.
-std::vector<std::string> PlanRewrite(const ArchiveDirectory& directory, std::uint64_t baseSize,
+std::vector<std::string> PlanRewrite(const DirectoryMap& directory, std::uint64_t baseSize,
                                      const std::vector<Replacement>& replacements, bool allowResize,
                                      RewritePlan& plan);
 
@@ -70,10 +70,10 @@ enum class RewriteStatus { Ok, ReadError, WriteError, NoMemory };
 
 // Writes the new archive: the base with the plan's codes and records, then
 // the appended blocks.
-RewriteStatus WriteRewrite(const ArchiveDirectory& directory, const RewritePlan& plan,
+RewriteStatus WriteRewrite(const DirectoryMap& directory, const RewritePlan& plan,
                            vcl::InputFile& base, vcl::OutputFile& out);
 
 // The seconds that `samples` interleaved samples last in the entry's format.
-double EntrySeconds(const DirectoryEntry& entry, std::uint64_t samples);
+double EntrySeconds(const MappedEntry& entry, std::uint64_t samples);
 
 }  // namespace engine

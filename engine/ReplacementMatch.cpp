@@ -10,10 +10,10 @@ namespace {
 
 std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
 
-std::string EntryList(const ArchiveDirectory& directory, const std::vector<std::size_t>& entries) {
+std::string EntryList(const DirectoryMap& directory, const std::vector<std::size_t>& entries) {
   std::string text;
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    const DirectoryEntry& entry = directory.Entries[entries[i]];
+    const MappedEntry& entry = directory.Entries[entries[i]];
     if (i > 0) text += i + 1 == entries.size() ? " and " : ", ";
     text += std::to_string(entry.Index) + " " + Quoted(ReadableName(entry.RawName));
   }
@@ -38,12 +38,12 @@ std::string MatchingName(std::string_view relativePath) {
   return name;
 }
 
-MatchResult MatchReplacements(const ArchiveDirectory& directory,
+MatchResult MatchReplacements(const DirectoryMap& directory,
                               const std::vector<ReplacementFile>& files) {
   // Every sound entry by the name its output gets.
   std::map<std::string, std::vector<std::size_t>> byName;
   for (std::size_t i = 0; i < directory.Entries.size(); ++i) {
-    const DirectoryEntry& entry = directory.Entries[i];
+    const MappedEntry& entry = directory.Entries[i];
     if (!entry.Sound) continue;
     if (auto name = OutputRelativePath(entry.Record.EntryName())) byName[*name].push_back(i);
   }
@@ -56,7 +56,7 @@ MatchResult MatchReplacements(const ArchiveDirectory& directory,
     if (file.Index) {
       const auto found =
           std::find_if(directory.Entries.begin(), directory.Entries.end(),
-                       [&](const DirectoryEntry& e) { return e.Index == *file.Index; });
+                       [&](const MappedEntry& e) { return e.Index == *file.Index; });
       if (found == directory.Entries.end()) {
         result.Problems.push_back(Quoted(file.Path) + ": the archive has no entry " +
                                   std::to_string(*file.Index) + " (it holds " +

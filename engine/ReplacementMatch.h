@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/ArchiveDirectory.h"
+#include "engine/DirectoryMap.h"
 
 namespace engine {
 
@@ -36,7 +36,7 @@ struct MatchResult {
   std::vector<std::string> Problems;      // one message each, naming file and entries
 };
 
-MatchResult MatchReplacements(const ArchiveDirectory& directory,
+MatchResult MatchReplacements(const DirectoryMap& directory,
                               const std::vector<ReplacementFile>& files);
 
 }  // namespace engine

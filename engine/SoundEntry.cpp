@@ -41,30 +41,24 @@ PcmFormat OutputFormat(const SoundHeader& sound) {
 
 }  // namespace
 
-PreparedEntry PrepareEntry(const std::string& outputDir, std::span<const std::uint8_t> block,
-                           const DirectoryRecord& record,
-                           const std::optional<vcl::FileIdentity>& archive) {
+EntryOutcome PrepareEntry(const std::string& outputDir, std::span<const std::uint8_t> block,
+                          const DirectoryRecord& record,
+                          const std::optional<vcl::FileIdentity>& archive) {
   const std::string_view name = record.EntryName();
-  PreparedEntry entry;
-  auto fail = [&](EntryResult result, std::string notice) {
-    entry.result = result;
-    entry.notice = std::move(notice);
-    entry.file.reset();  // removes the temporary file
-    return std::move(entry);
-  };
   const std::optional<SoundHeader> format = ParseSoundHeader(block);
-  if (!format) return fail(EntryResult::PassedOver, messages::kBrokenEntry + ReadableName(name));
+  if (!format) return PassedOver{EntryFault(FaultCode::BrokenEntry, name)};
   const std::uint64_t codeBytes = block.size() - SoundHeader::kSize;
-  if (codeBytes > kMaxCodeBytes) {
-    return fail(EntryResult::PassedOver, messages::kEntryTooLarge + ReadableName(name));
-  }
+  if (codeBytes > kMaxCodeBytes) return PassedOver{EntryFault(FaultCode::EntryTooLarge, name)};
   const auto dataSize = static_cast<std::uint32_t>(codeBytes * 4);
 
+  // On every return but the last, the file goes and its temporary file with it.
   const std::optional<std::string> relative = OutputRelativePath(name);
-  entry.file = relative ? vcl::CreateOutputFile(outputDir, *relative, archive) : nullptr;
-  if (!entry.file) {
-    if (relative) entry.reason = vcl::LastFileError();
-    return fail(EntryResult::Fatal, messages::kOpenError + ReadableName(name));
+  std::unique_ptr<vcl::OutputFile> file =
+      relative ? vcl::CreateOutputFile(outputDir, *relative, archive) : nullptr;
+  if (!file) {
+    Fault fault = EntryFault(FaultCode::OpenError, name);
+    if (relative) fault.reason = vcl::LastFileError();
+    return Fatal{std::move(fault)};
   }
 
   // The header and the samples in one buffer and one write. Not cleared:
@@ -73,40 +67,55 @@ PreparedEntry PrepareEntry(const std::string& outputDir, std::span<const std::ui
   // Near 4 GiB the size does not fit a 32-bit size_t: no memory for it.
   const std::uint64_t wholeSize = header.size() + std::uint64_t{dataSize};
   if (wholeSize > std::numeric_limits<std::size_t>::max()) {
-    return fail(EntryResult::Fatal, messages::kNoMemory);
+    return Fatal{{FaultCode::NoMemory, {}, {}}};
   }
   const auto fileSize = static_cast<std::size_t>(wholeSize);
   std::unique_ptr<std::uint8_t[]> bytes(new (std::nothrow) std::uint8_t[fileSize]);
-  if (!bytes) return fail(EntryResult::Fatal, messages::kNoMemory);
+  if (!bytes) return Fatal{{FaultCode::NoMemory, {}, {}}};
   std::copy(header.begin(), header.end(), bytes.get());
   DecodeBytes(block.data() + SoundHeader::kSize, bytes.get() + header.size(),
               static_cast<std::int32_t>(codeBytes));
-  if (!entry.file->Write(bytes.get(), fileSize)) {
-    return fail(EntryResult::Fatal, messages::kWriteError + ReadableName(name));
+  if (!file->Write(bytes.get(), fileSize)) {
+    return Fatal{EntryFault(FaultCode::WriteError, name)};
   }
-  entry.result = EntryResult::Written;
-  entry.name = std::string(name);
-  entry.size = header.size() + std::uint64_t{dataSize};
-  return entry;
+  return Written{std::move(file), std::string(name), wholeSize};
 }
 
-EntryResult FinishEntry(ConversionHost& host, PreparedEntry& entry) {
-  if (entry.result == EntryResult::Written && !entry.file->Commit()) {
-    entry.result = EntryResult::Fatal;
-    entry.notice = messages::kWriteError + ReadableName(entry.name);
+EntryResult FinishEntry(ConversionHost& host, EntryOutcome& outcome) {
+  if (auto* written = std::get_if<Written>(&outcome)) {
+    const bool committed = written->file->Commit();
+    written->file.reset();
+    if (committed) {
+      host.FileWritten(written->size);
+      return EntryResult::Written;
+    }
+    outcome = Fatal{EntryFault(FaultCode::WriteError, written->name)};
   }
-  entry.file.reset();
-  if (entry.result == EntryResult::Written) host.FileWritten(entry.size);
-  if (!entry.notice.empty()) host.ShowNotice(entry.notice);
-  if (!entry.reason.empty()) host.ShowFailureReason(entry.reason);
-  return entry.result;
+  struct Tell {
+    ConversionHost& host;
+    EntryResult operator()(const Untouched&) const { return EntryResult::Untouched; }
+    EntryResult operator()(const Written&) const { return EntryResult::Written; }
+    EntryResult operator()(const PassedOver& o) const {
+      ShowFault(host, o.fault);
+      return EntryResult::PassedOver;
+    }
+    EntryResult operator()(const Failed& o) const {
+      ShowFault(host, o.fault);
+      return EntryResult::Failed;
+    }
+    EntryResult operator()(const Fatal& o) const {
+      ShowFault(host, o.fault);
+      return EntryResult::Fatal;
+    }
+  };
+  return std::visit(Tell{host}, outcome);
 }
 
 EntryResult ConvertEntry(ConversionHost& host, std::span<const std::uint8_t> block,
                          const DirectoryRecord& record,
                          const std::optional<vcl::FileIdentity>& archive) {
-  PreparedEntry entry = PrepareEntry(host.OutputDir(), block, record, archive);
-  return FinishEntry(host, entry);
+  EntryOutcome outcome = PrepareEntry(host.OutputDir(), block, record, archive);
+  return FinishEntry(host, outcome);
 }
 
 }  // namespace engine

@@ -11,13 +11,13 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 
 #include "engine/ArchiveLayout.h"
 #include "engine/ConversionHost.h"
+#include "engine/EntryOutcome.h"
 #include "vcl/Files.h"
 
 namespace engine {
@@ -43,9 +43,12 @@ std::optional<SoundHeader> ParseSoundHeader(std::span<const std::uint8_t> block)
 // The largest code-byte count whose WAV sizes fit 32 bits: 4 × count + 36.
 inline constexpr std::uint64_t kMaxCodeBytes = (0xFFFFFFFFull - 36) / 4;
 
+// An entry's outcome once the host has been told of it.
 enum class EntryResult {
   Written,     // the .wav file is complete and in place
+  Untouched,   // not chosen, or no sound: nothing was written or shown
   PassedOver,  // the entry is unusable; a message was shown, nothing written
+  Failed,      // the archive could not be read on; a message was shown
   Fatal        // no output could be written; a message was shown and the
                // host must end the conversion (the process, with exit code 1)
 };
@@ -61,19 +64,12 @@ EntryResult ConvertEntry(ConversionHost& host, std::span<const std::uint8_t> blo
 // ConvertEntry in two halves, so that entries can be decoded and written on
 // several threads and still appear, with their messages, in directory order.
 // PrepareEntry touches no host and writes the file under its temporary
-// name; FinishEntry, on the host's thread, moves it into place and shows
-// the entry's message, if any.
-struct PreparedEntry {
-  EntryResult result = EntryResult::PassedOver;
-  std::string notice;                     // shown by FinishEntry
-  std::string reason;                     // the system's, after the notice
-  std::unique_ptr<vcl::OutputFile> file;  // written, not yet in place
-  std::string name;                       // the entry's stored name
-  std::uint64_t size = 0;                 // bytes written
-};
-PreparedEntry PrepareEntry(const std::string& outputDir, std::span<const std::uint8_t> block,
-                           const DirectoryRecord& record,
-                           const std::optional<vcl::FileIdentity>& archive = {});
-EntryResult FinishEntry(ConversionHost& host, PreparedEntry& entry);
+// name (Written), or finds it cannot (PassedOver, Fatal); FinishEntry, on
+// the host's thread, moves a written file into place and shows the
+// outcome's message, if any, for every kind of outcome.
+EntryOutcome PrepareEntry(const std::string& outputDir, std::span<const std::uint8_t> block,
+                          const DirectoryRecord& record,
+                          const std::optional<vcl::FileIdentity>& archive = {});
+EntryResult FinishEntry(ConversionHost& host, EntryOutcome& outcome);
 
 }  // namespace engine

@@ -6,8 +6,8 @@
 
 namespace {
 
-engine::DirectoryEntry Sound(std::uint32_t index, std::uint64_t block, std::uint32_t codeBytes) {
-  engine::DirectoryEntry entry;
+engine::MappedEntry Sound(std::uint32_t index, std::uint64_t block, std::uint32_t codeBytes) {
+  engine::MappedEntry entry;
   entry.Index = index;
   entry.RecordOffset = 16 + 14 * index;
   entry.RawName = "s";
@@ -39,7 +39,7 @@ TEST(ArchiveRewrite, PlacesNewBlocksAtTheEndWithinThe32BitLimits) {
            {"a file end before BaseOffset", 5000, 1000, {2}, {}},
        }) {
     SCOPED_TRACE(c.what);
-    engine::ArchiveDirectory directory;
+    engine::DirectoryMap directory;
     directory.Header.BaseOffset = c.baseOffset;
     std::vector<engine::Replacement> replacements;
     for (std::size_t i = 0; i < c.samples.size(); ++i) {

@@ -5,7 +5,7 @@
 #include "TestSupport.h"
 #include "engine/EntrySelection.h"
 #include "engine/OutputName.h"
-#include "engine/ParallelWalk.h"
+#include "engine/VoiceArchive.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
-#include "engine/ParallelWalk.h"
+#include "engine/VoiceArchive.h"
 
 namespace {
 
@@ -78,7 +78,7 @@ TEST(ParallelWalk, MatchesTheSequentialWalk) {
   for (const auto& [what, bytes] : archives) {
     fixtures::WriteFile(in / "v.pcs", bytes);
     const WalkRecord sequential = Walk(in / "v.pcs", 0);
-    for (unsigned jobs : {2u, 3u, 8u}) {
+    for (unsigned jobs : {1u, 2u, 3u, 8u}) {
       const WalkRecord parallel = Walk(in / "v.pcs", jobs);
       EXPECT_EQ(parallel.result.outcome, sequential.result.outcome)
           << what << ", " << jobs << " jobs";
@@ -116,6 +116,54 @@ TEST(ParallelWalk, BoundsTheBytesInFlight) {
   EXPECT_EQ(engine::ConvertArchiveParallel(host, 8).outcome, engine::WalkOutcome::Completed);
   EXPECT_EQ(host.events, (std::vector<std::string>{"start a", "start b", "done 1", "start c",
                                                    "done 2", "done 3"}));
+}
+
+// With one job, each entry runs to its end before the next record is read:
+// the pump and the stop check come once per entry, and every call of the
+// host for one entry comes before the next pump.
+TEST(ParallelWalk, OneJobFinishesEachEntryBeforeReadingTheNext) {
+  class OrderHost final : public RecordingHost {
+   public:
+    using RecordingHost::RecordingHost;
+    void PumpMessages() override { events.push_back("pump"); }
+    bool EntryChosen(std::uint32_t index, std::string_view) override {
+      events.push_back("chosen " + std::to_string(index));
+      return index != 1;
+    }
+    void EntryStarted(std::string_view name) override {
+      events.push_back("start " + std::string(name));
+    }
+    void FileWritten(std::uint64_t) override { events.push_back("written"); }
+    void ShowNotice(const std::string&) override { events.push_back("notice"); }
+    void SetProgressPosition(std::int32_t value) override {
+      RecordingHost::SetProgressPosition(value);
+      events.push_back("done " + std::to_string(value));
+    }
+    std::vector<std::string> events;
+  };
+  TempDir in;
+  fixtures::WriteFile(in / "v.pcs", ArchiveBuilder()
+                                        .Add("a", Sound(10, 1))
+                                        .Add("skipped", Sound(10, 2))
+                                        .Add(std::string(40, 'n'), Sound(10, 3))
+                                        .Add("text", Bytes(30, 't'))
+                                        .Add("b", Sound(10, 4))
+                                        .Build());
+  const std::vector<std::string> expected = {
+      "pump", "chosen 0", "start a",    "written", "done 1",  //
+      "pump", "chosen 1", "done 2",                           // not chosen
+      "pump", "chosen 2", "notice",     "done 3",             // a name too long
+      "pump", "chosen 3", "start text", "done 4",             // no sound
+      "pump", "chosen 4", "start b",    "written", "done 5"};
+  for (auto walk :
+       {+[](engine::ConversionHost& h) { return engine::ConvertArchive(h); },
+        +[](engine::ConversionHost& h) { return engine::ConvertArchiveParallel(h, 1); }}) {
+    TempDir out;
+    OrderHost host(in / "v.pcs", out.AsOutputDir());
+    host.position = 0;
+    EXPECT_EQ(walk(host).outcome, engine::WalkOutcome::Completed);
+    EXPECT_EQ(host.events, expected);
+  }
 }
 
 TEST(ParallelWalk, StopFinishesTheEntriesInProgressAndStartsNoOther) {

@@ -11,7 +11,7 @@
 #include "Subprocess.h"
 #include "TestSupport.h"
 #include "engine/AdpcmDecoder.h"
-#include "engine/ArchiveDirectory.h"
+#include "engine/DirectoryMap.h"
 
 namespace {
 
@@ -107,15 +107,15 @@ Bytes Wav(const Samples& samples, std::uint16_t channels = 1, std::uint32_t rate
 }
 
 // Where each entry's block lies, read with the engine.
-engine::ArchiveDirectory DirectoryOf(const std::string& path) {
+engine::DirectoryMap DirectoryOf(const std::string& path) {
   engine::ArchiveReader reader;
   EXPECT_EQ(reader.Open(path), engine::ArchiveReader::OpenStatus::Ok);
-  engine::ArchiveDirectory directory;
-  EXPECT_EQ(engine::ReadArchiveDirectory(reader, directory), engine::DirectoryStatus::Ok);
+  engine::DirectoryMap directory;
+  EXPECT_EQ(engine::ReadDirectoryMap(reader, directory, path), std::nullopt);
   return directory;
 }
 
-Bytes CodesOf(const Bytes& archive, const engine::DirectoryEntry& entry) {
+Bytes CodesOf(const Bytes& archive, const engine::MappedEntry& entry) {
   return Bytes(archive.begin() + static_cast<std::ptrdiff_t>(entry.Block + 60),
                archive.begin() + static_cast<std::ptrdiff_t>(entry.Block + entry.Record.DataSize));
 }

@@ -1,6 +1,7 @@
 // The archive walk end to end on arbitrary bytes, writing into a real
 // output folder: no crash, no sanitizer finding, nothing outside the folder,
-// no temporary file left, every .wav file whole.
+// no temporary file left, every .wav file whole. The listing of the same
+// bytes describes entries in directory order.
 #include <unistd.h>
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "engine/ArchiveListing.h"
 #include "engine/ConversionHost.h"
 #include "engine/VoiceArchive.h"
 
@@ -89,6 +91,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       std::abort();
     }
     fs::remove(p);
+  }
+
+  const auto listed =
+      engine::ListArchive(sandbox.archive, [](std::uint32_t, std::string_view) { return true; });
+  if (const auto* listing = std::get_if<engine::ArchiveListing>(&listed)) {
+    for (std::size_t i = 0; i < listing->entries.size(); ++i) {
+      if (listing->entries[i].index != i) std::abort();  // every entry, in order
+    }
   }
   return 0;
 }
