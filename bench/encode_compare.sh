@@ -7,7 +7,8 @@
 # pads its last block; each of its blocks begins with the block's first
 # sample, so its output lines up with the input sample by sample).
 # The speech is espeak-ng's Japanese voice resampled to 22050 Hz mono; the
-# music a few sawtooth chords over a bass with a noise beat, made with sox.
+# music a few sawtooth chords over a bass with a noise beat, made with sox
+# (-R: the same noise every run).
 #
 # bench/encode_compare.sh [ROUNDS]   (run by hand; installs espeak-ng, sox,
 #                                      ffmpeg and time when missing)
@@ -32,7 +33,7 @@ chord() { echo "synth 1 sawtooth $1 sawtooth $2 sawtooth $3 sine $4 remix -"; }
 # shellcheck disable=SC2046
 sox -n -r 22050 -c 1 -b 16 "$work/chords.wav" $(chord 220 277.2 329.6 110) : $(chord 246.9 311.1 370 123.5) \
   : $(chord 196 246.9 293.7 98) : $(chord 220 261.6 329.6 110)
-sox -n -r 22050 -c 1 -b 16 "$work/beat.wav" synth 0.06 noise fade 0 0.06 0.05 pad 0 0.19 repeat 15
+sox -R -n -r 22050 -c 1 -b 16 "$work/beat.wav" synth 0.06 noise fade 0 0.06 0.05 pad 0 0.19 repeat 15
 sox -m -v 0.5 "$work/chords.wav" -v 0.6 "$work/beat.wav" -b 16 -e signed-integer "$work/music.wav" gain -n -3
 
 efforts=(min default max)

@@ -11,11 +11,10 @@ namespace engine {
 namespace {
 
 // Every (step index, code) pair's signed difference in eighths and next step
-// index, taken from the decoder's own tables.
+// index, built from the decoder's own tables.
 struct CodeTable {
   std::array<std::int32_t, 89 * 16> difference8;
   std::array<std::int32_t, 89 * 16> nextIndex;
-  std::array<std::int32_t, 89> step;
   std::array<float, 89> quarterSteps;  // 4 / step: how many quarter steps a distance spans
 };
 
@@ -23,7 +22,6 @@ const CodeTable& Codes() {
   static const CodeTable table = [] {
     CodeTable t{};
     for (int index = 0; index < 89; ++index) {
-      t.step[static_cast<std::size_t>(index)] = StepSize(index);
       t.quarterSteps[static_cast<std::size_t>(index)] = 4.0f / static_cast<float>(StepSize(index));
       for (int code = 0; code < 16; ++code) {
         const auto at = static_cast<std::size_t>(index * 16 + code);
@@ -416,8 +414,7 @@ bool EncodeAdpcm(std::span<const std::int16_t> samples, std::span<std::uint8_t> 
   if (!decoded.empty() && decoded.size() != 2 * codes.size()) return false;
   effort = std::clamp(effort, kMinEncoderEffort, kMaxEncoderEffort);
   // Progress comes from the search when there is one; the greedy pass is quick.
-  if (!EncodeGreedy(samples, codes, effort == kMinEncoderEffort ? progress : nullptr))
-    return false;
+  if (!EncodeGreedy(samples, codes, effort == kMinEncoderEffort ? progress : nullptr)) return false;
   if (effort > kMinEncoderEffort) {
     // The search keeps the greedy codes where, on rough input such as
     // full-scale noise, its pruning lost the path they take.

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <numbers>
 #include <random>
 #include <string>
 #include <vector>
@@ -43,9 +45,9 @@ Samples SpeechLike(std::size_t n, std::uint32_t seed) {
   double phase = 0;
   for (std::size_t i = 0; i < n; ++i) {
     const double t = static_cast<double>(i) / 22050;
-    const double pitch = 140 + 40 * std::sin(2 * M_PI * 1.3 * t);
-    phase += 2 * M_PI * pitch / 22050;
-    const double envelope = std::max(0.0, std::sin(2 * M_PI * 3.1 * t));
+    const double pitch = 140 + 40 * std::sin(2 * std::numbers::pi * 1.3 * t);
+    phase += 2 * std::numbers::pi * pitch / 22050;
+    const double envelope = std::max(0.0, std::sin(2 * std::numbers::pi * 3.1 * t));
     double voiced = 0;
     for (int h = 1; h <= 12; ++h) voiced += std::sin(h * phase) / h;
     s[i] = Clip(9000 * envelope * voiced + noise(random));
@@ -64,7 +66,8 @@ Samples Stereo(std::size_t frames) {
   Samples s(2 * frames);
   for (std::size_t i = 0; i < frames; ++i) {
     s[2 * i] = left[i];
-    s[2 * i + 1] = Clip(12000 * std::sin(2 * M_PI * 440.0 * static_cast<double>(i) / 22050));
+    s[2 * i + 1] =
+        Clip(12000 * std::sin(2 * std::numbers::pi * 440.0 * static_cast<double>(i) / 22050));
   }
   return s;
 }
