@@ -18,14 +18,21 @@ using Primitives = FileSystemPrimitives;
 
 // Temporary files not yet committed or discarded, for RemoveTemporaryFilesNow
 // in a signal handler or on the console's control thread: fixed slots,
-// claimed and released with atomics only.
+// claimed and released with atomics only. A slot names its file before the
+// file is created, so that no file can exist unnamed.
 struct PendingSlot {
-  std::atomic<int> state{0};  // 0 free, 1 being filled, 2 a live temporary file
+  std::atomic<int> state{0};  // 0 free, 1 being filled, 2 a temporary file (or about to be)
   const Primitives* system = nullptr;
   RemovalNote note;
 };
 constexpr int kPendingSlots = 1024;
 PendingSlot pending[kPendingSlots];
+
+// Creations in progress, and whether the process is ending: once it is, no
+// creation starts, and the removal waits for those in progress, so no thread
+// can create a file after the removal has passed it by.
+std::atomic<int> creating{0};
+std::atomic<bool> ending{false};
 
 int RegisterPending(Primitives& system, Primitives::Folder& folder, const std::string& name) {
   for (int i = 0; i < kPendingSlots; ++i) {
@@ -46,17 +53,32 @@ void ReleasePending(int slot) {
   if (slot >= 0) pending[slot].state.store(0);
 }
 
+// CreateExclusive, noted in a slot first; nothing once the process is ending.
+Primitives::Created CreateNoted(Primitives& system, Primitives::Folder& folder,
+                                const std::string& name, int& slot) {
+  slot = RegisterPending(system, folder, name);
+  creating.fetch_add(1);
+  Primitives::Created created;
+  if (!ending.load()) created = system.CreateExclusive(folder, name);
+  creating.fetch_sub(1);
+  if (!created.file) {
+    ReleasePending(slot);
+    slot = -1;
+  }
+  return created;
+}
+
 class StagedOutputFile final : public OutputFile {
  public:
   StagedOutputFile(Primitives& system, std::unique_ptr<Primitives::Folder> folder,
-                   std::unique_ptr<Primitives::File> file, std::string tempName, std::string name)
+                   std::unique_ptr<Primitives::File> file, int slot, std::string tempName,
+                   std::string name)
       : system_(system),
         folder_(std::move(folder)),
         file_(std::move(file)),
+        slot_(slot),
         tempName_(std::move(tempName)),
-        name_(std::move(name)) {
-    slot_ = RegisterPending(system_, *folder_, tempName_);
-  }
+        name_(std::move(name)) {}
   // The folder goes last, after the slot that names a file in it.
   ~StagedOutputFile() override {
     file_.reset();
@@ -85,7 +107,7 @@ class StagedOutputFile final : public OutputFile {
   Primitives& system_;
   std::unique_ptr<Primitives::Folder> folder_;
   std::unique_ptr<Primitives::File> file_;
-  int slot_ = -1;
+  int slot_;
   bool failed_ = false;
   bool committed_ = false;
   std::string tempName_;
@@ -179,11 +201,12 @@ std::unique_ptr<OutputFile> CreateOutputFileWith(Primitives& system, const std::
   if (!MayReplace(system, *parent, name, keepIntact, permissions)) return nullptr;
   for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
     std::string temp = TemporaryNameFor(name);
-    Primitives::Created created = system.CreateExclusive(*parent, temp);
+    int slot = -1;
+    Primitives::Created created = CreateNoted(system, *parent, temp, slot);
     if (created.file) {
       if (permissions) system.KeepPermissions(*created.file, *permissions);
       return std::make_unique<StagedOutputFile>(system, std::move(parent), std::move(created.file),
-                                                std::move(temp), std::move(name));
+                                                slot, std::move(temp), std::move(name));
     }
     if (!created.nameTaken) break;
   }
@@ -197,6 +220,12 @@ std::unique_ptr<OutputFile> CreateOutputFile(const std::string& folder,
 }
 
 void RemoveTemporaryFilesNow() {
+  ending.store(true);
+  // A creation in progress on another thread ends within a system call. One
+  // that this very handler interrupted never ends, hence the bound; its file,
+  // if the call got that far, is in its slot already.
+  for (long spin = 0; creating.load() > 0 && spin < 100'000'000; ++spin) {
+  }
   for (auto& slot : pending) {
     if (slot.state.load() == 2) slot.system->RemoveNow(slot.note);
   }
