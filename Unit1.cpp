@@ -5,6 +5,7 @@
 #include "engine/ConversionHost.h"
 #include "engine/Messages.h"
 #include "engine/VoiceArchive.h"
+#include "platform/Paths.h"
 #include "vcl/Registry.h"
 #include "vcl/Resources.h"
 #include "vcl/SysUtils.h"
@@ -60,7 +61,7 @@ TForm1::TForm1(TComponent* Owner) : TForm(Owner) {
   if (!layout) throw Exception("the form layout TFORM1 is missing");
   ReadLayout(*layout);
 
-  OutputDir = ExtractFileDir(Application->ExeName()) + PathDelim;
+  OutputDir = platform::ExtractFileDir(Application->ExeName()) + platform::PathDelim;
   ArchivePath = "";
 }
 

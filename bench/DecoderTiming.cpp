@@ -12,7 +12,7 @@
 
 #include "bench/BaselineDecoder.h"
 #include "engine/AdpcmDecoder.h"
-#include "tools/ArchiveBuilder.h"
+#include "tools/fixtures/ArchiveBuilder.h"
 
 namespace {
 

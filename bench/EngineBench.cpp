@@ -13,7 +13,7 @@
 #include "engine/ArchiveLayout.h"
 #include "engine/ConversionHost.h"
 #include "engine/SoundEntry.h"
-#include "tools/ArchiveBuilder.h"
+#include "tools/fixtures/ArchiveBuilder.h"
 
 namespace {
 

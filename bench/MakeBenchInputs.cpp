@@ -8,7 +8,7 @@
 #include <random>
 #include <string>
 
-#include "tools/ArchiveBuilder.h"
+#include "tools/fixtures/ArchiveBuilder.h"
 
 namespace {
 

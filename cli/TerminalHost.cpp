@@ -5,9 +5,9 @@
 #include "engine/ArchiveDirectory.h"
 #include "engine/ArchiveReader.h"
 #include "engine/OutputName.h"
-#include "vcl/Console.h"
-#include "vcl/Files.h"
-#include "vcl/StopSignals.h"
+#include "platform/Console.h"
+#include "platform/Files.h"
+#include "platform/StopSignals.h"
 
 namespace cli {
 namespace {
@@ -33,14 +33,15 @@ TerminalHost::TerminalHost(std::string outputDir, bool showProgress, bool nameAr
                            engine::EntrySelection& selection)
     : outputDir_(std::move(outputDir)), nameArchives_(nameArchives), selection_(selection) {
   if (showProgress) {
-    progress_.emplace([](std::string_view text) { vcl::WriteText(vcl::Stream::Err, text); },
-                      [] { return vcl::TerminalColumns(vcl::Stream::Err); });
+    progress_.emplace(
+        [](std::string_view text) { platform::WriteText(platform::Stream::Err, text); },
+        [] { return platform::TerminalColumns(platform::Stream::Err); });
   }
 }
 
-void TerminalHost::InstallStopHandler() { vcl::InstallStopSignals(); }
+void TerminalHost::InstallStopHandler() { platform::InstallStopSignals(); }
 
-int TerminalHost::StoppedExitStatus() { return 128 + vcl::StopSignal(); }
+int TerminalHost::StoppedExitStatus() { return 128 + platform::StopSignal(); }
 
 void TerminalHost::SetArchive(std::string path) {
   archivePath_ = std::move(path);
@@ -48,14 +49,14 @@ void TerminalHost::SetArchive(std::string path) {
   chosen_.clear();
 }
 
-bool TerminalHost::StopRequested() const { return vcl::StopSignal() != 0; }
+bool TerminalHost::StopRequested() const { return platform::StopSignal() != 0; }
 
 bool TerminalHost::PrepareOutputDir() {
   if (outputDirReady_) return true;
-  if (!vcl::CreateFolderTree(outputDir_)) {
+  if (!platform::CreateFolderTree(outputDir_)) {
     const std::string shown = outputDir_.substr(0, outputDir_.size() - 1);  // less the separator
     ShowNotice("pcs2wav: cannot create the output folder '" + shown + "'");
-    ShowFailureReason(vcl::LastFileError());
+    ShowFailureReason(platform::LastFileError());
     return false;
   }
   outputDirReady_ = true;
@@ -95,11 +96,11 @@ void TerminalHost::ShowNotice(const std::string& text) {
   const bool namesArchive = text.size() > archivePath_.size() && text.ends_with(archivePath_) &&
                             text[text.size() - archivePath_.size() - 1] == '\n';
   const std::string prefix = nameArchives_ && !namesArchive ? archivePath_ + ": " : std::string();
-  vcl::WriteText(vcl::Stream::Err, prefix + text + "\n");
+  platform::WriteText(platform::Stream::Err, prefix + text + "\n");
 }
 
 void TerminalHost::ShowFailureReason(const std::string& reason) {
-  vcl::WriteText(vcl::Stream::Err, reason + "\n");
+  platform::WriteText(platform::Stream::Err, reason + "\n");
 }
 
 void TerminalHost::FinishProgress() {
@@ -109,9 +110,10 @@ void TerminalHost::FinishProgress() {
 void TerminalHost::ShowSummary() {
   if (!progress_) return;
   progress_->Hide();
-  vcl::WriteText(vcl::Stream::Err, SummaryLine(progress_->FilesWritten(), progress_->BytesWritten(),
-                                               progress_->SecondsSinceStart()) +
-                                       "\n");
+  platform::WriteText(platform::Stream::Err,
+                      SummaryLine(progress_->FilesWritten(), progress_->BytesWritten(),
+                                  progress_->SecondsSinceStart()) +
+                          "\n");
 }
 
 }  // namespace cli

@@ -12,9 +12,9 @@
 #include "engine/EntrySelection.h"
 #include "engine/Messages.h"
 #include "engine/VoiceArchive.h"
-#include "vcl/Console.h"
-#include "vcl/Files.h"
-#include "vcl/SysUtils.h"
+#include "platform/Console.h"
+#include "platform/Files.h"
+#include "platform/Process.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ using cli::kExitFailure;
 using cli::kExitOk;
 using cli::kExitUsage;
 
-void Err(const std::string& text) { vcl::WriteText(vcl::Stream::Err, text); }
+void Err(const std::string& text) { platform::WriteText(platform::Stream::Err, text); }
 
 // One line per directory entry; returns false when the archive could not be
 // read to its end or an entry is broken.
@@ -57,7 +57,7 @@ bool ListArchive(const std::string& path, engine::EntrySelection& entries) {
     }
     out += "\n";
   }
-  vcl::WriteText(vcl::Stream::Out, out);
+  platform::WriteText(platform::Stream::Out, out);
   return ok;
 }
 
@@ -70,15 +70,15 @@ bool AllChoicesUsed(const engine::EntrySelection& entries) {
 
 int Convert(const cli::Options& options) {
   std::string outputDir = options.outputDir;
-  if (vcl::ExistsAsNonFolder(outputDir)) {
+  if (platform::ExistsAsNonFolder(outputDir)) {
     Err("pcs2wav: '" + outputDir + "' is not a folder\n");
     return kExitFailure;
   }
   // The folder itself is created once the first archive has opened.
   if (outputDir.back() != '/' && outputDir.back() != '\\') outputDir += '/';
 
-  const bool showProgress = !options.quiet && vcl::IsTerminal(vcl::Stream::Err);
-  const unsigned jobs = options.jobs ? options.jobs : vcl::AvailableProcessors();
+  const bool showProgress = !options.quiet && platform::IsTerminal(platform::Stream::Err);
+  const unsigned jobs = options.jobs ? options.jobs : platform::AvailableProcessors();
   engine::EntrySelection entries = options.entries;
   cli::TerminalHost host(outputDir, showProgress, options.archives.size() > 1, entries);
   cli::TerminalHost::InstallStopHandler();
@@ -111,7 +111,7 @@ int Convert(const cli::Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> args = vcl::CommandLineArguments(argc, argv);
+  const std::vector<std::string> args = platform::CommandLineArguments(argc, argv);
   const cli::ParseResult parsed = cli::ParseCommandLine(args);
   if (!parsed.options) {
     Err("pcs2wav: " + parsed.error + "\nTry 'pcs2wav --help' for more information.\n");
@@ -120,10 +120,10 @@ int main(int argc, char** argv) {
   const cli::Options& options = *parsed.options;
   switch (options.action) {
     case cli::Options::Action::Help:
-      vcl::WriteText(vcl::Stream::Out, cli::kUsage);
+      platform::WriteText(platform::Stream::Out, cli::kUsage);
       return kExitOk;
     case cli::Options::Action::Version:
-      vcl::WriteText(vcl::Stream::Out, "pcs2wav " PCS2WAV_VERSION "\n");
+      platform::WriteText(platform::Stream::Out, "pcs2wav " PCS2WAV_VERSION "\n");
       return kExitOk;
     case cli::Options::Action::List: {
       bool ok = true;
@@ -131,7 +131,8 @@ int main(int argc, char** argv) {
       // Several tables are each headed with their archive's path.
       const bool headed = options.archives.size() > 1;
       for (std::size_t i = 0; i < options.archives.size(); ++i) {
-        if (headed) vcl::WriteText(vcl::Stream::Out, (i ? "\n" : "") + options.archives[i] + ":\n");
+        if (headed)
+          platform::WriteText(platform::Stream::Out, (i ? "\n" : "") + options.archives[i] + ":\n");
         ok &= ListArchive(options.archives[i], entries);
       }
       ok &= AllChoicesUsed(entries);

@@ -15,17 +15,18 @@
 #include "engine/OutputName.h"
 #include "engine/ReplacementMatch.h"
 #include "engine/WaveReader.h"
-#include "vcl/Console.h"
-#include "vcl/FileIdentity.h"
-#include "vcl/Files.h"
-#include "vcl/FolderListing.h"
-#include "vcl/SysUtils.h"
+#include "platform/Console.h"
+#include "platform/FileIdentity.h"
+#include "platform/Files.h"
+#include "platform/FolderListing.h"
+#include "platform/Paths.h"
+#include "platform/Process.h"
 
 namespace {
 
 using namespace cli;
 
-void Err(const std::string& text) { vcl::WriteText(vcl::Stream::Err, text); }
+void Err(const std::string& text) { platform::WriteText(platform::Stream::Err, text); }
 void Problem(const std::string& text) { Err("wav2pcs: " + text + "\n"); }
 // The engine's own message for a fault, then the system's reason, if any.
 void ShowFault(const engine::Fault& fault) {
@@ -53,7 +54,7 @@ std::optional<engine::ReplacementFile> IndexForm(const std::string& operand, std
   }
   engine::ReplacementFile file;
   file.Path = operand.substr(equals + 1);
-  file.Name = vcl::ExtractFileName(file.Path);
+  file.Name = platform::ExtractFileName(file.Path);
   file.Index = static_cast<std::uint32_t>(std::stoull(digits));
   if (file.Path.empty()) error = "no file after '" + operand + "'";
   return file;
@@ -74,18 +75,18 @@ bool GatherFiles(const std::vector<std::string>& operands,
       }
       continue;
     }
-    if (!vcl::IsFolder(operand)) {
-      files.push_back({operand, vcl::ExtractFileName(operand), std::nullopt});
+    if (!platform::IsFolder(operand)) {
+      files.push_back({operand, platform::ExtractFileName(operand), std::nullopt});
       continue;
     }
-    const auto listed = vcl::ListFilesBelow(operand);
+    const auto listed = platform::ListFilesBelow(operand);
     if (!listed) {
       Problem("cannot read the folder '" + operand + "'");
       ok = false;
       continue;
     }
     std::string folder = operand;
-    if (folder.back() != '/' && folder.back() != vcl::PathDelim) folder += '/';
+    if (folder.back() != '/' && folder.back() != platform::PathDelim) folder += '/';
     std::size_t found = 0;
     for (const std::string& relative : *listed) {
       if (!engine::HasWaveExtension(relative)) continue;
@@ -140,7 +141,8 @@ void ReportWave(engine::WaveStatus status, const std::string& path,
 }
 
 int Replace(const Wav2PcsOptions& options) {
-  const bool showProgress = !options.quiet && !options.dryRun && vcl::IsTerminal(vcl::Stream::Err);
+  const bool showProgress =
+      !options.quiet && !options.dryRun && platform::IsTerminal(platform::Stream::Err);
   engine::EntrySelection everyEntry;
   TerminalHost host("", showProgress, false, everyEntry);
   TerminalHost::InstallStopHandler();
@@ -163,8 +165,8 @@ int Replace(const Wav2PcsOptions& options) {
   }
   archive.Close();
   if (!options.output.empty()) {
-    const auto out = vcl::IdentifyFile(options.output);
-    if (out && out == vcl::IdentifyFile(options.base)) {
+    const auto out = platform::IdentifyFile(options.output);
+    if (out && out == platform::IdentifyFile(options.base)) {
       Problem("the output '" + options.output + "' is the base archive '" + options.base +
               "'; the base is never changed, so give another name");
       return kExitFailure;
@@ -183,9 +185,9 @@ int Replace(const Wav2PcsOptions& options) {
   for (const engine::ReplacementMatch& match : matched.Matches) {
     if (stopped()) return TerminalHost::StoppedExitStatus();
     const std::string& path = files[match.File].Path;
-    const auto input = vcl::OpenInputFile(path);
+    const auto input = platform::OpenInputFile(path);
     if (!input) {
-      ShowFault({engine::FaultCode::OpenError, path, vcl::LastFileError()});
+      ShowFault({engine::FaultCode::OpenError, path, platform::LastFileError()});
       ok = false;
       continue;
     }
@@ -214,9 +216,9 @@ int Replace(const Wav2PcsOptions& options) {
   }
   if (!ok) return kExitFailure;
 
-  const auto base = vcl::OpenInputFile(options.base);
+  const auto base = platform::OpenInputFile(options.base);
   if (!base) {
-    ShowFault({engine::FaultCode::OpenError, options.base, vcl::LastFileError()});
+    ShowFault({engine::FaultCode::OpenError, options.base, platform::LastFileError()});
     return kExitFailure;
   }
   engine::RewritePlan plan;
@@ -242,13 +244,13 @@ int Replace(const Wav2PcsOptions& options) {
              replacements[i].Source + "\t" + Seconds(engine::EntrySeconds(entry, samples)) + "\t" +
              how + "\n";
     }
-    vcl::WriteText(vcl::Stream::Out, out);
+    platform::WriteText(platform::Stream::Out, out);
     return kExitOk;
   }
 
   host.SetProgressMax(static_cast<std::int32_t>(plan.Blocks.size()));
   std::size_t shownDone = SIZE_MAX, shownCurrent = SIZE_MAX;
-  const unsigned jobs = options.jobs ? options.jobs : vcl::AvailableProcessors();
+  const unsigned jobs = options.jobs ? options.jobs : platform::AvailableProcessors();
   const engine::EncodeOutcome encoded = engine::EncodeRewrite(
       plan, replacements, options.effort, jobs, [&](std::size_t done, std::size_t current) {
         if (done != shownDone || current != shownCurrent) {
@@ -272,14 +274,16 @@ int Replace(const Wav2PcsOptions& options) {
 
   // The whole of -o is the user's own choice, so its folder is followed as
   // the system finds it; only the file itself is created in it.
-  const std::size_t cut = options.output.find_last_of(std::string(vcl::kFolderDelimiters) + "/");
+  const std::size_t cut =
+      options.output.find_last_of(std::string(platform::kFolderDelimiters) + "/");
   const std::string folder = cut == std::string::npos ? "." : options.output.substr(0, cut + 1);
   const std::string name =
       cut == std::string::npos ? options.output : options.output.substr(cut + 1);
-  const auto output = vcl::CreateOutputFile(folder, name, vcl::IdentifyFile(options.base));
+  const auto output =
+      platform::CreateOutputFile(folder, name, platform::IdentifyFile(options.base));
   if (!output) {
     host.FinishProgress();
-    ShowFault({engine::FaultCode::OpenError, options.output, vcl::LastFileError()});
+    ShowFault({engine::FaultCode::OpenError, options.output, platform::LastFileError()});
     return kExitFailure;
   }
   switch (engine::WriteRewrite(directory, plan, *base, *output)) {
@@ -312,7 +316,7 @@ int Replace(const Wav2PcsOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> args = vcl::CommandLineArguments(argc, argv);
+  const std::vector<std::string> args = platform::CommandLineArguments(argc, argv);
   const Wav2PcsParseResult parsed = ParseWav2PcsCommandLine(args);
   if (!parsed.options) {
     Err("wav2pcs: " + parsed.error + "\nTry 'wav2pcs --help' for more information.\n");
@@ -320,10 +324,10 @@ int main(int argc, char** argv) {
   }
   switch (parsed.options->action) {
     case Wav2PcsOptions::Action::Help:
-      vcl::WriteText(vcl::Stream::Out, Wav2PcsUsage());
+      platform::WriteText(platform::Stream::Out, Wav2PcsUsage());
       return kExitOk;
     case Wav2PcsOptions::Action::Version:
-      vcl::WriteText(vcl::Stream::Out, "wav2pcs " PCS2WAV_VERSION "\n");
+      platform::WriteText(platform::Stream::Out, "wav2pcs " PCS2WAV_VERSION "\n");
       return kExitOk;
     case Wav2PcsOptions::Action::Replace:
       break;

@@ -1,5 +1,7 @@
 #include "engine/ArchiveDirectory.h"
 
+#include "platform/Files.h"
+
 namespace engine {
 
 std::optional<Fault> OpenArchive(ArchiveReader& archive, const std::string& path) {
@@ -7,7 +9,7 @@ std::optional<Fault> OpenArchive(ArchiveReader& archive, const std::string& path
     case ArchiveReader::OpenStatus::Ok:
       return std::nullopt;
     case ArchiveReader::OpenStatus::CannotOpen:
-      return Fault{FaultCode::OpenError, path, vcl::LastFileError()};
+      return Fault{FaultCode::OpenError, path, platform::LastFileError()};
     case ArchiveReader::OpenStatus::NotArchive:
     case ArchiveReader::OpenStatus::TooManyEntries:
       break;

@@ -4,10 +4,12 @@
 #include <array>
 #include <new>
 
+#include "platform/Files.h"
+
 namespace engine {
 
 ArchiveReader::OpenStatus ArchiveReader::Open(const std::string& path) {
-  file_ = vcl::OpenInputFile(path);
+  file_ = platform::OpenInputFile(path);
   if (!file_) return OpenStatus::CannotOpen;
   std::array<std::uint8_t, ArchiveHeader::kSize> bytes{};
   std::optional<ArchiveHeader> header;

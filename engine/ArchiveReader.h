@@ -9,7 +9,8 @@
 #include <string>
 
 #include "engine/ArchiveLayout.h"
-#include "vcl/Files.h"
+#include "platform/FileIdentity.h"
+#include "platform/Files.h"
 
 namespace engine {
 
@@ -57,7 +58,7 @@ class ArchiveReader {
                         std::size_t limit = SIZE_MAX) const;
 
   // The open archive file, so that no output replaces it.
-  std::optional<vcl::FileIdentity> Identity() const {
+  std::optional<platform::FileIdentity> Identity() const {
     return file_ ? file_->Identity() : std::nullopt;
   }
   // The open archive's length in bytes.
@@ -66,7 +67,7 @@ class ArchiveReader {
   void Close() { file_.reset(); }
 
  private:
-  std::unique_ptr<vcl::InputFile> file_;
+  std::unique_ptr<platform::InputFile> file_;
   ArchiveHeader header_;
   std::uint64_t directoryPosition_ = ArchiveHeader::kSize;
 };

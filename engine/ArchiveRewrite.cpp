@@ -14,6 +14,7 @@
 
 #include "engine/AdpcmEncoder.h"
 #include "engine/OutputName.h"
+#include "platform/Files.h"
 
 namespace engine {
 namespace {
@@ -245,7 +246,7 @@ EncodeOutcome EncodeRewrite(RewritePlan& plan, const std::vector<Replacement>& r
 }
 
 RewriteStatus WriteRewrite(const DirectoryMap& directory, const RewritePlan& plan,
-                           vcl::InputFile& base, vcl::OutputFile& out) {
+                           platform::InputFile& base, platform::OutputFile& out) {
   std::vector<Patch> patches;
   for (const PlannedBlock& block : plan.Blocks) {
     const MappedEntry& entry = directory.Entries[block.Entry];

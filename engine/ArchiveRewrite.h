@@ -19,7 +19,7 @@
 
 #include "engine/DirectoryMap.h"
 #include "engine/WaveReader.h"
-#include "vcl/Files.h"
+#include "platform/Files.h"
 
 namespace engine {
 
@@ -71,7 +71,7 @@ enum class RewriteStatus { Ok, ReadError, WriteError, NoMemory };
 // Writes the new archive: the base with the plan's codes and records, then
 // the appended blocks.
 RewriteStatus WriteRewrite(const DirectoryMap& directory, const RewritePlan& plan,
-                           vcl::InputFile& base, vcl::OutputFile& out);
+                           platform::InputFile& base, platform::OutputFile& out);
 
 // The seconds that `samples` interleaved samples last in the entry's format.
 double EntrySeconds(const MappedEntry& entry, std::uint64_t samples);

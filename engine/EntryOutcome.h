@@ -8,7 +8,7 @@
 #include <variant>
 
 #include "engine/Messages.h"
-#include "vcl/Files.h"
+#include "platform/Files.h"
 
 namespace engine {
 
@@ -16,7 +16,7 @@ namespace engine {
 struct Untouched {};
 // The WAV file is complete under its temporary name, not yet in place.
 struct Written {
-  std::unique_ptr<vcl::OutputFile> file;
+  std::unique_ptr<platform::OutputFile> file;
   std::string name;        // the entry's stored name
   std::uint64_t size = 0;  // bytes written
 };

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "vcl/TextCodec.h"
+#include "platform/TextCodec.h"
 
 namespace engine {
 namespace {
@@ -48,7 +48,7 @@ std::string WaveFileName(std::string_view cp932Name) {
 }
 
 std::optional<std::string> OutputRelativePath(std::string_view cp932Name) {
-  std::optional<std::string> utf8 = vcl::Cp932ToUtf8(WaveFileName(cp932Name));
+  std::optional<std::string> utf8 = platform::Cp932ToUtf8(WaveFileName(cp932Name));
   if (!utf8) return std::nullopt;
   std::string result;
   std::size_t start = 0;
@@ -69,7 +69,7 @@ std::string ReadableName(std::string_view cp932Name) {
   bool printable = true;
   for (char c : cp932Name) printable &= static_cast<unsigned char>(c) >= 0x20 && c != 0x7F;
   if (printable) {
-    if (auto whole = vcl::Cp932ToUtf8(cp932Name)) return *whole;
+    if (auto whole = platform::Cp932ToUtf8(cp932Name)) return *whole;
   }
   std::string result;
   std::size_t i = 0;
@@ -81,14 +81,14 @@ std::string ReadableName(std::string_view cp932Name) {
       continue;
     }
     if (IsCp932LeadByte(b) && i + 1 < cp932Name.size()) {
-      if (auto pair = vcl::Cp932ToUtf8(cp932Name.substr(i, 2))) {
+      if (auto pair = platform::Cp932ToUtf8(cp932Name.substr(i, 2))) {
         result += *pair;
         i += 2;
         continue;
       }
     }
     if (b >= 0x80) {
-      if (auto single = vcl::Cp932ToUtf8(cp932Name.substr(i, 1))) {
+      if (auto single = platform::Cp932ToUtf8(cp932Name.substr(i, 1))) {
         result += *single;
         ++i;
         continue;

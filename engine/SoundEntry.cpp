@@ -10,7 +10,8 @@
 #include "engine/Messages.h"
 #include "engine/OutputName.h"
 #include "engine/WaveHeader.h"
-#include "vcl/Files.h"
+#include "platform/FileIdentity.h"
+#include "platform/Files.h"
 
 namespace engine {
 
@@ -43,7 +44,7 @@ PcmFormat OutputFormat(const SoundHeader& sound) {
 
 EntryOutcome PrepareEntry(const std::string& outputDir, std::span<const std::uint8_t> block,
                           const DirectoryRecord& record,
-                          const std::optional<vcl::FileIdentity>& archive) {
+                          const std::optional<platform::FileIdentity>& archive) {
   const std::string_view name = record.EntryName();
   const std::optional<SoundHeader> format = ParseSoundHeader(block);
   if (!format) return PassedOver{EntryFault(FaultCode::BrokenEntry, name)};
@@ -53,11 +54,11 @@ EntryOutcome PrepareEntry(const std::string& outputDir, std::span<const std::uin
 
   // On every return but the last, the file goes and its temporary file with it.
   const std::optional<std::string> relative = OutputRelativePath(name);
-  std::unique_ptr<vcl::OutputFile> file =
-      relative ? vcl::CreateOutputFile(outputDir, *relative, archive) : nullptr;
+  std::unique_ptr<platform::OutputFile> file =
+      relative ? platform::CreateOutputFile(outputDir, *relative, archive) : nullptr;
   if (!file) {
     Fault fault = EntryFault(FaultCode::OpenError, name);
-    if (relative) fault.reason = vcl::LastFileError();
+    if (relative) fault.reason = platform::LastFileError();
     return Fatal{std::move(fault)};
   }
 
@@ -113,7 +114,7 @@ EntryResult FinishEntry(ConversionHost& host, EntryOutcome& outcome) {
 
 EntryResult ConvertEntry(ConversionHost& host, std::span<const std::uint8_t> block,
                          const DirectoryRecord& record,
-                         const std::optional<vcl::FileIdentity>& archive) {
+                         const std::optional<platform::FileIdentity>& archive) {
   EntryOutcome outcome = PrepareEntry(host.OutputDir(), block, record, archive);
   return FinishEntry(host, outcome);
 }

@@ -18,7 +18,8 @@
 #include "engine/ArchiveLayout.h"
 #include "engine/ConversionHost.h"
 #include "engine/EntryOutcome.h"
-#include "vcl/Files.h"
+#include "platform/FileIdentity.h"
+#include "platform/Files.h"
 
 namespace engine {
 
@@ -59,7 +60,7 @@ enum class EntryResult {
 // to it.
 EntryResult ConvertEntry(ConversionHost& host, std::span<const std::uint8_t> block,
                          const DirectoryRecord& record,
-                         const std::optional<vcl::FileIdentity>& archive = {});
+                         const std::optional<platform::FileIdentity>& archive = {});
 
 // ConvertEntry in two halves, so that entries can be decoded and written on
 // several threads and still appear, with their messages, in directory order.
@@ -69,7 +70,7 @@ EntryResult ConvertEntry(ConversionHost& host, std::span<const std::uint8_t> blo
 // outcome's message, if any, for every kind of outcome.
 EntryOutcome PrepareEntry(const std::string& outputDir, std::span<const std::uint8_t> block,
                           const DirectoryRecord& record,
-                          const std::optional<vcl::FileIdentity>& archive = {});
+                          const std::optional<platform::FileIdentity>& archive = {});
 EntryResult FinishEntry(ConversionHost& host, EntryOutcome& outcome);
 
 }  // namespace engine

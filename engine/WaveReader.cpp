@@ -7,6 +7,7 @@
 #include <new>
 
 #include "engine/ByteReader.h"
+#include "platform/Files.h"
 
 namespace engine {
 namespace {
@@ -42,7 +43,7 @@ bool ParseFormat(std::span<const std::uint8_t> bytes, WaveFormat& format) {
 
 }  // namespace
 
-WaveStatus ReadWaveLayout(vcl::InputFile& file, WaveLayout& layout) {
+WaveStatus ReadWaveLayout(platform::InputFile& file, WaveLayout& layout) {
   const std::uint64_t fileSize = file.Size();
   std::array<std::uint8_t, 12> head{};
   if (fileSize < head.size()) return WaveStatus::NotWave;
@@ -101,7 +102,7 @@ WaveStatus ReadWaveLayout(vcl::InputFile& file, WaveLayout& layout) {
   return WaveStatus::Ok;
 }
 
-WaveStatus ReadWaveSamples(vcl::InputFile& file, const WaveLayout& layout,
+WaveStatus ReadWaveSamples(platform::InputFile& file, const WaveLayout& layout,
                            std::vector<std::int16_t>& samples) {
   // ReadWaveLayout checked the data chunk against the file.
   std::unique_ptr<std::uint8_t[]> bytes(

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "vcl/Files.h"
+#include "platform/Files.h"
 
 namespace engine {
 
@@ -52,10 +52,10 @@ enum class WaveStatus {
 };
 
 // Walks the chunks; the format is reported as it is, whatever it is.
-WaveStatus ReadWaveLayout(vcl::InputFile& file, WaveLayout& layout);
+WaveStatus ReadWaveLayout(platform::InputFile& file, WaveLayout& layout);
 
 // The interleaved samples of a 16-bit PCM layout from ReadWaveLayout.
-WaveStatus ReadWaveSamples(vcl::InputFile& file, const WaveLayout& layout,
+WaveStatus ReadWaveSamples(platform::InputFile& file, const WaveLayout& layout,
                            std::vector<std::int16_t>& samples);
 
 // The file described for a message: "16-bit PCM, 22050 Hz, mono" and the like.

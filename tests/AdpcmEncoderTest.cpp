@@ -10,7 +10,7 @@
 
 #include "engine/AdpcmDecoder.h"
 #include "engine/AdpcmEncoder.h"
-#include "tools/ArchiveBuilder.h"
+#include "tools/fixtures/ArchiveBuilder.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
-#include "vcl/FolderListing.h"
+#include "platform/FolderListing.h"
 
 namespace {
 
@@ -16,15 +16,15 @@ TEST(FolderListing, ListsEveryFileBelowWithSlashesSorted) {
   for (const char* file : {"b.WAV", "a001.wav", "d.1/a001.wav", "d.1/深い/声.wav", "d.1/x.txt"}) {
     fixtures::WriteFile(dir / file, {1});
   }
-  EXPECT_TRUE(vcl::IsFolder(TempDir::Utf8(dir.path())));
-  EXPECT_TRUE(vcl::IsFolder(dir / "d.1/深い"));
-  EXPECT_FALSE(vcl::IsFolder(dir / "a001.wav"));
-  EXPECT_FALSE(vcl::IsFolder(dir / "missing"));
-  const auto files = vcl::ListFilesBelow(TempDir::Utf8(dir.path()) + "/");
+  EXPECT_TRUE(platform::IsFolder(TempDir::Utf8(dir.path())));
+  EXPECT_TRUE(platform::IsFolder(dir / "d.1/深い"));
+  EXPECT_FALSE(platform::IsFolder(dir / "a001.wav"));
+  EXPECT_FALSE(platform::IsFolder(dir / "missing"));
+  const auto files = platform::ListFilesBelow(TempDir::Utf8(dir.path()) + "/");
   ASSERT_TRUE(files);
   EXPECT_EQ(*files, (std::vector<std::string>{"a001.wav", "b.WAV", "d.1/a001.wav", "d.1/x.txt",
                                               "d.1/深い/声.wav"}));
-  EXPECT_FALSE(vcl::ListFilesBelow(dir / "missing"));
+  EXPECT_FALSE(platform::ListFilesBelow(dir / "missing"));
 }
 
 }  // namespace

@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "tools/ArchiveBuilder.h"
-#include "tools/DemoArchive.h"
+#include "tools/fixtures/ArchiveBuilder.h"
+#include "tools/fixtures/DemoArchive.h"
 
 namespace testing_support {
 

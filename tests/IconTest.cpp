@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "tools/ArchiveBuilder.h"
+#include "tools/fixtures/ArchiveBuilder.h"
 #include "vcl/IconImage.h"
 
 namespace {

@@ -11,11 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "vcl/FileSystemPrimitives.h"
+#include "platform/FileSystemPrimitives.h"
+#include "platform/Files.h"
 
 namespace {
 
-using Primitives = vcl::FileSystemPrimitives;
+using Primitives = platform::FileSystemPrimitives;
 
 enum class Step {
   None,
@@ -79,7 +80,7 @@ class FakeFileSystem final : public Primitives {
     const std::string path = PathOf(*parent, name);
     parent.reset();
     if (Fails(Step::OpenSubFolder) || links.count(path) || !folders.count(path)) {
-      vcl::SetLastFileError("no such folder");
+      platform::SetLastFileError("no such folder");
       return nullptr;
     }
     return std::make_unique<FakeFolder>(*this, path);
@@ -103,7 +104,7 @@ class FakeFileSystem final : public Primitives {
     if (Fails(Step::CreateExclusive)) return {nullptr, false};
     if (namesTaken > 0 || files.count(path)) {
       --namesTaken;
-      vcl::SetLastFileError("taken");
+      platform::SetLastFileError("taken");
       return {nullptr, true};
     }
     files[path] = {};
@@ -132,13 +133,15 @@ class FakeFileSystem final : public Primitives {
   void Remove(Folder& folder, const std::string& name) override {
     files.erase(PathOf(folder, name));
   }
-  bool NoteRemoval(Folder& folder, const std::string& name, vcl::RemovalNote& note) override {
+  bool NoteRemoval(Folder& folder, const std::string& name, platform::RemovalNote& note) override {
     const std::string path = PathOf(folder, name);
     if (path.size() >= sizeof note.name) return false;
     std::memcpy(note.name, path.c_str(), path.size() + 1);
     return true;
   }
-  void RemoveNow(const vcl::RemovalNote& note) const noexcept override { files.erase(note.name); }
+  void RemoveNow(const platform::RemovalNote& note) const noexcept override {
+    files.erase(note.name);
+  }
   bool IsSeparator(char c) const override { return c == '/'; }
   bool MakeFolder(const std::string& path) override {
     folders.insert(path);
@@ -149,12 +152,12 @@ class FakeFileSystem final : public Primitives {
     if (files.count(path)) return Kind::RegularFile;
     return std::nullopt;
   }
-  void Refuse(Refusal) override { vcl::SetLastFileError("refused"); }
+  void Refuse(Refusal) override { platform::SetLastFileError("refused"); }
 
  private:
   bool Fails(Step step) {
     if (failAt != step) return false;
-    vcl::SetLastFileError("the fake fails here");
+    platform::SetLastFileError("the fake fails here");
     return true;
   }
   static std::string PathOf(Folder& folder, const std::string& name) {
@@ -184,15 +187,15 @@ TEST_P(OutputFileLogic, LeavesTheEarlierFileOrTheWholeNewOne) {
   fs.failAt = c.failAt;
   fs.namesTaken = c.namesTaken;
   {
-    auto file = vcl::CreateOutputFileWith(fs, "out", "sub/v.wav", std::nullopt);
+    auto file = platform::CreateOutputFileWith(fs, "out", "sub/v.wav", std::nullopt);
     EXPECT_EQ(file == nullptr, c.fails == LogicCase::Creating);
     if (!file) {
-      EXPECT_FALSE(vcl::LastFileError().empty());
+      EXPECT_FALSE(platform::LastFileError().empty());
     } else {
       const bool written = file->Write("new ", 4) && file->Write("data", 4);
       EXPECT_EQ(written, c.fails != LogicCase::Writing);
       if (c.failAt == Step::ForcedStop) {
-        vcl::RemoveTemporaryFilesNow();
+        platform::RemoveTemporaryFilesNow();
         EXPECT_EQ(fs.files.size(), 1u) << "the note names the temporary file";
       } else {
         EXPECT_EQ(file->Commit(), c.fails == LogicCase::Succeeding);

@@ -12,8 +12,8 @@
 #include <filesystem>
 
 #include "TestSupport.h"
-#include "vcl/FileIdentity.h"
-#include "vcl/Files.h"
+#include "platform/FileIdentity.h"
+#include "platform/Files.h"
 
 namespace {
 
@@ -48,28 +48,28 @@ TEST(FileIdentity, NamesTheFileWhateverThePath) {
   fs::create_directory(dir.path() / "sub");
   fixtures::WriteFile(dir / "a.pcs", Bytes{1});
   fixtures::WriteFile(dir / "b.pcs", Bytes{1});
-  const auto a = vcl::IdentifyFile(dir / "a.pcs");
+  const auto a = platform::IdentifyFile(dir / "a.pcs");
   ASSERT_TRUE(a);
-  EXPECT_EQ(vcl::IdentifyFile(dir / "sub/../a.pcs"), a);
-  EXPECT_NE(vcl::IdentifyFile(dir / "b.pcs"), a);
-  EXPECT_EQ(vcl::OpenInputFile(dir / "a.pcs")->Identity(), a);
+  EXPECT_EQ(platform::IdentifyFile(dir / "sub/../a.pcs"), a);
+  EXPECT_NE(platform::IdentifyFile(dir / "b.pcs"), a);
+  EXPECT_EQ(platform::OpenInputFile(dir / "a.pcs")->Identity(), a);
   // Folders too.
-  const auto sub = vcl::IdentifyFile(dir / "sub");
+  const auto sub = platform::IdentifyFile(dir / "sub");
   ASSERT_TRUE(sub);
-  EXPECT_EQ(vcl::IdentifyFile(dir / "sub/."), sub);
+  EXPECT_EQ(platform::IdentifyFile(dir / "sub/."), sub);
   EXPECT_NE(sub, a);
-  EXPECT_FALSE(vcl::IdentifyFile(dir / "missing"));
-  EXPECT_FALSE(vcl::IdentifyFile(""));
+  EXPECT_FALSE(platform::IdentifyFile(dir / "missing"));
+  EXPECT_FALSE(platform::IdentifyFile(""));
 }
 
 TEST(OutputFile, NeverReplacesTheFileToKeep) {
   TempDir dir;
   fixtures::WriteFile(dir / "v.wav", Bytes{'P', 'C', 'C', 'S'});
-  const auto archive = vcl::OpenInputFile(dir / "v.wav");
+  const auto archive = platform::OpenInputFile(dir / "v.wav");
   ASSERT_TRUE(archive);
-  EXPECT_FALSE(vcl::CreateOutputFile(dir.AsOutputDir(), "v.wav", archive->Identity()));
-  EXPECT_FALSE(vcl::LastFileError().empty());
-  EXPECT_TRUE(vcl::CreateOutputFile(dir.AsOutputDir(), "w.wav", archive->Identity()));
+  EXPECT_FALSE(platform::CreateOutputFile(dir.AsOutputDir(), "v.wav", archive->Identity()));
+  EXPECT_FALSE(platform::LastFileError().empty());
+  EXPECT_TRUE(platform::CreateOutputFile(dir.AsOutputDir(), "w.wav", archive->Identity()));
   EXPECT_EQ(fixtures::ReadFile(dir / "v.wav"), (Bytes{'P', 'C', 'C', 'S'}));
   EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"v.wav"});
 }
@@ -80,8 +80,8 @@ TEST(OutputFile, RefusesALinkedSubFolder) {
   fs::create_directory(dir.path() / "elsewhere");
   if (!MakeFolderLink(dir.path() / "elsewhere", dir.path() / "out" / "sub"))
     GTEST_SKIP() << "no symbolic link can be made here";
-  EXPECT_FALSE(vcl::CreateOutputFile(dir / "out", "sub/x.wav"));
-  EXPECT_FALSE(vcl::LastFileError().empty());
+  EXPECT_FALSE(platform::CreateOutputFile(dir / "out", "sub/x.wav"));
+  EXPECT_FALSE(platform::LastFileError().empty());
   EXPECT_TRUE(fs::is_empty(dir.path() / "elsewhere"));
 }
 
@@ -94,8 +94,8 @@ TEST(OutputFile, FollowsALinkedOutputFolder) {
   fs::create_directory(dir.path() / "elsewhere");
   if (!MakeFolderLink(dir.path() / "elsewhere", dir.path() / "out"))
     GTEST_SKIP() << "no symbolic link can be made here";
-  auto file = vcl::CreateOutputFile(dir / "out", "x.wav");
-  ASSERT_TRUE(file) << vcl::LastFileError();
+  auto file = platform::CreateOutputFile(dir / "out", "x.wav");
+  ASSERT_TRUE(file) << platform::LastFileError();
   ASSERT_TRUE(file->Write("RIFF", 4));
   ASSERT_TRUE(file->Commit());
   EXPECT_EQ(fixtures::ReadFile(dir / "elsewhere/x.wav"), (Bytes{'R', 'I', 'F', 'F'}));
@@ -104,16 +104,16 @@ TEST(OutputFile, FollowsALinkedOutputFolder) {
 TEST(OutputFile, AForcedStopRemovesTheTemporaryFiles) {
   TempDir dir;
   fs::create_directory(dir.path() / "sub");
-  auto done = vcl::CreateOutputFile(dir.AsOutputDir(), "done.wav");
-  auto first = vcl::CreateOutputFile(dir.AsOutputDir(), "a.wav");
-  auto second = vcl::CreateOutputFile(dir.AsOutputDir(), "sub/b.wav");
+  auto done = platform::CreateOutputFile(dir.AsOutputDir(), "done.wav");
+  auto first = platform::CreateOutputFile(dir.AsOutputDir(), "a.wav");
+  auto second = platform::CreateOutputFile(dir.AsOutputDir(), "sub/b.wav");
   ASSERT_TRUE(done && first && second);
   ASSERT_TRUE(done->Write("x", 1) && done->Commit());
   ASSERT_TRUE(first->Write("y", 1));
   const std::vector<std::string> before = Names(dir.path());
   EXPECT_TRUE(std::any_of(before.begin(), before.end(),
                           [](const std::string& name) { return name.starts_with(".a.wav."); }));
-  vcl::RemoveTemporaryFilesNow();
+  platform::RemoveTemporaryFilesNow();
 #ifdef _WIN32
   GTEST_SKIP() << "a file deleted while open goes once its handles close, at the process's end";
 #endif

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine/OutputName.h"
-#include "vcl/TextCodec.h"
+#include "platform/TextCodec.h"
 
 namespace {
 
@@ -87,14 +87,14 @@ TEST(OutputName, ReadableNameEscapesWhatIsNotText) {
 
 TEST(TextCodec, RoundTripsMicrosoftCodePage932) {
   const std::string cp932 = "\\~\x81\x60\x87\x40\xfa\x40\x95\x5c";
-  const auto utf8 = vcl::Cp932ToUtf8(cp932);
+  const auto utf8 = platform::Cp932ToUtf8(cp932);
   ASSERT_TRUE(utf8);
   EXPECT_EQ(*utf8, "\\~～①ⅰ表");
   // NEC's copy of the IBM row decodes too; encoding prefers the IBM row.
-  EXPECT_EQ(vcl::Cp932ToUtf8("\xed\x40"), "纊");
-  EXPECT_EQ(vcl::Utf8ToCp932("纊"), "\xfa\x5c");
-  EXPECT_EQ(vcl::Utf8ToCp932(*utf8), cp932);
-  EXPECT_FALSE(vcl::Utf8ToCp932("\xf0\x9f\x98\x80"));  // no code page 932 form
+  EXPECT_EQ(platform::Cp932ToUtf8("\xed\x40"), "纊");
+  EXPECT_EQ(platform::Utf8ToCp932("纊"), "\xfa\x5c");
+  EXPECT_EQ(platform::Utf8ToCp932(*utf8), cp932);
+  EXPECT_FALSE(platform::Utf8ToCp932("\xf0\x9f\x98\x80"));  // no code page 932 form
 }
 
 }  // namespace

@@ -16,7 +16,7 @@
 #include "engine/ArchiveLayout.h"
 #include "engine/ConversionHost.h"
 #include "engine/VoiceArchive.h"
-#include "tools/ArchiveBuilder.h"
+#include "tools/fixtures/ArchiveBuilder.h"
 
 namespace testing_support {
 

@@ -6,6 +6,7 @@
 #include "TestSupport.h"
 #include "Unit1.h"
 #include "engine/AdpcmDecoder.h"
+#include "platform/Paths.h"
 #include "vcl/Registry.h"
 #include "vcl/SysUtils.h"
 
@@ -133,7 +134,7 @@ TEST_F(Window, IsBuiltFromItsStoredLayout) {
   EXPECT_EQ(PeerOf(form->ProgressBar).max, 100);
   EXPECT_EQ(peer.tabOrder, (std::vector<vcl::ControlPeer*>{&form->StartButton->Peer(),
                                                            &form->StopButton->Peer()}));
-  EXPECT_EQ(form->OutputDir, TempDir::Utf8(exeDir.path()) + vcl::PathDelim);
+  EXPECT_EQ(form->OutputDir, TempDir::Utf8(exeDir.path()) + platform::PathDelim);
   EXPECT_EQ(form->ArchivePath, "");
   EXPECT_FALSE(form->StopRequested);
   EXPECT_EQ(vcl::Application->Title(), "Project1");

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "vcl/WineRegistryFormat.h"
+#include "vcl/wine/WineRegistryFormat.h"
 
 namespace {
 

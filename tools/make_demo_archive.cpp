@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <exception>
 
-#include "tools/DemoArchive.h"
+#include "tools/fixtures/DemoArchive.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

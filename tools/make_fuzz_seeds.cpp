@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/ArchiveBuilder.h"
+#include "tools/fixtures/ArchiveBuilder.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <exception>
 #include <string>
 
-#include "tools/ArchiveBuilder.h"
+#include "tools/fixtures/ArchiveBuilder.h"
 #include "vcl/IconImage.h"
 
 int main(int argc, char** argv) {

@@ -3,8 +3,8 @@
 #include <cctype>
 #include <charconv>
 
+#include "platform/TextCodec.h"
 #include "vcl/SysUtils.h"
-#include "vcl/TextCodec.h"
 
 namespace vcl {
 namespace {
@@ -105,7 +105,7 @@ class Parser {
           unsigned long cp = 0;
           auto [end, ec] = std::from_chars(v.data() + i + 1, v.data() + v.size(), cp);
           if (ec != std::errc() || cp > 0x10FFFF) Fail("bad character code");
-          AppendUtf8(value.text, static_cast<char32_t>(cp));
+          platform::AppendUtf8(value.text, static_cast<char32_t>(cp));
           i = static_cast<std::size_t>(end - v.data());
         } else {
           Fail("bad string");

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/Paths.h"
 #include "vcl/FormLayout.h"
 #include "vcl/IconImage.h"
 #include "vcl/Resources.h"
@@ -294,7 +295,7 @@ void TApplication::Terminate() {
 }
 
 std::string TApplication::Title() const {
-  std::string title = ExtractFileName(CurrentBackend().ExecutablePath());
+  std::string title = platform::ExtractFileName(CurrentBackend().ExecutablePath());
   title = title.substr(0, title.find('.'));
   for (std::size_t i = 1; i < title.size(); ++i) {
     if (title[i] >= 'A' && title[i] <= 'Z') title[i] = static_cast<char>(title[i] - 'A' + 'a');

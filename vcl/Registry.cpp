@@ -1,7 +1,7 @@
 #include "vcl/Registry.h"
 
+#include "platform/TextCodec.h"
 #include "vcl/RegistryStore.h"
-#include "vcl/TextCodec.h"
 
 namespace vcl {
 
@@ -37,7 +37,7 @@ std::string TRegistry::ReadString(const std::string& name) {
     if (unit == 0) break;
     text += unit;
   }
-  return Utf16ToUtf8(text);
+  return platform::Utf16ToUtf8(text);
 }
 
 void TRegistry::CloseKey() { key_.reset(); }

@@ -5,9 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/Paths.h"
+#include "platform/Process.h"
 #include "vcl/Backend.h"
-#include "vcl/SysUtils.h"
-#include "vcl/gtk/WinePrefix.h"
+#include "vcl/wine/WinePrefix.h"
 
 namespace vcl {
 namespace {
@@ -381,7 +382,7 @@ class GtkBackend final : public Backend {
 
   void Beep(unsigned) override { gdk_display_beep(gdk_display_get_default()); }
 
-  std::string ExecutablePath() override { return RunningExecutablePath(); }
+  std::string ExecutablePath() override { return platform::RunningExecutablePath(); }
 
  private:
   static void ForgetWindow(gpointer self, GObject* window) {
@@ -422,7 +423,7 @@ class GtkBackend final : public Backend {
 std::unique_ptr<Backend> CreatePlatformBackend() {
   if (!gtk_init_check(nullptr, nullptr)) {
     std::fprintf(stderr, "%s: cannot open the display\n",
-                 ExtractFileName(RunningExecutablePath()).c_str());
+                 platform::ExtractFileName(platform::RunningExecutablePath()).c_str());
     std::exit(1);
   }
   return std::make_unique<GtkBackend>();

@@ -1,8 +1,8 @@
 // The Windows registry, through RegOpenKeyExW and RegQueryValueExW.
 #include <windows.h>
 
+#include "platform/win32/Wide.h"
 #include "vcl/RegistryStore.h"
-#include "vcl/win32/Wide.h"
 
 namespace vcl {
 namespace {
@@ -16,8 +16,8 @@ class Win32RegistryKey final : public RegistryKey {
 
   std::optional<ValueInfo> QueryValue(const std::string& name) override {
     DWORD type = 0, size = 0;
-    if (RegQueryValueExW(key_, win32::Widen(name).c_str(), nullptr, &type, nullptr, &size) !=
-        ERROR_SUCCESS) {
+    if (RegQueryValueExW(key_, platform::win32::Widen(name).c_str(), nullptr, &type, nullptr,
+                         &size) != ERROR_SUCCESS) {
       return std::nullopt;
     }
     return ValueInfo{type, size};
@@ -27,8 +27,8 @@ class Win32RegistryKey final : public RegistryKey {
                                                       std::uint32_t& type) override {
     std::vector<std::uint8_t> data(size);
     DWORD got = static_cast<DWORD>(size), valueType = 0;
-    if (RegQueryValueExW(key_, win32::Widen(name).c_str(), nullptr, &valueType, data.data(),
-                         &got) != ERROR_SUCCESS) {
+    if (RegQueryValueExW(key_, platform::win32::Widen(name).c_str(), nullptr, &valueType,
+                         data.data(), &got) != ERROR_SUCCESS) {
       return std::nullopt;  // for instance, the value grew since its size was asked
     }
     data.resize(got);
@@ -46,7 +46,8 @@ std::unique_ptr<RegistryKey> OpenRegistryKey(std::uint32_t root, const std::stri
                                              std::uint32_t access) {
   ::HKEY key = nullptr;
   const auto rootKey = reinterpret_cast<::HKEY>(static_cast<ULONG_PTR>(root));
-  if (RegOpenKeyExW(rootKey, win32::Widen(path).c_str(), 0, access, &key) != ERROR_SUCCESS)
+  if (RegOpenKeyExW(rootKey, platform::win32::Widen(path).c_str(), 0, access, &key) !=
+      ERROR_SUCCESS)
     return nullptr;
   return std::make_unique<Win32RegistryKey>(key);
 }

@@ -8,15 +8,15 @@
 #include <algorithm>
 #include <map>
 
+#include "platform/Process.h"
+#include "platform/win32/Wide.h"
 #include "vcl/Backend.h"
-#include "vcl/SysUtils.h"
-#include "vcl/win32/Wide.h"
 
 namespace vcl {
 namespace {
 
-using win32::Narrow;
-using win32::Widen;
+using platform::win32::Narrow;
+using platform::win32::Widen;
 
 constexpr wchar_t kFormClass[] = L"TForm";
 
@@ -308,7 +308,7 @@ class Win32Backend final : public Backend {
 
   void Beep(unsigned type) override { ::MessageBeep(type); }
 
-  std::string ExecutablePath() override { return RunningExecutablePath(); }
+  std::string ExecutablePath() override { return platform::RunningExecutablePath(); }
 
  private:
   void Dispatch(MSG& msg) {

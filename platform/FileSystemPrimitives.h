@@ -1,0 +1,138 @@
+// The few calls of the system that output files are made of. The logic of an
+// output file (its temporary name, the bounded create loop, the walk of its
+// sub-folders, what may be replaced, commit and discard, the files a forced
+// stop removes, the creation of a folder tree) is written once, in
+// OutputFile.cpp and FolderTree.cpp, over this interface; each system
+// implements it in its FileSystemPrimitives.cpp, and a test may give its own.
+//
+// Names handed to a folder are single components in UTF-8. Every call that
+// fails leaves the system's reason in LastFileError (SetLastFileError).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/FileIdentity.h"
+#include "platform/Files.h"
+
+namespace platform {
+
+// What a signal handler (or the console's control thread) needs to remove
+// one temporary file with a single system call: kept in fixed memory, so that
+// the removal takes no lock and allocates nothing.
+struct RemovalNote {
+  std::intptr_t folder = -1;  // a folder's descriptor, where removal is relative to one
+  union {
+    char name[2048];                           // a name relative to `folder`, NUL-ended
+    wchar_t widePath[2048 / sizeof(wchar_t)];  // or a whole path in UTF-16, NUL-ended
+  };
+};
+
+class FileSystemPrimitives {
+ public:
+  // A folder held open: what is held is the system's own (a descriptor; a
+  // path and the handles that keep its sub-folders in place).
+  class Folder {
+   public:
+    virtual ~Folder() = default;
+  };
+  // A file open for writing; closed, unchecked, when it goes.
+  class File {
+   public:
+    virtual ~File() = default;
+  };
+
+  // Reasons the portable logic gives, each worded as the system words it.
+  enum class Refusal {
+    Missing,          // no name was given
+    IsAFolder,        // a folder stands where a file would be replaced
+    NotARegularFile,  // a device, a FIFO or a socket stands there
+    ReadOnly,         // the file there may not be written
+    NotAFolder,       // something other than a folder stands where a folder should be
+  };
+
+  enum class Kind { RegularFile, Folder, Other };
+
+  // What a name in a folder stands for.
+  struct Entry {
+    bool exists = false;
+    Kind kind = Kind::RegularFile;  // what it leads to, a link followed
+    bool readOnly = false;          // of what it leads to
+    // Of the entry itself: a link is not followed. Only when asked for, and
+    // not always then (nullopt when it cannot be looked at).
+    std::optional<FileIdentity> identity;
+    // The permission bits a file replacing it keeps, where the entry itself
+    // is a regular file and the system has such bits.
+    std::optional<unsigned> permissions;
+  };
+
+  struct Created {
+    std::unique_ptr<File> file;  // nullptr when it failed
+    bool nameTaken = false;      // it failed because something has that name already
+  };
+
+  virtual ~FileSystemPrimitives() = default;
+
+  // Opens `path` as the system finds it, links and all ("" is the current
+  // folder).
+  virtual std::unique_ptr<Folder> OpenFolder(const std::string& path) = 0;
+  // Opens the sub-folder `name` of `parent` without following a link: a
+  // symbolic link (a reparse point on Windows) is refused. Takes the parent
+  // over, to close it or to keep it held as the system needs.
+  virtual std::unique_ptr<Folder> OpenSubFolder(std::unique_ptr<Folder> parent,
+                                                const std::string& name) = 0;
+  // nullopt when the name could not be looked at.
+  virtual std::optional<Entry> Inspect(Folder& folder, const std::string& name,
+                                       bool withIdentity) = 0;
+  // Whether the file at `name` could be opened for writing in place; it is
+  // opened and closed at once, unchanged.
+  virtual bool CanOpenForWriting(Folder& folder, const std::string& name) = 0;
+  // Creates a new file `name`, failing where anything has that name already;
+  // a link there is never followed.
+  virtual Created CreateExclusive(Folder& folder, const std::string& name) = 0;
+  // Gives a new file the permission bits of the file it will replace.
+  virtual void KeepPermissions(File& file, unsigned permissions) = 0;
+  // Writes all of `data`.
+  virtual bool Write(File& file, const void* data, std::size_t length) = 0;
+  // Closes the file, flushing what the system still holds of it: the last
+  // chance for it to report that the data could not be stored.
+  virtual bool Close(File& file) = 0;
+  // Moves `from` onto `to` in one step, replacing what `to` names.
+  virtual bool Rename(Folder& folder, const std::string& from, const std::string& to) = 0;
+  virtual void Remove(Folder& folder, const std::string& name) = 0;
+  // Fills `note` so that RemoveNow can remove `name` later; false when the
+  // name does not fit.
+  virtual bool NoteRemoval(Folder& folder, const std::string& name, RemovalNote& note) = 0;
+  // Removes the noted file. Async-signal-safe: a single system call.
+  virtual void RemoveNow(const RemovalNote& note) const noexcept = 0;
+
+  // Whether `c` separates the folders of a path.
+  virtual bool IsSeparator(char c) const = 0;
+  // Makes the folder `path` when it is missing; true when it was made or was
+  // there already, or when the system cannot tell (see its implementation).
+  virtual bool MakeFolder(const std::string& path) = 0;
+  // What `path` leads to, links followed; nullopt when it cannot be looked at.
+  virtual std::optional<Kind> KindAt(const std::string& path) = 0;
+
+  // Sets LastFileError to the system's wording of `refusal`.
+  virtual void Refuse(Refusal refusal) = 0;
+};
+
+// The system's primitives: never destroyed, since a stop signal may remove
+// temporary files through them while the process ends.
+FileSystemPrimitives& SystemFileSystem();
+
+// CreateOutputFile and CreateFolderTree over the given primitives.
+std::unique_ptr<OutputFile> CreateOutputFileWith(FileSystemPrimitives& system,
+                                                 const std::string& folder,
+                                                 const std::string& relativePath,
+                                                 const std::optional<FileIdentity>& keepIntact);
+bool CreateFolderTreeWith(FileSystemPrimitives& system, const std::string& path);
+
+// The reason LastFileError gives on this thread.
+void SetLastFileError(std::string reason);
+
+}  // namespace platform

@@ -1,0 +1,74 @@
+// Whole-file access for the engine: a random-access reader for the archive and
+// an output file that appears under its name only once it is complete.
+//
+// Paths are UTF-8 with '/' or the system's own separators.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/FileIdentity.h"
+
+namespace platform {
+
+class InputFile {
+ public:
+  virtual ~InputFile() = default;
+  // Length of the file in bytes when it was opened.
+  virtual std::uint64_t Size() const = 0;
+  // Reads exactly `length` bytes at `offset`; false on any error or short read.
+  // Safe to call from several threads at once.
+  virtual bool ReadAt(std::uint64_t offset, void* buffer, std::size_t length) = 0;
+  // The file that was opened, whatever path led to it.
+  virtual std::optional<FileIdentity> Identity() const = 0;
+};
+
+// Opens an existing regular file for reading; nullptr when that is not
+// possible. Never waits: a FIFO, a device or a socket fails at once.
+std::unique_ptr<InputFile> OpenInputFile(const std::string& path);
+
+// A file being written under a temporary name in its target's folder.
+// Commit() moves it into place, replacing an earlier file of that name in one
+// step; destroying it uncommitted removes the temporary file, so a failed
+// conversion never leaves a partial file nor harms the earlier one.
+class OutputFile {
+ public:
+  virtual ~OutputFile() = default;
+  virtual bool Write(const void* data, std::size_t length) = 0;
+  virtual bool Commit() = 0;
+};
+
+// Creates `relativePath` ('/' between folders) inside `folder`. The folder
+// itself is found as the system finds it, links and all; every sub-folder of
+// `relativePath` must be a real folder in it: a symbolic link (a reparse point
+// on Windows) is refused, and the file is created relative to the folder that
+// was opened, so that nothing swapped in meanwhile can redirect it.
+//
+// nullptr when a sub-folder is missing or not writable, when an existing file
+// of that name could not be replaced (read-only, a folder, not a regular
+// file), or when that file is `keepIntact` (the archive being read). A
+// replaced file's permission bits are kept.
+std::unique_ptr<OutputFile> CreateOutputFile(const std::string& folder,
+                                             const std::string& relativePath,
+                                             const std::optional<FileIdentity>& keepIntact = {});
+
+// The system's reason (strerror, FormatMessageW) for the last failure of
+// OpenInputFile, CreateOutputFile or CreateFolderTree on this thread.
+std::string LastFileError();
+
+// Removes every temporary output file that is not yet committed or discarded.
+// Safe in a signal handler (POSIX) and on a console control thread (Windows):
+// it takes no lock and allocates nothing.
+void RemoveTemporaryFilesNow();
+
+// True when something other than a folder exists at `path` (links followed).
+bool ExistsAsNonFolder(const std::string& path);
+
+// Creates `path` and every missing folder above it; true when it exists as a
+// folder afterwards.
+bool CreateFolderTree(const std::string& path);
+
+}  // namespace platform

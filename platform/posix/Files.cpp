@@ -1,0 +1,80 @@
+// POSIX files: pread for the archive. Output files are made of the
+// primitives in FileSystemPrimitives.cpp.
+#include "platform/Files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/FileSystemPrimitives.h"
+
+namespace platform {
+namespace {
+
+void Fail(int error) { SetLastFileError(std::strerror(error)); }
+
+void Fail(const char* reason) { SetLastFileError(reason); }
+
+class PosixInputFile final : public InputFile {
+ public:
+  PosixInputFile(int fd, const struct stat& st)
+      : fd_(fd),
+        size_(static_cast<std::uint64_t>(st.st_size)),
+        identity_{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)} {}
+  ~PosixInputFile() override { ::close(fd_); }
+  PosixInputFile(const PosixInputFile&) = delete;
+  PosixInputFile& operator=(const PosixInputFile&) = delete;
+
+  std::uint64_t Size() const override { return size_; }
+  std::optional<FileIdentity> Identity() const override { return identity_; }
+
+  bool ReadAt(std::uint64_t offset, void* buffer, std::size_t length) override {
+    auto* p = static_cast<char*>(buffer);
+    while (length > 0) {
+      ssize_t n = ::pread(fd_, p, length, static_cast<off_t>(offset));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return false;
+      }
+      if (n == 0) return false;  // end of file before `length` bytes
+      p += n;
+      length -= static_cast<std::size_t>(n);
+      offset += static_cast<std::uint64_t>(n);
+    }
+    return true;
+  }
+
+ private:
+  int fd_;
+  std::uint64_t size_;
+  FileIdentity identity_;
+};
+
+}  // namespace
+
+std::unique_ptr<InputFile> OpenInputFile(const std::string& path) {
+  // O_NONBLOCK so that opening a FIFO without a writer returns at once; it
+  // changes nothing for a regular file, the only kind that is read.
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    Fail(errno);
+    return nullptr;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    Fail(S_ISDIR(st.st_mode) ? "is a folder" : "not a regular file");
+    ::close(fd);
+    return nullptr;
+  }
+  return std::make_unique<PosixInputFile>(fd, st);
+}
+
+bool ExistsAsNonFolder(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+}  // namespace platform

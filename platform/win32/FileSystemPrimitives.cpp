@@ -1,0 +1,263 @@
+// Win32 primitives of the output files. A folder is its path, and the
+// handles of the sub-folders on the way to it, held open without
+// FILE_SHARE_DELETE while the file is written, so that none of them can be
+// renamed or replaced by a link meanwhile. Every path goes through the W
+// functions.
+#include "platform/FileSystemPrimitives.h"
+
+#include <windows.h>
+
+#include <cwchar>
+#include <vector>
+
+#include "platform/win32/ErrorText.h"
+#include "platform/win32/Wide.h"
+
+namespace platform {
+namespace {
+
+using win32::Widen;
+
+bool FailWith(DWORD error) {
+  SetLastFileError(win32::ErrorText(error));
+  return false;
+}
+
+bool Fail() { return FailWith(GetLastError()); }
+
+bool Fail(const char* reason) {
+  SetLastFileError(reason);
+  return false;
+}
+
+std::optional<FileIdentity> IdentityOf(HANDLE h, DWORD* attributes = nullptr) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(h, &info)) return std::nullopt;
+  if (attributes) *attributes = info.dwFileAttributes;
+  return FileIdentity{info.dwVolumeSerialNumber,
+                      (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
+class Win32FileSystem final : public FileSystemPrimitives {
+ public:
+  struct HeldFolder final : Folder {
+    ~HeldFolder() override {
+      for (HANDLE h : held) CloseHandle(h);
+    }
+    HeldFolder() = default;
+    HeldFolder(const HeldFolder&) = delete;
+    HeldFolder& operator=(const HeldFolder&) = delete;
+    std::wstring path;  // empty, or ending in a separator
+    std::vector<HANDLE> held;
+  };
+
+  struct OpenFile final : File {
+    explicit OpenFile(HANDLE h) : handle(h) {}
+    ~OpenFile() override {
+      if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+    }
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+    HANDLE handle;
+  };
+
+  // The output folder itself is taken as the system finds it: nothing to
+  // open.
+  std::unique_ptr<Folder> OpenFolder(const std::string& path) override {
+    auto folder = std::make_unique<HeldFolder>();
+    folder->path = Widen(path);
+    if (!folder->path.empty() && folder->path.back() != L'\\' && folder->path.back() != L'/')
+      folder->path += L'\\';
+    return folder;
+  }
+
+  // A reparse point (a symbolic link or a junction) is never followed.
+  std::unique_ptr<Folder> OpenSubFolder(std::unique_ptr<Folder> parent,
+                                        const std::string& name) override {
+    auto& folder = static_cast<HeldFolder&>(*parent);
+    folder.path += Widen(name);
+    HANDLE h = CreateFileW(folder.path.c_str(), FILE_READ_ATTRIBUTES,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+      Fail();
+      return nullptr;
+    }
+    folder.held.push_back(h);
+    DWORD attributes = 0;
+    if (!IdentityOf(h, &attributes)) {
+      Fail();
+      return nullptr;
+    }
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+      Fail("a symbolic link or junction stands for the folder");
+      return nullptr;
+    }
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      FailWith(ERROR_DIRECTORY);
+      return nullptr;
+    }
+    folder.path += L'\\';
+    return parent;
+  }
+
+  // The identity takes one more open of the name: only when asked for.
+  std::optional<Entry> Inspect(Folder& folder, const std::string& name,
+                               bool withIdentity) override {
+    const std::wstring path = PathOf(folder, name);
+    Entry entry;
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+      const DWORD error = GetLastError();
+      if (error == ERROR_FILE_NOT_FOUND) return entry;
+      FailWith(error);
+      return std::nullopt;
+    }
+    entry.exists = true;
+    if (withIdentity) {
+      HANDLE h = CreateFileW(
+          path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+      if (h != INVALID_HANDLE_VALUE) {
+        entry.identity = IdentityOf(h);
+        CloseHandle(h);
+      }
+    }
+    entry.kind = (attributes & FILE_ATTRIBUTE_DIRECTORY) ? Kind::Folder
+                 : (attributes & FILE_ATTRIBUTE_DEVICE)  ? Kind::Other
+                                                         : Kind::RegularFile;
+    entry.readOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+    return entry;
+  }
+
+  bool CanOpenForWriting(Folder& folder, const std::string& name) override {
+    HANDLE h = CreateFileW(PathOf(folder, name).c_str(), GENERIC_WRITE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return Fail();
+    CloseHandle(h);
+    return true;
+  }
+
+  // FILE_SHARE_DELETE, so that RemoveNow can delete it while it is still
+  // open.
+  Created CreateExclusive(Folder& folder, const std::string& name) override {
+    HANDLE h = CreateFileW(PathOf(folder, name).c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
+                           CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) return {std::make_unique<OpenFile>(h), false};
+    const DWORD error = GetLastError();
+    FailWith(error);
+    return {nullptr, error == ERROR_FILE_EXISTS};
+  }
+
+  // No permission bits here; a read-only file is never replaced.
+  void KeepPermissions(File&, unsigned) override {}
+
+  bool Write(File& file, const void* data, std::size_t length) override {
+    HANDLE h = static_cast<OpenFile&>(file).handle;
+    const auto* p = static_cast<const char*>(data);
+    while (length > 0) {
+      const DWORD chunk = static_cast<DWORD>(length > (1u << 30) ? (1u << 30) : length);
+      DWORD written = 0;
+      if (!WriteFile(h, p, chunk, &written, nullptr)) return Fail();
+      if (written == 0) return FailWith(ERROR_WRITE_FAULT);
+      p += written;
+      length -= written;
+    }
+    return true;
+  }
+
+  bool Close(File& file) override {
+    HANDLE& h = static_cast<OpenFile&>(file).handle;
+    const HANDLE closing = h;
+    h = INVALID_HANDLE_VALUE;
+    return CloseHandle(closing) || Fail();
+  }
+
+  // A file that another thread or process looks at in that instant (a virus
+  // scanner, an indexer; under Wine, another thread's attribute query on the
+  // same name) refuses to be replaced for a moment: try again for about a
+  // second, as Git for Windows does, before reporting the failure.
+  bool Rename(Folder& folder, const std::string& from, const std::string& to) override {
+    const std::wstring source = PathOf(folder, from), target = PathOf(folder, to);
+    for (int attempt = 0; !MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING);
+         ++attempt) {
+      const DWORD error = GetLastError();
+      if ((error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) || attempt == 100)
+        return FailWith(error);
+      Sleep(attempt < 10 ? 1 : 10);
+    }
+    return true;
+  }
+
+  void Remove(Folder& folder, const std::string& name) override {
+    DeleteFileW(PathOf(folder, name).c_str());
+  }
+
+  bool NoteRemoval(Folder& folder, const std::string& name, RemovalNote& note) override {
+    const std::wstring path = PathOf(folder, name);
+    if (path.size() >= sizeof note.widePath / sizeof note.widePath[0]) return false;
+    std::wmemcpy(note.widePath, path.c_str(), path.size() + 1);
+    return true;
+  }
+
+  void RemoveNow(const RemovalNote& note) const noexcept override { DeleteFileW(note.widePath); }
+
+  bool IsSeparator(char c) const override { return c == '\\' || c == '/'; }
+
+  // A prefix of a path may be a drive, a server or a share, which
+  // CreateDirectoryW refuses whether or not it exists: its failures are not
+  // judged here. Whether the whole tree is there is judged at the end, by
+  // KindAt.
+  bool MakeFolder(const std::string& path) override {
+    const std::wstring wide = Widen(path);
+    if (wide.size() == 2 && wide[1] == L':') return true;  // a drive
+    CreateDirectoryW(wide.c_str(), nullptr);
+    return true;
+  }
+
+  std::optional<Kind> KindAt(const std::string& path) override {
+    const DWORD attributes = GetFileAttributesW(Widen(path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+      Fail();
+      return std::nullopt;
+    }
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? Kind::Folder
+           : (attributes & FILE_ATTRIBUTE_DEVICE)  ? Kind::Other
+                                                   : Kind::RegularFile;
+  }
+
+  // A device in a file's place is refused as a read-only file is: access
+  // denied.
+  void Refuse(Refusal refusal) override {
+    switch (refusal) {
+      case Refusal::Missing:
+        FailWith(ERROR_FILE_NOT_FOUND);
+        break;
+      case Refusal::IsAFolder:
+        Fail("is a folder");
+        break;
+      case Refusal::NotARegularFile:
+      case Refusal::ReadOnly:
+        FailWith(ERROR_ACCESS_DENIED);
+        break;
+      case Refusal::NotAFolder:
+        FailWith(ERROR_DIRECTORY);
+        break;
+    }
+  }
+
+ private:
+  static std::wstring PathOf(Folder& folder, const std::string& name) {
+    return static_cast<HeldFolder&>(folder).path + Widen(name);
+  }
+};
+
+}  // namespace
+
+FileSystemPrimitives& SystemFileSystem() {
+  static FileSystemPrimitives* const system = new Win32FileSystem;
+  return *system;
+}
+
+}  // namespace platform
