@@ -8,10 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 pcs2wav=${1:-build/default/cli/pcs2wav}
 entries=${2:-8}
-if [ ! -x /usr/bin/time ]; then
-  sudo=(); [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-  "${sudo[@]}" apt-get install -y -qq --no-install-recommends time >/dev/null
-fi
+scripts/setup time
 [ "$pcs2wav" != build/default/cli/pcs2wav ] || scripts/build >/dev/null
 work=${BENCH_DIR:-build/bench}/memory
 mkdir -p "$work"

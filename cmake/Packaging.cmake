@@ -90,7 +90,7 @@ endif()
 set(CPACK_PACKAGE_NAME pcs2wav)
 set(CPACK_PACKAGE_VENDOR pcs2wav)
 set(CPACK_PACKAGE_CONTACT "pcs2wav maintainers <pcs2wav@localhost>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "convert a game's voice archive (.PCS) into WAV files")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "convert a game's voice archive (.PCS) into WAV files and back")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/packages)
 set(CPACK_STRIP_FILES ON)
@@ -105,7 +105,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "pcs2wav turns every sound entry of a voice archive (a .PCS file of named\n"
     "entries coded as 4-bit IMA ADPCM) into a 16-bit PCM WAV file named after\n"
-    "the entry, on several processors at once, and lists an archive's entries.")
+    "the entry, on several processors at once, and lists an archive's entries.\n"
+    "wav2pcs goes the way back: it writes a copy of an archive in which chosen\n"
+    "entries carry new recordings, encoded for this format's own decoder.")
 string(REPLACE ";" "" CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_DEBIAN_PACKAGE_DESCRIPTION}")
 if(WIN32)
   set(CPACK_ARCHIVE_WINDOW_FILE_NAME pcs2wav-${PROJECT_VERSION}-win32)
