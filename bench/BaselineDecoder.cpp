@@ -7,22 +7,10 @@
 namespace bench {
 namespace {
 
-// The standard IMA ADPCM tables, as in the engine.
-constexpr std::int32_t kStepTable[89] = {
-    7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,   21,    23,
-    25,    28,    31,    34,    37,    41,    45,    50,    55,    60,    66,   73,    80,
-    88,    97,    107,   118,   130,   143,   157,   173,   190,   209,   230,  253,   279,
-    307,   337,   371,   408,   449,   494,   544,   598,   658,   724,   796,  876,   963,
-    1060,  1166,  1282,  1411,  1552,  1707,  1878,  2066,  2272,  2499,  2749, 3024,  3327,
-    3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,  9493, 10442, 11487,
-    12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
-
-// The standard IMA step-index adjustment, by magnitude (the sign bit plays no part).
-constexpr std::int32_t kIndexAdjust[8] = {-1, -1, -1, -1, 2, 4, 6, 8};
-
 // For every step index and code, the signed difference d8 = ±step × (2m + 1)
 // in eighths as its floor and ceiling in whole steps, and the next step
-// index times 16 (the next row's offset). Built from the tables above.
+// index times 16 (the next row's offset). Built from the engine's StepSize
+// and NextStepIndex.
 //
 // Since 8p is a multiple of 8, truncating (8p + d8) / 8 toward zero gives
 // p + floor(d8 / 8) when 8p + d8 >= 0, which is when p + floor(d8 / 8) >= 0,
@@ -41,13 +29,12 @@ constexpr Transitions BuildTransitions() {
   Transitions table{};
   for (int index = 0; index < 89; ++index) {
     for (int code = 0; code < 16; ++code) {
-      const int magnitude = code & 7;
-      const int difference8 = kStepTable[index] * (2 * magnitude + 1);
+      const int difference8 = engine::StepSize(index) * (2 * (code & 7) + 1);
       const int d8 = (code & 8) ? -difference8 : difference8;
       const auto at = static_cast<std::size_t>(index * 16 + code);
       table.floor8[at] = d8 >= 0 ? d8 / 8 : -((-d8 + 7) / 8);
       table.ceil8[at] = d8 >= 0 ? (d8 + 7) / 8 : -(-d8 / 8);
-      table.nextRow[at] = std::clamp(index + kIndexAdjust[magnitude], 0, 88) * 16;
+      table.nextRow[at] = engine::NextStepIndex(index, static_cast<std::uint8_t>(code)) * 16;
     }
   }
   return table;

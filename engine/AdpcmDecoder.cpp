@@ -4,39 +4,21 @@
 #include <array>
 
 namespace engine {
-namespace {
-
-// The standard IMA ADPCM step sizes (IMA Digital Audio Focus and Technical
-// Working Groups, "Recommended Practices for Enhancing Digital Audio
-// Compatibility in Multimedia Systems", 1992).
-constexpr std::int32_t kStepTable[89] = {
-    7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,   21,    23,
-    25,    28,    31,    34,    37,    41,    45,    50,    55,    60,    66,   73,    80,
-    88,    97,    107,   118,   130,   143,   157,   173,   190,   209,   230,  253,   279,
-    307,   337,   371,   408,   449,   494,   544,   598,   658,   724,   796,  876,   963,
-    1060,  1166,  1282,  1411,  1552,  1707,  1878,  2066,  2272,  2499,  2749, 3024,  3327,
-    3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,  9493, 10442, 11487,
-    12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
-
-// The standard IMA step-index adjustment, by magnitude (the sign bit plays no part).
-constexpr std::int32_t kIndexAdjust[8] = {-1, -1, -1, -1, 2, 4, 6, 8};
-
-}  // namespace
 
 std::int32_t DecodeNibble(std::int32_t& stepIndex, std::int32_t predictor, std::uint8_t code) {
-  const std::int32_t step = kStepTable[stepIndex];
+  const std::int32_t step = StepSize(stepIndex);
   const std::int32_t magnitude = code & 7;
   // In eighths the sum is exact: 8p ± step × (2m + 1). Integer division in C++
   // truncates toward zero, which is the rounding of the floating-point form.
   const std::int32_t difference8 = step * (2 * magnitude + 1);
   const std::int32_t sum8 = (code & 8) ? 8 * predictor - difference8 : 8 * predictor + difference8;
-  stepIndex = std::clamp(stepIndex + kIndexAdjust[magnitude], 0, 88);
+  stepIndex = NextStepIndex(stepIndex, code);
   return std::clamp(sum8 / 8, -32768, 32767);
 }
 
 namespace {
 
-// The byte-at-a-time decoder's tables, built from the two above.
+// The byte-at-a-time decoder's tables, built from StepSize and NextStepIndex.
 //
 // Since 8p is a multiple of 8, truncating (8p + d8) / 8 toward zero, with
 // d8 = ±step × (2m + 1), gives p + floor(d8 / 8) when that is 0 or more and
@@ -64,15 +46,11 @@ struct ByteTables {
   std::array<std::uint16_t, 89 * 256> secondCode;  // index between the codes × 16 + high code
 };
 
-constexpr std::int32_t NextIndex(std::int32_t index, std::int32_t code) {
-  return std::clamp(index + kIndexAdjust[code & 7], 0, 88);
-}
-
 constexpr ByteTables BuildByteTables() {
   ByteTables table{};
   for (int index = 0; index < 89; ++index) {
     for (int code = 0; code < 16; ++code) {
-      const int difference8 = kStepTable[index] * (2 * (code & 7) + 1);
+      const int difference8 = StepSize(index) * (2 * (code & 7) + 1);
       const int d8 = (code & 8) ? -difference8 : difference8;
       const auto at = static_cast<std::size_t>(index * 16 + code);
       NibbleStep& step = table.steps[at];
@@ -83,9 +61,11 @@ constexpr ByteTables BuildByteTables() {
     }
     for (int byte = 0; byte < 256; ++byte) {
       const auto at = static_cast<std::size_t>(index * 256 + byte);
-      const int middle = NextIndex(index, byte & 15);
-      table.nextRow[at] = static_cast<std::uint16_t>(NextIndex(middle, byte >> 4) * 256);
-      table.secondCode[at] = static_cast<std::uint16_t>(middle * 16 + (byte >> 4));
+      const auto low = static_cast<std::uint8_t>(byte & 15);
+      const auto high = static_cast<std::uint8_t>(byte >> 4);
+      const int middle = NextStepIndex(index, low);
+      table.nextRow[at] = static_cast<std::uint16_t>(NextStepIndex(middle, high) * 256);
+      table.secondCode[at] = static_cast<std::uint16_t>(middle * 16 + high);
     }
   }
   return table;
@@ -150,12 +130,6 @@ void DecodeBytesFrom(DecoderState& state, const std::uint8_t* codes, std::uint8_
 void DecodeBytes(const std::uint8_t* codes, std::uint8_t* samples, std::int32_t count) {
   DecoderState start;
   DecodeBytesFrom(start, codes, samples, count);
-}
-
-std::int32_t StepSize(std::int32_t stepIndex) { return kStepTable[stepIndex]; }
-
-std::int32_t NextStepIndex(std::int32_t stepIndex, std::uint8_t code) {
-  return std::clamp(stepIndex + kIndexAdjust[code & 7], 0, 88);
 }
 
 }  // namespace engine
