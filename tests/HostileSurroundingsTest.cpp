@@ -110,6 +110,25 @@ const std::vector<HostileCase> kCases = {
        EXPECT_EQ(fixtures::ReadFile((s.out / "x.wav").string()), WaveOf(kCodes));
        EXPECT_EQ(fixtures::ReadFile((s.elsewhere / "t.wav").string()), (Bytes{'k', 'e', 'e', 'p'}));
      }},
+    {"ALinkLeadingNowhereIsReplacedItself",
+     [](Scene& s) {
+       fs::create_symlink("../elsewhere/missing.wav", s.out / "a.wav");
+       fs::create_symlink("loop.wav", s.out / "loop.wav");
+       return std::vector<std::string>{"-o", s.out.string(),
+                                       s.Archive("v.pcs", ArchiveBuilder()
+                                                              .Add("a", SoundEntryBlock(kCodes))
+                                                              .Add("loop", SoundEntryBlock(kCodes))
+                                                              .Add("b", SoundEntryBlock(kCodes))
+                                                              .Build())};
+     },
+     0, [](const Scene&) { return std::string(); },
+     [](const Scene& s) {
+       for (const char* name : {"a.wav", "loop.wav", "b.wav"}) {
+         EXPECT_FALSE(fs::is_symlink(s.out / name)) << name;
+         EXPECT_EQ(fixtures::ReadFile((s.out / name).string()), WaveOf(kCodes)) << name;
+       }
+       EXPECT_TRUE(fs::is_empty(s.elsewhere));
+     }},
     {"ControlCharactersAreRefused",
      [](Scene& s) {
        return std::vector<std::string>{

@@ -76,7 +76,12 @@ class PosixFileSystem final : public FileSystemPrimitives {
     if (S_ISREG(own.st_mode)) entry.permissions = own.st_mode & 0777;
     struct stat st {};
     if (::fstatat(at, name.c_str(), &st, 0) != 0) {
-      Fail(errno);
+      const int error = errno;
+      if (S_ISLNK(own.st_mode) && (error == ENOENT || error == ELOOP || error == ENOTDIR)) {
+        entry.linkLeadsNowhere = true;
+        return entry;
+      }
+      Fail(error);
       return std::nullopt;
     }
     entry.kind = S_ISDIR(st.st_mode)   ? Kind::Folder
