@@ -11,11 +11,13 @@
 #include <vector>
 
 #include "platform/win32/ErrorText.h"
+#include "platform/win32/HandleIdentity.h"
 #include "platform/win32/Wide.h"
 
 namespace platform {
 namespace {
 
+using win32::IdentityOf;
 using win32::Widen;
 
 bool FailWith(DWORD error) {
@@ -28,14 +30,6 @@ bool Fail() { return FailWith(GetLastError()); }
 bool Fail(const char* reason) {
   SetLastFileError(reason);
   return false;
-}
-
-std::optional<FileIdentity> IdentityOf(HANDLE h, DWORD* attributes = nullptr) {
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (!GetFileInformationByHandle(h, &info)) return std::nullopt;
-  if (attributes) *attributes = info.dwFileAttributes;
-  return FileIdentity{info.dwVolumeSerialNumber,
-                      (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
 }
 
 class Win32FileSystem final : public FileSystemPrimitives {
@@ -144,15 +138,13 @@ class Win32FileSystem final : public FileSystemPrimitives {
         FailWith(error);
         return std::nullopt;
       }
-      BY_HANDLE_FILE_INFORMATION info{};
-      const bool known = GetFileInformationByHandle(h, &info) != 0;
+      const bool known = IdentityOf(h, &leadsTo).has_value();
       const DWORD error = GetLastError();
       CloseHandle(h);
       if (!known) {
         FailWith(error);
         return std::nullopt;
       }
-      leadsTo = info.dwFileAttributes;
     }
     entry.kind = (leadsTo & FILE_ATTRIBUTE_DIRECTORY) ? Kind::Folder
                  : (leadsTo & FILE_ATTRIBUTE_DEVICE)  ? Kind::Other
