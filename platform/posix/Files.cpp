@@ -63,7 +63,12 @@ std::unique_ptr<InputFile> OpenInputFile(const std::string& path) {
     return nullptr;
   }
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (::fstat(fd, &st) != 0) {
+    Fail(errno);
+    ::close(fd);
+    return nullptr;
+  }
+  if (!S_ISREG(st.st_mode)) {
     Fail(S_ISDIR(st.st_mode) ? "is a folder" : "not a regular file");
     ::close(fd);
     return nullptr;
