@@ -59,6 +59,10 @@ class FileSystemPrimitives {
   // What a name in a folder stands for.
   struct Entry {
     bool exists = false;
+    // A symbolic link whose target is missing or that leads round in a loop:
+    // there is nothing beyond it to judge, and `kind` and `readOnly` say
+    // nothing.
+    bool linkLeadsNowhere = false;
     Kind kind = Kind::RegularFile;  // what it leads to, a link followed
     bool readOnly = false;          // of what it leads to
     // Of the entry itself: a link is not followed. Only when asked for, and

@@ -134,7 +134,8 @@ std::unique_ptr<Primitives::Folder> OpenParentFolder(Primitives& system, const s
 // place, and never when it is `keepIntact`. Root can write to any file, so the
 // permission bits count too: a file without write permission is read-only for
 // everyone, as the read-only attribute is on Windows. A link in the way is
-// replaced itself, so the file it leads to is what must be writable.
+// replaced itself, so the file it leads to is what must be writable; a link
+// that leads nowhere has nothing to check and is simply replaced.
 // `permissions` receives the bits the new file keeps.
 bool MayReplace(Primitives& system, Primitives::Folder& folder, const std::string& name,
                 const std::optional<FileIdentity>& keepIntact,
@@ -147,6 +148,7 @@ bool MayReplace(Primitives& system, Primitives::Folder& folder, const std::strin
     SetLastFileError("it is the archive being read");
     return false;
   }
+  if (entry->linkLeadsNowhere) return true;
   switch (entry->kind) {
     case Primitives::Kind::Folder:
       system.Refuse(Primitives::Refusal::IsAFolder);

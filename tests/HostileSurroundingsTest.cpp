@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
 
 #include "Subprocess.h"
 #include "TestSupport.h"
@@ -110,6 +112,25 @@ const std::vector<HostileCase> kCases = {
        EXPECT_EQ(fixtures::ReadFile((s.out / "x.wav").string()), WaveOf(kCodes));
        EXPECT_EQ(fixtures::ReadFile((s.elsewhere / "t.wav").string()), (Bytes{'k', 'e', 'e', 'p'}));
      }},
+    {"ALinkLeadingNowhereIsReplacedItself",
+     [](Scene& s) {
+       fs::create_symlink("../elsewhere/missing.wav", s.out / "a.wav");
+       fs::create_symlink("loop.wav", s.out / "loop.wav");
+       return std::vector<std::string>{"-o", s.out.string(),
+                                       s.Archive("v.pcs", ArchiveBuilder()
+                                                              .Add("a", SoundEntryBlock(kCodes))
+                                                              .Add("loop", SoundEntryBlock(kCodes))
+                                                              .Add("b", SoundEntryBlock(kCodes))
+                                                              .Build())};
+     },
+     0, [](const Scene&) { return std::string(); },
+     [](const Scene& s) {
+       for (const char* name : {"a.wav", "loop.wav", "b.wav"}) {
+         EXPECT_FALSE(fs::is_symlink(s.out / name)) << name;
+         EXPECT_EQ(fixtures::ReadFile((s.out / name).string()), WaveOf(kCodes)) << name;
+       }
+       EXPECT_TRUE(fs::is_empty(s.elsewhere));
+     }},
     {"ControlCharactersAreRefused",
      [](Scene& s) {
        return std::vector<std::string>{
@@ -207,6 +228,12 @@ INSTANTIATE_TEST_SUITE_P(Table, HostileSurroundings, testing::ValuesIn(kCases),
 
 // SIGTERM and SIGHUP stop as Ctrl-C does; a second signal ends the process at
 // once. Either way no temporary file is left and every file is complete.
+//
+// The entries in flight when the first signal comes take milliseconds to
+// finish, and then the run ends: to be sure that the second signal finds it
+// still writing, it is sent while the process is held stopped (SIGSTOP) with
+// a temporary file in place, and only once the first has been taken, since a
+// signal sent while the same one is still pending merges with it.
 struct SignalCase {
   const char* name;
   int signal;
@@ -214,6 +241,51 @@ struct SignalCase {
 };
 
 void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.name; }
+
+// A line of /proc/PID/status that begins with `key`, without the key.
+std::string ProcStatus(pid_t pid, const std::string& key) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.starts_with(key)) return line.substr(key.size());
+  return {};
+}
+
+// Whether `signal` was sent to the process and no thread has taken it yet.
+bool Pending(pid_t pid, int signal) {
+  std::uint64_t mask = 0;
+  std::istringstream(ProcStatus(pid, "ShdPnd:")) >> std::hex >> mask;
+  return (mask >> (signal - 1)) & 1u;
+}
+
+// Stops the process and waits until every thread of it has stopped; false
+// when it ended first.
+bool Hold(pid_t pid) {
+  ::kill(pid, SIGSTOP);
+  for (int wait = 0; wait < 5000; ++wait) {
+    std::error_code error;
+    bool allStopped = true;
+    for (const auto& task :
+         fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+      std::ifstream stat(task.path() / "stat");
+      std::string line;
+      std::getline(stat, line);
+      const std::size_t name = line.rfind(')');
+      if (name == std::string::npos || line.size() < name + 3) return false;
+      if (line[name + 2] == 'Z' || line[name + 2] == 'X') return false;
+      if (line[name + 2] != 'T') allStopped = false;
+    }
+    if (error) return false;
+    if (allStopped) return true;
+    ::usleep(1000);
+  }
+  return false;
+}
+
+bool HasTemporaryFile(const fs::path& folder) {
+  const std::vector<std::string> names = AllNames(folder);
+  return std::any_of(names.begin(), names.end(),
+                     [](const std::string& name) { return name.ends_with(".tmp"); });
+}
 
 class StopSignals : public testing::TestWithParam<SignalCase> {};
 
@@ -226,20 +298,38 @@ TEST_P(StopSignals, LeaveOnlyCompleteFiles) {
   const std::string archive = scene.Archive("many.pcs", builder.Build());
   testing_support::ProcessOptions options;
   options.timeoutSeconds = 60;
+  bool writingAtTheSecond = false;
   options.whileRunning = [&](pid_t pid) {
     if (!fs::exists(scene.out / "e0.wav")) return false;
-    ::kill(pid, c.signal);
-    if (c.twice) {
-      ::usleep(20000);  // two signals sent at once would merge into one
+    if (!c.twice) {
       ::kill(pid, c.signal);
+      return true;
     }
+    if (!Hold(pid)) return true;
+    if (!HasTemporaryFile(scene.out)) {
+      ::kill(pid, SIGCONT);
+      return false;
+    }
+    ::kill(pid, c.signal);
+    ::kill(pid, SIGCONT);
+    for (long spin = 0; Pending(pid, c.signal) && spin < 1'000'000; ++spin) {
+    }
+    if (!Hold(pid)) return true;
+    writingAtTheSecond = HasTemporaryFile(scene.out);
+    ::kill(pid, c.signal);
+    ::kill(pid, SIGCONT);
     return true;
   };
   const ProcessResult r = testing_support::RunProcess(
       {kPcs2wav, "-j", "4", "-o", scene.out.string(), archive}, options);
   EXPECT_FALSE(r.timedOut);
   EXPECT_EQ(r.exitCode, 128 + c.signal) << r.err;
-  if (!c.twice) {
+  if (c.twice) {
+    EXPECT_TRUE(writingAtTheSecond) << "a temporary file was there for the second signal";
+    EXPECT_EQ(r.signal, c.signal) << "ended by the second signal, not by a stop";
+    EXPECT_EQ(r.err.find("変換中止しました。"), std::string::npos) << r.err;
+  } else {
+    EXPECT_EQ(r.signal, 0) << "a stop exits";
     EXPECT_EQ(r.err, "変換中止しました。\n");
   }
   const Bytes whole = WaveOf(codes);

@@ -30,15 +30,23 @@ std::vector<std::string> Names(const fs::path& folder) {
   return names;
 }
 
-bool MakeFolderLink(const fs::path& target, const fs::path& link) {
+// A symbolic link at `link` to `target`, a folder or a file; false where none
+// can be made.
+bool MakeLink(const fs::path& target, const fs::path& link, bool toFolder) {
 #ifdef _WIN32
-  // The C++ library of mingw-w64 has no create_directory_symlink.
-  return CreateSymbolicLinkW(
-             link.wstring().c_str(), target.wstring().c_str(),
-             SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) != 0;
+  // The C++ library of mingw-w64 has no create_symlink. Wine 8 reports
+  // success and makes nothing, hence the look at the link afterwards (its
+  // own attributes, whether or not its target exists).
+  const DWORD flags =
+      SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE | (toFolder ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0);
+  return CreateSymbolicLinkW(link.wstring().c_str(), target.wstring().c_str(), flags) != 0 &&
+         GetFileAttributesW(link.wstring().c_str()) != INVALID_FILE_ATTRIBUTES;
 #else
   std::error_code error;
-  fs::create_directory_symlink(target, link, error);
+  if (toFolder)
+    fs::create_directory_symlink(target, link, error);
+  else
+    fs::create_symlink(target, link, error);
   return !error;
 #endif
 }
@@ -78,7 +86,7 @@ TEST(OutputFile, RefusesALinkedSubFolder) {
   TempDir dir;
   fs::create_directory(dir.path() / "out");
   fs::create_directory(dir.path() / "elsewhere");
-  if (!MakeFolderLink(dir.path() / "elsewhere", dir.path() / "out" / "sub"))
+  if (!MakeLink(dir.path() / "elsewhere", dir.path() / "out" / "sub", true))
     GTEST_SKIP() << "no symbolic link can be made here";
   EXPECT_FALSE(platform::CreateOutputFile(dir / "out", "sub/x.wav"));
   EXPECT_FALSE(platform::LastFileError().empty());
@@ -87,18 +95,29 @@ TEST(OutputFile, RefusesALinkedSubFolder) {
 
 // The output folder itself is the user's choice and may be a link.
 TEST(OutputFile, FollowsALinkedOutputFolder) {
-#ifdef _WIN32
-  GTEST_SKIP() << "Wine 8 does not open a path through a link made by CreateSymbolicLinkW";
-#endif
   TempDir dir;
   fs::create_directory(dir.path() / "elsewhere");
-  if (!MakeFolderLink(dir.path() / "elsewhere", dir.path() / "out"))
+  if (!MakeLink(dir.path() / "elsewhere", dir.path() / "out", true))
     GTEST_SKIP() << "no symbolic link can be made here";
   auto file = platform::CreateOutputFile(dir / "out", "x.wav");
   ASSERT_TRUE(file) << platform::LastFileError();
   ASSERT_TRUE(file->Write("RIFF", 4));
   ASSERT_TRUE(file->Commit());
   EXPECT_EQ(fixtures::ReadFile(dir / "elsewhere/x.wav"), (Bytes{'R', 'I', 'F', 'F'}));
+}
+
+// A link where the file goes is replaced itself, even one whose target is
+// missing.
+TEST(OutputFile, ReplacesALinkThatLeadsNowhere) {
+  TempDir dir;
+  if (!MakeLink(dir.path() / "missing.wav", dir.path() / "x.wav", false))
+    GTEST_SKIP() << "no symbolic link can be made here";
+  auto file = platform::CreateOutputFile(dir.AsOutputDir(), "x.wav");
+  ASSERT_TRUE(file) << platform::LastFileError();
+  ASSERT_TRUE(file->Write("RIFF", 4));
+  ASSERT_TRUE(file->Commit()) << platform::LastFileError();
+  EXPECT_EQ(fixtures::ReadFile(dir / "x.wav"), (Bytes{'R', 'I', 'F', 'F'}));
+  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"x.wav"});
 }
 
 TEST(OutputFile, AForcedStopRemovesTheTemporaryFiles) {

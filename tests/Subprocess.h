@@ -19,6 +19,7 @@ namespace testing_support {
 
 struct ProcessResult {
   int exitCode = -1;  // 128 + signal number when killed by a signal
+  int signal = 0;     // the signal that ended it, 0 when it exited
   std::string out;
   std::string err;
   long maxRssKb = 0;   // the program's peak resident memory
@@ -93,6 +94,7 @@ inline ProcessResult RunProcess(const std::vector<std::string>& argv,
   result.seconds = elapsed();
   result.maxRssKb = usage.ru_maxrss;
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   return result;
 }
 

@@ -3,12 +3,14 @@
 
 #include <sys/stat.h>
 
+#include "platform/posix/StatIdentity.h"
+
 namespace platform {
 
 std::optional<FileIdentity> IdentifyFile(const std::string& utf8Path) {
   struct stat st {};
   if (utf8Path.empty() || ::stat(utf8Path.c_str(), &st) != 0) return std::nullopt;
-  return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+  return posix::IdentityOf(st);
 }
 
 }  // namespace platform

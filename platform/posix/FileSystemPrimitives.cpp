@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/posix/StatIdentity.h"
+
 namespace platform {
 namespace {
 
@@ -71,12 +73,16 @@ class PosixFileSystem final : public FileSystemPrimitives {
       return std::nullopt;
     }
     entry.exists = true;
-    entry.identity = FileIdentity{static_cast<std::uint64_t>(own.st_dev),
-                                  static_cast<std::uint64_t>(own.st_ino)};
+    entry.identity = posix::IdentityOf(own);
     if (S_ISREG(own.st_mode)) entry.permissions = own.st_mode & 0777;
     struct stat st {};
     if (::fstatat(at, name.c_str(), &st, 0) != 0) {
-      Fail(errno);
+      const int error = errno;
+      if (S_ISLNK(own.st_mode) && (error == ENOENT || error == ELOOP || error == ENOTDIR)) {
+        entry.linkLeadsNowhere = true;
+        return entry;
+      }
+      Fail(error);
       return std::nullopt;
     }
     entry.kind = S_ISDIR(st.st_mode)   ? Kind::Folder

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/FileSystemPrimitives.h"
+#include "platform/posix/StatIdentity.h"
 
 namespace platform {
 namespace {
@@ -21,9 +22,7 @@ void Fail(const char* reason) { SetLastFileError(reason); }
 class PosixInputFile final : public InputFile {
  public:
   PosixInputFile(int fd, const struct stat& st)
-      : fd_(fd),
-        size_(static_cast<std::uint64_t>(st.st_size)),
-        identity_{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)} {}
+      : fd_(fd), size_(static_cast<std::uint64_t>(st.st_size)), identity_(posix::IdentityOf(st)) {}
   ~PosixInputFile() override { ::close(fd_); }
   PosixInputFile(const PosixInputFile&) = delete;
   PosixInputFile& operator=(const PosixInputFile&) = delete;
@@ -64,7 +63,12 @@ std::unique_ptr<InputFile> OpenInputFile(const std::string& path) {
     return nullptr;
   }
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (::fstat(fd, &st) != 0) {
+    Fail(errno);
+    ::close(fd);
+    return nullptr;
+  }
+  if (!S_ISREG(st.st_mode)) {
     Fail(S_ISDIR(st.st_mode) ? "is a folder" : "not a regular file");
     ::close(fd);
     return nullptr;

@@ -3,7 +3,7 @@
 
 #include <signal.h>
 
-#include <csignal>
+#include <atomic>
 
 #include "platform/Files.h"
 
@@ -12,15 +12,17 @@ namespace {
 
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-volatile std::sig_atomic_t stopSignal = 0;
+// Set by the handler on whichever thread the signal lands, read by the
+// others: an atomic, and a lock-free one, the only kind a handler may touch.
+std::atomic<int> stopSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
-// Only async-signal-safe calls here: unlinkat (inside
-// RemoveTemporaryFilesNow), sigaction and raise.
+// Only async-signal-safe calls here: lock-free atomics, unlinkat (inside
+// RemoveTemporaryFilesNow), sigaction and raise. Two signals landing on two
+// threads at once: exactly one of them is the first.
 extern "C" void OnStopSignal(int signal) {
-  if (stopSignal == 0) {
-    stopSignal = signal;
-    return;
-  }
+  int none = 0;
+  if (stopSignal.compare_exchange_strong(none, signal)) return;
   RemoveTemporaryFilesNow();
   struct sigaction fallback {};
   fallback.sa_handler = SIG_DFL;
@@ -42,6 +44,6 @@ void InstallStopSignals() {
   for (int signal : kStopSignals) sigaction(signal, &action, nullptr);
 }
 
-int StopSignal() { return stopSignal; }
+int StopSignal() { return stopSignal.load(); }
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include "platform/win32/HandleIdentity.h"
 #include "platform/win32/Wide.h"
 
 namespace platform {
@@ -16,12 +17,9 @@ std::optional<FileIdentity> IdentifyFile(const std::string& utf8Path) {
                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h == INVALID_HANDLE_VALUE) return std::nullopt;
-  BY_HANDLE_FILE_INFORMATION info{};
-  const bool ok = GetFileInformationByHandle(h, &info) != 0;
+  const std::optional<FileIdentity> identity = win32::IdentityOf(h);
   CloseHandle(h);
-  if (!ok) return std::nullopt;
-  return FileIdentity{info.dwVolumeSerialNumber,
-                      (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+  return identity;
 }
 
 }  // namespace platform

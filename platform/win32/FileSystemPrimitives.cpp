@@ -11,11 +11,13 @@
 #include <vector>
 
 #include "platform/win32/ErrorText.h"
+#include "platform/win32/HandleIdentity.h"
 #include "platform/win32/Wide.h"
 
 namespace platform {
 namespace {
 
+using win32::IdentityOf;
 using win32::Widen;
 
 bool FailWith(DWORD error) {
@@ -28,14 +30,6 @@ bool Fail() { return FailWith(GetLastError()); }
 bool Fail(const char* reason) {
   SetLastFileError(reason);
   return false;
-}
-
-std::optional<FileIdentity> IdentityOf(HANDLE h, DWORD* attributes = nullptr) {
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (!GetFileInformationByHandle(h, &info)) return std::nullopt;
-  if (attributes) *attributes = info.dwFileAttributes;
-  return FileIdentity{info.dwVolumeSerialNumber,
-                      (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
 }
 
 class Win32FileSystem final : public FileSystemPrimitives {
@@ -110,6 +104,11 @@ class Win32FileSystem final : public FileSystemPrimitives {
     if (attributes == INVALID_FILE_ATTRIBUTES) {
       const DWORD error = GetLastError();
       if (error == ERROR_FILE_NOT_FOUND) return entry;
+      if (error == ERROR_CANT_RESOLVE_FILENAME) {
+        // A link of the host that loops, as Wine follows it.
+        entry.exists = entry.linkLeadsNowhere = true;
+        return entry;
+      }
       FailWith(error);
       return std::nullopt;
     }
@@ -123,10 +122,34 @@ class Win32FileSystem final : public FileSystemPrimitives {
         CloseHandle(h);
       }
     }
-    entry.kind = (attributes & FILE_ATTRIBUTE_DIRECTORY) ? Kind::Folder
-                 : (attributes & FILE_ATTRIBUTE_DEVICE)  ? Kind::Other
-                                                         : Kind::RegularFile;
-    entry.readOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+    DWORD leadsTo = attributes;
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+      // The attributes are the link's own: open what it leads to for its.
+      HANDLE h =
+          CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+      if (h == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
+            error == ERROR_CANT_RESOLVE_FILENAME) {
+          entry.linkLeadsNowhere = true;
+          return entry;
+        }
+        FailWith(error);
+        return std::nullopt;
+      }
+      const bool known = IdentityOf(h, &leadsTo).has_value();
+      const DWORD error = GetLastError();
+      CloseHandle(h);
+      if (!known) {
+        FailWith(error);
+        return std::nullopt;
+      }
+    }
+    entry.kind = (leadsTo & FILE_ATTRIBUTE_DIRECTORY) ? Kind::Folder
+                 : (leadsTo & FILE_ATTRIBUTE_DEVICE)  ? Kind::Other
+                                                      : Kind::RegularFile;
+    entry.readOnly = (leadsTo & FILE_ATTRIBUTE_READONLY) != 0;
     return entry;
   }
 

@@ -7,11 +7,13 @@
 
 #include "platform/FileSystemPrimitives.h"
 #include "platform/win32/ErrorText.h"
+#include "platform/win32/HandleIdentity.h"
 #include "platform/win32/Wide.h"
 
 namespace platform {
 namespace {
 
+using win32::IdentityOf;
 using win32::Widen;
 
 void FailWith(DWORD error) { SetLastFileError(win32::ErrorText(error)); }
@@ -19,13 +21,6 @@ void FailWith(DWORD error) { SetLastFileError(win32::ErrorText(error)); }
 void Fail() { FailWith(GetLastError()); }
 
 void Fail(const char* reason) { SetLastFileError(reason); }
-
-std::optional<FileIdentity> IdentityOf(HANDLE h) {
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (!GetFileInformationByHandle(h, &info)) return std::nullopt;
-  return FileIdentity{info.dwVolumeSerialNumber,
-                      (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
-}
 
 class Win32InputFile final : public InputFile {
  public:

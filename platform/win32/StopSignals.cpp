@@ -35,14 +35,12 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
   }
   int none = 0;
   if (stopSignal.compare_exchange_strong(none, signal)) {
-    if (event == CTRL_CLOSE_EVENT) {
-      // The system ends the process once this returns, or five seconds after
-      // the event: give the entries in flight that long to finish (the
-      // process usually exits before), then leave no temporary file behind.
-      Sleep(4000);
-      RemoveTemporaryFilesNow();
-    }
-    return TRUE;
+    if (event != CTRL_CLOSE_EVENT) return TRUE;
+    // The system ends the process when this returns, with an exit code of
+    // its own, and five seconds after the event whatever happens: give the
+    // entries in flight four of them (the run usually ends first, with its
+    // own exit), then end it here, as a second event would.
+    Sleep(4000);
   }
   RemoveTemporaryFilesNow();
   ExitProcess(static_cast<UINT>(128 + signal));

@@ -124,6 +124,16 @@ refused "$work/hostile/v.wav" "ファイルオープンエラー！
 v" "the archive as its own output"
 cmp -s "$work/hostile/v.wav" "$work/v.copy" || fail "the archive was replaced by its own output"
 [ "$(ls -A "$work/hostile")" = "v.wav" ] || fail "the archive as its own output left $(ls -A "$work/hostile")"
+# Links of the host that lead nowhere, in the output files' places, are
+# replaced themselves.
+mkdir -p "$work/links"
+ln -s missing.wav "$work/links/a001.wav"
+ln -s ひかり.wav "$work/links/ひかり.wav"
+wine "$win/cli/pcs2wav.exe" -q -o "$(winpath "$work/links")" "$(winpath "$work/in/VOICE.PCS")" ||
+  fail "pcs2wav.exe stopped at a link that leads nowhere"
+[ -z "$(find "$work/links" -type l)" ] || fail "a link that leads nowhere was left: $(ls -l "$work/links")"
+check_outputs "$work/linux" "$work/links" "pcs2wav.exe over links that lead nowhere"
+[ -z "$(ls -A "$work/links")" ] || fail "links that lead nowhere left $(ls -A "$work/links")"
 echo "wine: wav2pcs.exe"
 # Two voices replaced: one longer (--resize appends it), one shorter (padded),
 # into a Japanese folder; the result must be the Linux build's byte for byte.
