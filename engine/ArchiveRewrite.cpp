@@ -252,7 +252,7 @@ RewriteStatus WriteRewrite(const DirectoryMap& directory, const RewritePlan& pla
     const MappedEntry& entry = directory.Entries[block.Entry];
     if (block.Appended) {
       Patch record;
-      record.offset = entry.RecordOffset + 5 + entry.RawName.size();
+      record.offset = entry.RecordOffset + DirectoryRecord::kNameOffset + entry.RawName.size();
       PutU32(record.bytes,
              static_cast<std::uint32_t>(block.Position - directory.Header.BaseOffset));
       PutU32(record.bytes, static_cast<std::uint32_t>(SoundHeader::kSize + block.CodeBytes));
