@@ -29,8 +29,12 @@ std::string Wav2PcsUsage() {
          "      --version      show the version and exit\n"
          "\n"
          "Without --resize a shorter recording is padded with silence and a longer\n"
-         "one is refused. Ctrl-C stops and writes nothing.\n"
-         "Exit status: 0 written, 1 a failure, 2 a usage error, 130 stopped.\n";
+         "one is refused.\n"
+         "\n"
+         "Ctrl-C, SIGTERM or SIGHUP stops and writes nothing.\n"
+         "\n"
+         "Exit status: 0 written, 1 a failure, 2 a usage error, 128 + the\n"
+         "signal's number when stopped (130 for Ctrl-C).\n";
 }
 
 Wav2PcsParseResult ParseWav2PcsCommandLine(const std::vector<std::string>& args) {

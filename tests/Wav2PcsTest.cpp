@@ -159,6 +159,10 @@ TEST_F(Wav2Pcs, UsageAndInformation) {
     EXPECT_TRUE(r.out.starts_with(c.outStart)) << r.out;
     EXPECT_TRUE(r.err.starts_with(c.errStart)) << r.err;
   }
+  // A stop's status is that of its signal, as for pcs2wav.
+  EXPECT_NE(
+      Wav2pcs({"--help"}).out.find("128 + the\nsignal's number when stopped (130 for Ctrl-C)"),
+      std::string::npos);
 }
 
 // pcs2wav's output put back: the original codes are one path with no error
@@ -302,7 +306,8 @@ TEST_F(Wav2Pcs, KeepsEveryByteOutsideTheReplacedCodes) {
       if (appended) {
         // The record's DataOffset and DataSize, and the block at the end:
         // the entry's own header, then the new codes.
-        const std::size_t field = e.RecordOffset + 5 + e.RawName.size();
+        const std::size_t field =
+            e.RecordOffset + engine::DirectoryRecord::kNameOffset + e.RawName.size();
         const std::uint32_t offset =
             static_cast<std::uint32_t>(archive.size()) - DirectoryOf(base).Header.BaseOffset;
         const auto size = static_cast<std::uint32_t>(60 + (c.expected->size() + 1) / 2);
