@@ -129,16 +129,7 @@ double Snr(const Samples& x, const Samples& y) {
   return noise == 0 ? INFINITY : 10 * std::log10(signal / noise);
 }
 
-class Wav2Pcs : public testing::Test {
- protected:
-  std::string Put(const std::string& name, const Bytes& bytes) {
-    std::filesystem::create_directories(fixtures::PathFromUtf8(in / name).parent_path());
-    fixtures::WriteFile(in / name, bytes);
-    return in / name;
-  }
-  TempDir in;
-  TempDir out;
-};
+using Wav2Pcs = testing_support::InputAndOutputFolders;
 
 TEST_F(Wav2Pcs, UsageAndInformation) {
   struct Case {
