@@ -46,6 +46,8 @@ TEST_F(Cli, UsageErrorsAndInformation) {
        std::vector<Case>{{{}, 2, "", "pcs2wav: no archive given"},
                          {{"--bogus", "a.pcs"}, 2, "", "pcs2wav: unknown option '--bogus'"},
                          {{"a.pcs", "-o"}, 2, "", "pcs2wav: option '-o' needs a folder"},
+                         {{"-j0", "a.pcs"}, 2, "", "pcs2wav: invalid number of jobs '0'"},
+                         {{"a.pcs", "-e"}, 2, "", "pcs2wav: option '-e' needs a pattern"},
                          {{"--help"}, 0, "Usage: pcs2wav", ""},
                          {{"--version"}, 0, "pcs2wav 1.0.0\n", ""}}) {
     auto r = Pcs2wav(c.args);

@@ -143,6 +143,8 @@ TEST_F(Wav2Pcs, UsageAndInformation) {
            {{"b.pcs"}, 2, "", "wav2pcs: no output archive given (-o NEW.PCS)"},
            {{"-o", "n.pcs", "--effort", "99", "b.pcs"}, 2, "", "wav2pcs: invalid effort '99'"},
            {{"-o", "n.pcs", "--bogus", "b.pcs"}, 2, "", "wav2pcs: unknown option '--bogus'"},
+           {{"-o", "n.pcs", "--jobs=257", "b.pcs"}, 2, "", "wav2pcs: invalid number of jobs '257'"},
+           {{"b.pcs", "-o"}, 2, "", "wav2pcs: option '-o' needs a file"},
            {{"--help"}, 0, "Usage: wav2pcs -o NEW.PCS", ""},
            {{"--version"}, 0, "wav2pcs 1.0.0\n", ""}}) {
     auto r = Wav2pcs(c.args);
