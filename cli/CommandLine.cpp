@@ -1,5 +1,7 @@
 #include "cli/CommandLine.h"
 
+#include "cli/OptionValue.h"
+
 namespace cli {
 
 const char kUsage[] =
@@ -34,6 +36,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
   bool onlyOperands = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
+    std::string value;
     if (onlyOperands || arg == "-" || arg.empty() || arg[0] != '-') {
       options.archives.push_back(arg);
     } else if (arg == "--") {
@@ -48,39 +51,19 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
       options.action = Options::Action::List;
     } else if (arg == "-q" || arg == "--quiet") {
       options.quiet = true;
-    } else if (arg == "-o" || arg == "--output-dir") {
-      if (i + 1 == args.size()) return {std::nullopt, "option '" + arg + "' needs a folder"};
-      options.outputDir = args[++i];
-    } else if (arg == "-j" || arg == "--jobs" || arg.starts_with("--jobs=") ||
-               (arg.starts_with("-j") && arg.size() > 2)) {
-      std::string value;
-      if (arg == "-j" || arg == "--jobs") {
-        if (i + 1 == args.size()) return {std::nullopt, "option '" + arg + "' needs a number"};
-        value = args[++i];
-      } else {
-        value = arg.starts_with("--jobs=") ? arg.substr(7) : arg.substr(2);
-      }
-      const bool digits = !value.empty() && value.size() <= 4 &&
-                          value.find_first_not_of("0123456789") == std::string::npos;
-      const unsigned jobs = digits ? static_cast<unsigned>(std::stoul(value)) : 0;
-      if (jobs < 1 || jobs > 256) return {std::nullopt, "invalid number of jobs '" + value + "'"};
-      options.jobs = jobs;
-    } else if (arg == "-e" || arg == "--entry" || arg.starts_with("--entry=") ||
-               (arg.starts_with("-e") && arg.size() > 2)) {
-      std::string value;
-      if (arg == "-e" || arg == "--entry") {
-        if (i + 1 == args.size()) return {std::nullopt, "option '" + arg + "' needs a pattern"};
-        value = args[++i];
-      } else {
-        value = arg.starts_with("--entry=") ? arg.substr(8) : arg.substr(2);
-      }
+    } else if (auto folder = OptionValue(args, i, "-o", "--output-dir", value)) {
+      if (!*folder) return {std::nullopt, "option '" + arg + "' needs a folder"};
+      options.outputDir = value;
+    } else if (auto jobsGiven = OptionValue(args, i, "-j", "--jobs", value)) {
+      if (!*jobsGiven) return {std::nullopt, "option '" + arg + "' needs a number"};
+      const auto jobs = ParseJobs(value);
+      if (!jobs) return {std::nullopt, "invalid number of jobs '" + value + "'"};
+      options.jobs = *jobs;
+    } else if (auto pattern = OptionValue(args, i, "-e", "--entry", value)) {
+      if (!*pattern) return {std::nullopt, "option '" + arg + "' needs a pattern"};
       if (std::string error = options.entries.Add(value); !error.empty()) {
         return {std::nullopt, error};
       }
-    } else if (arg.starts_with("--output-dir=")) {
-      options.outputDir = arg.substr(13);
-    } else if (arg.starts_with("-o") && arg.size() > 2) {
-      options.outputDir = arg.substr(2);
     } else {
       return {std::nullopt, "unknown option '" + arg + "'"};
     }

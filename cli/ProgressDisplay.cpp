@@ -115,10 +115,16 @@ void ProgressDisplay::EntryDone() {
   Update();
 }
 
+void ProgressDisplay::PartWritten(std::uint64_t bytes) {
+  partBytes_ += bytes;
+  figures_.bytes += bytes;
+}
+
 void ProgressDisplay::FileWritten(std::uint64_t bytes) {
   ++files_;
   totalBytes_ += bytes;
-  figures_.bytes += bytes;
+  figures_.bytes += bytes - std::min(bytes, partBytes_);
+  partBytes_ = 0;
 }
 
 void ProgressDisplay::Hide() {

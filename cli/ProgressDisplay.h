@@ -36,6 +36,9 @@ class ProgressDisplay {
   void Begin(std::uint32_t total);
   void EntryStarted(std::string name);
   void EntryDone();
+  // Bytes of a file still being written, for the rate; FileWritten then
+  // counts the whole file.
+  void PartWritten(std::uint64_t bytes);
   void FileWritten(std::uint64_t bytes);
   // Takes the line off the screen (before a message, and at the end); the
   // next change draws it again.
@@ -60,6 +63,7 @@ class ProgressDisplay {
   ProgressFigures figures_;
   std::uint64_t files_ = 0;
   std::uint64_t totalBytes_ = 0;
+  std::uint64_t partBytes_ = 0;  // of the file being written, in figures_.bytes already
 };
 
 }  // namespace cli

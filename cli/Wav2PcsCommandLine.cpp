@@ -1,5 +1,6 @@
 #include "cli/Wav2PcsCommandLine.h"
 
+#include "cli/OptionValue.h"
 #include "engine/AdpcmEncoder.h"
 
 namespace cli {
@@ -29,8 +30,12 @@ std::string Wav2PcsUsage() {
          "      --version      show the version and exit\n"
          "\n"
          "Without --resize a shorter recording is padded with silence and a longer\n"
-         "one is refused. Ctrl-C stops and writes nothing.\n"
-         "Exit status: 0 written, 1 a failure, 2 a usage error, 130 stopped.\n";
+         "one is refused.\n"
+         "\n"
+         "Ctrl-C, SIGTERM or SIGHUP stops and writes nothing.\n"
+         "\n"
+         "Exit status: 0 written, 1 a failure, 2 a usage error, 128 + the\n"
+         "signal's number when stopped (130 for Ctrl-C).\n";
 }
 
 Wav2PcsParseResult ParseWav2PcsCommandLine(const std::vector<std::string>& args) {
@@ -40,24 +45,6 @@ Wav2PcsParseResult ParseWav2PcsCommandLine(const std::vector<std::string>& args)
   bool onlyOperands = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    // The value of an option given as "--name VALUE", "--name=VALUE" or "-xVALUE".
-    auto value = [&](const std::string& shortName, const std::string& longName,
-                     std::string& out) -> std::optional<bool> {
-      if (arg == longName || (!shortName.empty() && arg == shortName)) {
-        if (i + 1 == args.size()) return false;
-        out = args[++i];
-        return true;
-      }
-      if (arg.starts_with(longName + "=")) {
-        out = arg.substr(longName.size() + 1);
-        return true;
-      }
-      if (!shortName.empty() && arg.starts_with(shortName) && arg.size() > shortName.size()) {
-        out = arg.substr(shortName.size());
-        return true;
-      }
-      return std::nullopt;
-    };
     std::string text;
     if (onlyOperands || arg == "-" || arg.empty() || arg[0] != '-') {
       operands.push_back(arg);
@@ -75,11 +62,11 @@ Wav2PcsParseResult ParseWav2PcsCommandLine(const std::vector<std::string>& args)
       options.quiet = true;
     } else if (arg == "--resize") {
       options.resize = true;
-    } else if (auto given = value("-o", "--output", text)) {
+    } else if (auto given = OptionValue(args, i, "-o", "--output", text)) {
       if (!*given) return {std::nullopt, "option '" + arg + "' needs a file"};
       if (text.empty()) return {std::nullopt, "the output file may not be empty"};
       options.output = text;
-    } else if (auto effort = value("", "--effort", text)) {
+    } else if (auto effort = OptionValue(args, i, "", "--effort", text)) {
       if (!*effort) return {std::nullopt, "option '" + arg + "' needs a number"};
       const bool digits = !text.empty() && text.size() <= 2 &&
                           text.find_first_not_of("0123456789") == std::string::npos;
@@ -90,13 +77,11 @@ Wav2PcsParseResult ParseWav2PcsCommandLine(const std::vector<std::string>& args)
                                   std::to_string(engine::kMaxEncoderEffort) + ")"};
       }
       options.effort = n;
-    } else if (auto jobs = value("-j", "--jobs", text)) {
-      if (!*jobs) return {std::nullopt, "option '" + arg + "' needs a number"};
-      const bool digits = !text.empty() && text.size() <= 4 &&
-                          text.find_first_not_of("0123456789") == std::string::npos;
-      const unsigned n = digits ? static_cast<unsigned>(std::stoul(text)) : 0;
-      if (n < 1 || n > 256) return {std::nullopt, "invalid number of jobs '" + text + "'"};
-      options.jobs = n;
+    } else if (auto jobsGiven = OptionValue(args, i, "-j", "--jobs", text)) {
+      if (!*jobsGiven) return {std::nullopt, "option '" + arg + "' needs a number"};
+      const auto jobs = ParseJobs(text);
+      if (!jobs) return {std::nullopt, "invalid number of jobs '" + text + "'"};
+      options.jobs = *jobs;
     } else {
       return {std::nullopt, "unknown option '" + arg + "'"};
     }

@@ -1,16 +1,17 @@
 // wav2pcs: new voices into a copy of a voice archive.
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/ExitStatus.h"
+#include "cli/ProgressDisplay.h"
 #include "cli/TerminalHost.h"
 #include "cli/Wav2PcsCommandLine.h"
 #include "engine/ArchiveDirectory.h"
 #include "engine/ArchiveReader.h"
 #include "engine/ArchiveRewrite.h"
 #include "engine/DirectoryMap.h"
-#include "engine/EntrySelection.h"
 #include "engine/Messages.h"
 #include "engine/OutputName.h"
 #include "engine/ReplacementMatch.h"
@@ -21,6 +22,7 @@
 #include "platform/FolderListing.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
+#include "platform/StopSignals.h"
 
 namespace {
 
@@ -140,17 +142,41 @@ void ReportWave(engine::WaveStatus status, const std::string& path,
   }
 }
 
+// Each replacement's samples, read again when its block's encoding starts.
+engine::WaveStatus LoadSamples(const engine::Replacement& replacement,
+                               std::vector<std::int16_t>& samples) {
+  const auto input = platform::OpenInputFile(replacement.Source);
+  if (!input) return engine::WaveStatus::ReadError;
+  engine::WaveLayout layout;
+  const engine::WaveStatus status = engine::ReadWaveLayout(*input, layout);
+  if (status != engine::WaveStatus::Ok) return engine::WaveStatus::ReadError;
+  return engine::ReadWaveSamples(*input, layout, samples);
+}
+
 int Replace(const Wav2PcsOptions& options) {
   const bool showProgress =
       !options.quiet && !options.dryRun && platform::IsTerminal(platform::Stream::Err);
-  engine::EntrySelection everyEntry;
-  TerminalHost host("", showProgress, false, everyEntry);
+  std::optional<ProgressDisplay> progress;
+  if (showProgress) {
+    progress.emplace(
+        [](std::string_view text) { platform::WriteText(platform::Stream::Err, text); },
+        [] { return platform::TerminalColumns(platform::Stream::Err); });
+  }
+  auto hideProgress = [&] {
+    if (progress) progress->Hide();
+  };
   TerminalHost::InstallStopHandler();
+  auto stopRequested = [] { return platform::StopSignal() != 0; };
   auto stopped = [&] {
-    if (!host.StopRequested()) return false;
-    host.FinishProgress();
+    if (!stopRequested()) return false;
+    hideProgress();
     Err(std::string(engine::messages::kStopped) + "\n");
     return true;
+  };
+  auto fail = [&](const engine::Fault& fault) {
+    hideProgress();
+    ShowFault(fault);
+    return kExitFailure;
   };
 
   engine::ArchiveReader archive;
@@ -179,7 +205,8 @@ int Replace(const Wav2PcsOptions& options) {
   for (const std::string& problem : matched.Problems) Problem(problem);
   if (!matched.Problems.empty()) return kExitFailure;
 
-  // Every file checked before any is encoded.
+  // Every file checked before any is encoded; the samples are read later,
+  // each when its block is encoded.
   std::vector<engine::Replacement> replacements;
   bool ok = true;
   for (const engine::ReplacementMatch& match : matched.Matches) {
@@ -204,15 +231,7 @@ int Replace(const Wav2PcsOptions& options) {
       ok = false;
       continue;
     }
-    engine::Replacement replacement;
-    replacement.Entry = match.Entry;
-    replacement.Source = path;
-    status = engine::ReadWaveSamples(*input, layout, replacement.Samples);
-    if (status != engine::WaveStatus::Ok) {
-      ReportWave(status, path, layout);
-      return kExitFailure;
-    }
-    replacements.push_back(std::move(replacement));
+    replacements.push_back({match.Entry, path, layout.DataSize / 2});
   }
   if (!ok) return kExitFailure;
 
@@ -229,10 +248,10 @@ int Replace(const Wav2PcsOptions& options) {
 
   if (options.dryRun) {
     std::string out = "index\tname\tfile\tseconds\tblock\n";
-    for (std::size_t i = 0; i < plan.Blocks.size(); ++i) {
-      const engine::PlannedBlock& block = plan.Blocks[i];
+    for (const engine::PlannedBlock& block : plan.Blocks) {
       const engine::MappedEntry& entry = directory.Entries[block.Entry];
-      const std::uint64_t samples = replacements[i].Samples.size();
+      const engine::Replacement& replacement = replacements[block.Replacement];
+      const std::uint64_t samples = replacement.Samples;
       std::string how = block.Appended
                             ? "new at the end, was " +
                                   Seconds(engine::EntrySeconds(entry, entry.Samples())) + " s"
@@ -241,36 +260,12 @@ int Replace(const Wav2PcsOptions& options) {
                                   Seconds(engine::EntrySeconds(entry, entry.Samples())) + " s"
                             : "in place";
       out += std::to_string(entry.Index) + "\t" + engine::ReadableName(entry.RawName) + "\t" +
-             replacements[i].Source + "\t" + Seconds(engine::EntrySeconds(entry, samples)) + "\t" +
+             replacement.Source + "\t" + Seconds(engine::EntrySeconds(entry, samples)) + "\t" +
              how + "\n";
     }
     platform::WriteText(platform::Stream::Out, out);
     return kExitOk;
   }
-
-  host.SetProgressMax(static_cast<std::int32_t>(plan.Blocks.size()));
-  std::size_t shownDone = SIZE_MAX, shownCurrent = SIZE_MAX;
-  const unsigned jobs = options.jobs ? options.jobs : platform::AvailableProcessors();
-  const engine::EncodeOutcome encoded = engine::EncodeRewrite(
-      plan, replacements, options.effort, jobs, [&](std::size_t done, std::size_t current) {
-        if (done != shownDone || current != shownCurrent) {
-          shownDone = done;
-          shownCurrent = current;
-          host.SetProgressPosition(static_cast<std::int32_t>(done));
-          host.EntryStarted(directory.Entries[plan.Blocks[current].Entry].RawName);
-        }
-        return !host.StopRequested();
-      });
-  if (encoded == engine::EncodeOutcome::NoMemory) {
-    host.FinishProgress();
-    ShowFault({engine::FaultCode::NoMemory, {}, {}});
-    return kExitFailure;
-  }
-  if (encoded == engine::EncodeOutcome::Stopped || host.StopRequested()) {
-    stopped();
-    return TerminalHost::StoppedExitStatus();
-  }
-  host.SetProgressPosition(static_cast<std::int32_t>(plan.Blocks.size()));
 
   // The whole of -o is the user's own choice, so its folder is followed as
   // the system finds it; only the file itself is created in it.
@@ -282,34 +277,63 @@ int Replace(const Wav2PcsOptions& options) {
   const auto output =
       platform::CreateOutputFile(folder, name, platform::IdentifyFile(options.base));
   if (!output) {
-    host.FinishProgress();
-    ShowFault({engine::FaultCode::OpenError, options.output, platform::LastFileError()});
-    return kExitFailure;
+    return fail({engine::FaultCode::OpenError, options.output, platform::LastFileError()});
   }
-  switch (engine::WriteRewrite(directory, plan, *base, *output)) {
+
+  // One entry done of the progress line per block whose codes are chosen.
+  if (progress) progress->Begin(static_cast<std::uint32_t>(plan.Blocks.size()));
+  std::size_t shownDone = 0, shownCurrent = SIZE_MAX;
+  std::uint64_t shownBytes = 0;
+  const unsigned jobs = options.jobs ? options.jobs : platform::AvailableProcessors();
+  const engine::RewriteResult written = engine::WriteRewrite(
+      directory, plan, replacements, LoadSamples, options.effort, jobs, *base, *output,
+      [&](std::size_t done, std::size_t current, std::uint64_t bytes) {
+        if (progress) {
+          progress->PartWritten(bytes - shownBytes);
+          shownBytes = bytes;
+          for (; shownDone < done; ++shownDone) progress->EntryDone();
+          if (current != shownCurrent) {
+            shownCurrent = current;
+            progress->EntryStarted(
+                engine::ReadableName(directory.Entries[plan.Blocks[current].Entry].RawName));
+          }
+        }
+        return !stopRequested();
+      });
+  switch (written.Status) {
     case engine::RewriteStatus::Ok:
       break;
-    case engine::RewriteStatus::ReadError:
-      host.FinishProgress();
-      ShowFault({engine::FaultCode::ReadError, options.base, {}});
-      return kExitFailure;
-    case engine::RewriteStatus::WriteError:
-      host.FinishProgress();
-      ShowFault({engine::FaultCode::WriteError, options.output, {}});
-      return kExitFailure;
+    case engine::RewriteStatus::Stopped:
+      break;
     case engine::RewriteStatus::NoMemory:
-      host.FinishProgress();
-      ShowFault({engine::FaultCode::NoMemory, {}, {}});
+      return fail({engine::FaultCode::NoMemory, {}, {}});
+    case engine::RewriteStatus::ReadError:
+      return fail({engine::FaultCode::ReadError, options.base, {}});
+    case engine::RewriteStatus::WriteError:
+      return fail({engine::FaultCode::WriteError, options.output, {}});
+    case engine::RewriteStatus::SourceError: {
+      hideProgress();
+      const engine::Replacement& replacement = replacements[written.Replacement];
+      ReportWave(written.Wave, replacement.Source, {});
       return kExitFailure;
+    }
   }
-  if (stopped()) return TerminalHost::StoppedExitStatus();
-  if (!output->Commit()) {
-    host.FinishProgress();
-    ShowFault({engine::FaultCode::WriteError, options.output, {}});
-    return kExitFailure;
+  if (written.Status == engine::RewriteStatus::Stopped || stopped()) {
+    stopped();
+    return TerminalHost::StoppedExitStatus();
   }
-  host.FinishProgress();
-  if (showProgress) Err(std::string(engine::messages::kFinished) + "\n");
+  if (progress) {
+    progress->PartWritten(plan.NewSize - shownBytes);
+    for (; shownDone < plan.Blocks.size(); ++shownDone) progress->EntryDone();
+  }
+  if (!output->Commit()) return fail({engine::FaultCode::WriteError, options.output, {}});
+  if (progress) {
+    progress->FileWritten(plan.NewSize);
+    progress->Hide();
+    Err(SummaryLine(progress->FilesWritten(), progress->BytesWritten(),
+                    progress->SecondsSinceStart()) +
+        "\n" + engine::messages::kFinished + "\n");
+  }
   return kExitOk;
 }
 

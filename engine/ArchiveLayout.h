@@ -35,6 +35,7 @@ std::optional<ArchiveHeader> ParseArchiveHeader(std::span<const std::uint8_t> by
 
 struct DirectoryRecord {
   static constexpr std::size_t kFixedSize = 13;     // everything but the name
+  static constexpr std::size_t kNameOffset = 5;     // where the name begins
   static constexpr std::size_t kNameCapacity = 32;  // the longest name a record may hold
   static constexpr std::size_t kMaxSize = kFixedSize + 255;
 

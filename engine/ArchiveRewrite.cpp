@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <stdexcept>
 #include <system_error>
 #include <thread>
 
@@ -107,7 +108,8 @@ std::vector<std::string> PlanRewrite(const DirectoryMap& directory, std::uint64_
     const MappedEntry& entry = directory.Entries[replacement.Entry];
     PlannedBlock block;
     block.Entry = replacement.Entry;
-    const std::uint64_t samples = replacement.Samples.size();
+    block.Replacement = static_cast<std::size_t>(&replacement - replacements.data());
+    const std::uint64_t samples = replacement.Samples;
     const std::uint64_t codeBytes = (samples + 1) / 2;
 
     // In place only where the codes are this entry's alone.
@@ -161,146 +163,266 @@ std::vector<std::string> PlanRewrite(const DirectoryMap& directory, std::uint64_
   return problems;
 }
 
+bool BlockFitsInMemory(std::uint64_t codeBytes) {
+  // The samples are the larger: two for each code byte.
+  return codeBytes <= std::vector<std::int16_t>().max_size() / 2;
+}
+
 namespace {
 
-// One block's codes; `keepGoing` is asked now and then while it runs.
-EncodeOutcome EncodeBlock(PlannedBlock& block, const Replacement& replacement, int effort,
-                          const std::function<bool(std::size_t)>& keepGoing) {
-  // Both buffers must be addressable: a 32-bit system cannot hold every entry.
-  if (block.CodeBytes > SIZE_MAX / 4) return EncodeOutcome::NoMemory;
+// One block's codes: its samples read, padded with silence after a shorter
+// recording, encoded and freed. `keepGoing` is asked now and then.
+RewriteResult EncodeBlock(const PlannedBlock& block, const Replacement& replacement,
+                          const SampleLoader& load, int effort,
+                          const std::function<bool(std::size_t)>& keepGoing,
+                          std::vector<std::uint8_t>& codes) {
+  if (!BlockFitsInMemory(block.CodeBytes)) return {RewriteStatus::NoMemory};
   const auto codeBytes = static_cast<std::size_t>(block.CodeBytes);
-  std::vector<std::int16_t> padded;
-  std::span<const std::int16_t> samples = replacement.Samples;
   try {
-    // Silence after a shorter recording.
-    if (!block.Appended && samples.size() < 2 * codeBytes) {
-      padded.assign(samples.begin(), samples.end());
-      padded.resize(2 * codeBytes, 0);
-      samples = padded;
+    std::vector<std::int16_t> samples;
+    // Room for the padding too, so that it never moves the samples.
+    samples.reserve(2 * codeBytes);
+    codes.assign(codeBytes, 0);
+    if (const WaveStatus status = load(replacement, samples); status != WaveStatus::Ok) {
+      return {RewriteStatus::SourceError, block.Replacement, status};
     }
-    block.Codes.assign(codeBytes, 0);
+    // A file that changed since its layout was read.
+    if (samples.size() != replacement.Samples || samples.size() > 2 * codeBytes) {
+      return {RewriteStatus::SourceError, block.Replacement, WaveStatus::ReadError};
+    }
+    if (!block.Appended) samples.resize(2 * codeBytes, 0);
+    return {EncodeAdpcm(samples, codes, effort, keepGoing) ? RewriteStatus::Ok
+                                                           : RewriteStatus::Stopped};
   } catch (const std::bad_alloc&) {
-    return EncodeOutcome::NoMemory;
+    return {RewriteStatus::NoMemory};
+  } catch (const std::length_error&) {
+    return {RewriteStatus::NoMemory};
   }
-  return EncodeAdpcm(samples, block.Codes, effort, keepGoing) ? EncodeOutcome::Done
-                                                              : EncodeOutcome::Stopped;
 }
+
+// The blocks' codes, chosen by worker threads in the order of the file and
+// taken by the writer in that order. A worker starts a block only while
+// fewer than `window` blocks are encoded or waiting to be written.
+class EncodingPipeline {
+ public:
+  EncodingPipeline(const RewritePlan& plan, const std::vector<Replacement>& replacements,
+                   const SampleLoader& load, int effort, std::vector<std::size_t> order,
+                   unsigned jobs)
+      : plan_(plan),
+        replacements_(replacements),
+        load_(load),
+        effort_(effort),
+        order_(std::move(order)),
+        slots_(order_.size()),
+        window_(std::max(1u, jobs)) {
+    if (jobs <= 1 || order_.size() <= 1) return;
+    try {
+      for (unsigned j = 0; j < std::min<std::size_t>(jobs, order_.size()); ++j) {
+        workers_.emplace_back([this] { Work(); });
+      }
+    } catch (const std::system_error&) {
+      // Fewer threads, or none: the writer encodes what no worker takes.
+    }
+  }
+  ~EncodingPipeline() {
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    changed_.notify_all();
+    for (std::thread& worker : workers_) worker.join();
+  }
+  EncodingPipeline(const EncodingPipeline&) = delete;
+  EncodingPipeline& operator=(const EncodingPipeline&) = delete;
+
+  // Waits for the k-th block in file order; its result, and its codes in
+  // `codes`. After anything but Ok the pipeline is done.
+  RewriteResult Take(std::size_t k, std::vector<std::uint8_t>& codes,
+                     const RewriteProgress& progress, std::uint64_t bytesWritten) {
+    const std::size_t index = order_[k];
+    if (workers_.empty()) {
+      // No worker: this thread encodes each block itself.
+      if (progress && !progress(done_, index, bytesWritten)) return {RewriteStatus::Stopped};
+      std::function<bool(std::size_t)> keepGoing;
+      if (progress) keepGoing = [&](std::size_t) { return progress(done_, index, bytesWritten); };
+      const RewriteResult result =
+          EncodeBlock(plan_.Blocks[index], ReplacementOf(index), load_, effort_, keepGoing, codes);
+      if (result.Status == RewriteStatus::Ok) ++done_;
+      return result;
+    }
+    std::unique_lock lock(mutex_);
+    while (slots_[index].state != State::Finished && !stop_) {
+      changed_.wait_for(lock, std::chrono::milliseconds(50));
+      if (!progress) continue;
+      const std::size_t done = done_, started = started_;
+      lock.unlock();
+      const bool keepGoing = progress(done, started, bytesWritten);
+      lock.lock();
+      if (!keepGoing) stop_ = true;
+    }
+    RewriteResult result = slots_[index].result;
+    if (slots_[index].state != State::Finished || result.Status == RewriteStatus::Stopped) {
+      // Stopped by the user, or by another block's failure.
+      result =
+          failure_.Status != RewriteStatus::Ok ? failure_ : RewriteResult{RewriteStatus::Stopped};
+    }
+    codes.swap(slots_[index].codes);
+    slots_[index].codes = {};
+    ++written_;
+    lock.unlock();
+    changed_.notify_all();
+    return result;
+  }
+
+ private:
+  enum class State { Waiting, Running, Finished };
+  struct Slot {
+    State state = State::Waiting;
+    RewriteResult result;
+    std::vector<std::uint8_t> codes;
+  };
+
+  const Replacement& ReplacementOf(std::size_t block) const {
+    return replacements_[plan_.Blocks[block].Replacement];
+  }
+
+  void Work() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      changed_.wait(lock,
+                    [&] { return stop_ || next_ >= order_.size() || next_ < written_ + window_; });
+      if (stop_ || next_ >= order_.size()) return;
+      const std::size_t index = order_[next_++];
+      slots_[index].state = State::Running;
+      started_ = index;
+      lock.unlock();
+      changed_.notify_all();
+      std::vector<std::uint8_t> codes;
+      const RewriteResult result = EncodeBlock(
+          plan_.Blocks[index], ReplacementOf(index), load_, effort_,
+          [&](std::size_t) { return !stop_.load(); }, codes);
+      lock.lock();
+      slots_[index].result = result;
+      slots_[index].codes = std::move(codes);
+      slots_[index].state = State::Finished;
+      if (result.Status == RewriteStatus::Ok) {
+        ++done_;
+      } else if (result.Status != RewriteStatus::Stopped) {
+        // The other blocks stop; the writer reports this one.
+        if (failure_.Status == RewriteStatus::Ok) failure_ = result;
+        stop_ = true;
+      }
+      changed_.notify_all();
+    }
+  }
+
+  const RewritePlan& plan_;
+  const std::vector<Replacement>& replacements_;
+  const SampleLoader& load_;
+  const int effort_;
+  const std::vector<std::size_t> order_;
+  std::vector<Slot> slots_;
+  const std::size_t window_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::size_t next_ = 0;           // the next block in file order to start
+  std::size_t written_ = 0;        // blocks taken by the writer
+  std::size_t done_ = 0;           // blocks whose codes are chosen
+  std::size_t started_ = 0;        // the block most recently started
+  std::atomic<bool> stop_{false};  // set under the lock; the encoders read it without
+  RewriteResult failure_;
+  std::vector<std::thread> workers_;
+};
 
 }  // namespace
 
-EncodeOutcome EncodeRewrite(RewritePlan& plan, const std::vector<Replacement>& replacements,
-                            int effort, unsigned jobs, const RewriteProgress& progress) {
-  auto replacementOf = [&](const PlannedBlock& block) -> const Replacement& {
-    return *std::find_if(replacements.begin(), replacements.end(),
-                         [&](const Replacement& r) { return r.Entry == block.Entry; });
-  };
-  const std::size_t count = plan.Blocks.size();
-  if (jobs <= 1 || count <= 1) {
-    for (std::size_t i = 0; i < count; ++i) {
-      if (progress && !progress(i, i)) return EncodeOutcome::Stopped;
-      std::function<bool(std::size_t)> keepGoing;
-      if (progress) keepGoing = [&](std::size_t) { return progress(i, i); };
-      const EncodeOutcome outcome =
-          EncodeBlock(plan.Blocks[i], replacementOf(plan.Blocks[i]), effort, keepGoing);
-      if (outcome != EncodeOutcome::Done) return outcome;
-    }
-    return EncodeOutcome::Done;
-  }
-
-  // Workers take the blocks in order; only the calling thread reports.
-  std::atomic<std::size_t> next{0}, done{0}, started{0};
-  std::atomic<bool> stop{false}, noMemory{false};
-  std::mutex mutex;
-  std::condition_variable changed;
-  auto work = [&] {
-    for (std::size_t i; !stop && (i = next++) < count;) {
-      started = i;
-      const EncodeOutcome outcome = EncodeBlock(plan.Blocks[i], replacementOf(plan.Blocks[i]),
-                                                effort, [&](std::size_t) { return !stop.load(); });
-      if (outcome == EncodeOutcome::NoMemory) noMemory = stop = true;
-      {
-        std::lock_guard lock(mutex);
-        if (outcome == EncodeOutcome::Done) ++done;
-      }
-      changed.notify_one();
-    }
-  };
-  std::vector<std::thread> workers;
-  try {
-    for (unsigned j = 0; j < std::min<std::size_t>(jobs, count); ++j) workers.emplace_back(work);
-  } catch (const std::system_error&) {
-    if (workers.empty()) return EncodeRewrite(plan, replacements, effort, 1, progress);
-  }
-  {
-    std::unique_lock lock(mutex);
-    while (done < count && !stop) {
-      changed.wait_for(lock, std::chrono::milliseconds(50));
-      lock.unlock();
-      if (progress && !progress(done, started)) stop = true;
-      lock.lock();
-    }
-  }
-  for (std::thread& worker : workers) worker.join();
-  if (noMemory) return EncodeOutcome::NoMemory;
-  return done == count ? EncodeOutcome::Done : EncodeOutcome::Stopped;
-}
-
-RewriteStatus WriteRewrite(const DirectoryMap& directory, const RewritePlan& plan,
-                           platform::InputFile& base, platform::OutputFile& out) {
-  std::vector<Patch> patches;
+RewriteResult WriteRewrite(const DirectoryMap& directory, const RewritePlan& plan,
+                           const std::vector<Replacement>& replacements, const SampleLoader& load,
+                           int effort, unsigned jobs, platform::InputFile& base,
+                           platform::OutputFile& out, const RewriteProgress& progress) {
+  // The records of the appended blocks, in file order.
+  std::vector<Patch> records;
   for (const PlannedBlock& block : plan.Blocks) {
+    if (!block.Appended) continue;
     const MappedEntry& entry = directory.Entries[block.Entry];
-    if (block.Appended) {
-      Patch record;
-      record.offset = entry.RecordOffset + 5 + entry.RawName.size();
-      PutU32(record.bytes,
-             static_cast<std::uint32_t>(block.Position - directory.Header.BaseOffset));
-      PutU32(record.bytes, static_cast<std::uint32_t>(SoundHeader::kSize + block.CodeBytes));
-      patches.push_back(std::move(record));
-    } else {
-      patches.push_back({block.Position + SoundHeader::kSize, block.Codes});
-    }
+    Patch record;
+    record.offset = entry.RecordOffset + DirectoryRecord::kNameOffset + entry.RawName.size();
+    PutU32(record.bytes, static_cast<std::uint32_t>(block.Position - directory.Header.BaseOffset));
+    PutU32(record.bytes, static_cast<std::uint32_t>(SoundHeader::kSize + block.CodeBytes));
+    records.push_back(std::move(record));
   }
-  std::sort(patches.begin(), patches.end(),
+  std::sort(records.begin(), records.end(),
             [](const Patch& a, const Patch& b) { return a.offset < b.offset; });
 
   constexpr std::size_t kChunk = 1 << 20;
   std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[kChunk]);
-  if (!buffer) return RewriteStatus::NoMemory;
-  std::size_t first = 0;  // the first patch that may still reach this chunk
-  for (std::uint64_t at = 0; at < plan.BaseSize;) {
-    const auto length =
-        static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, plan.BaseSize - at));
-    if (!base.ReadAt(at, buffer.get(), length)) return RewriteStatus::ReadError;
-    while (first < patches.size() && patches[first].offset + patches[first].bytes.size() <= at) {
-      ++first;
-    }
-    for (std::size_t p = first; p < patches.size() && patches[p].offset < at + length; ++p) {
-      const Patch& patch = patches[p];
-      const std::uint64_t from = std::max(at, patch.offset);
-      const std::uint64_t to =
-          std::min<std::uint64_t>(at + length, patch.offset + patch.bytes.size());
-      if (from < to) {
-        std::copy(patch.bytes.begin() + static_cast<std::ptrdiff_t>(from - patch.offset),
-                  patch.bytes.begin() + static_cast<std::ptrdiff_t>(to - patch.offset),
-                  buffer.get() + (from - at));
+  if (!buffer) return {RewriteStatus::NoMemory};
+  // The base's bytes from `copied` up to `to`, with the records patched.
+  std::uint64_t copied = 0, written = 0;
+  std::size_t first = 0;  // the first record that may still reach the next chunk
+  auto copyBaseTo = [&](std::uint64_t to) -> RewriteStatus {
+    while (copied < to) {
+      const std::uint64_t at = copied;
+      const auto length = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, to - at));
+      if (!base.ReadAt(at, buffer.get(), length)) return RewriteStatus::ReadError;
+      while (first < records.size() && records[first].offset + records[first].bytes.size() <= at) {
+        ++first;
       }
+      for (std::size_t p = first; p < records.size() && records[p].offset < at + length; ++p) {
+        const Patch& patch = records[p];
+        const std::uint64_t from = std::max(at, patch.offset);
+        const std::uint64_t end =
+            std::min<std::uint64_t>(at + length, patch.offset + patch.bytes.size());
+        if (from < end) {
+          std::copy(patch.bytes.begin() + static_cast<std::ptrdiff_t>(from - patch.offset),
+                    patch.bytes.begin() + static_cast<std::ptrdiff_t>(end - patch.offset),
+                    buffer.get() + (from - at));
+        }
+      }
+      if (!out.Write(buffer.get(), length)) return RewriteStatus::WriteError;
+      copied += length;
+      written += length;
     }
-    if (!out.Write(buffer.get(), length)) return RewriteStatus::WriteError;
-    at += length;
+    return RewriteStatus::Ok;
+  };
+
+  // The blocks in file order: those in place by position, then the appended
+  // ones, which the plan already lays out one after the other.
+  std::vector<std::size_t> order(plan.Blocks.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return plan.Blocks[a].Position < plan.Blocks[b].Position;
+  });
+  EncodingPipeline pipeline(plan, replacements, load, effort, order, jobs);
+  std::vector<std::uint8_t> codes;
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    const PlannedBlock& block = plan.Blocks[order[k]];
+    const RewriteResult result = pipeline.Take(k, codes, progress, written);
+    if (result.Status != RewriteStatus::Ok) return result;
+    if (block.Appended) {
+      if (const RewriteStatus status = copyBaseTo(plan.BaseSize); status != RewriteStatus::Ok) {
+        return {status};
+      }
+      std::array<std::uint8_t, SoundHeader::kSize> head{};
+      if (!base.ReadAt(directory.Entries[block.Entry].Block, head.data(), head.size())) {
+        return {RewriteStatus::ReadError};
+      }
+      if (!out.Write(head.data(), head.size())) return {RewriteStatus::WriteError};
+      written += head.size();
+    } else {
+      if (const RewriteStatus status = copyBaseTo(block.Position + SoundHeader::kSize);
+          status != RewriteStatus::Ok) {
+        return {status};
+      }
+      copied += codes.size();  // the base's own codes, replaced
+    }
+    if (!codes.empty() && !out.Write(codes.data(), codes.size())) {
+      return {RewriteStatus::WriteError};
+    }
+    written += codes.size();
+    codes = {};
   }
-  for (const PlannedBlock& block : plan.Blocks) {
-    if (!block.Appended) continue;
-    std::array<std::uint8_t, SoundHeader::kSize> head{};
-    if (!base.ReadAt(directory.Entries[block.Entry].Block, head.data(), head.size())) {
-      return RewriteStatus::ReadError;
-    }
-    if (!out.Write(head.data(), head.size()) ||
-        (!block.Codes.empty() && !out.Write(block.Codes.data(), block.Codes.size()))) {
-      return RewriteStatus::WriteError;
-    }
-  }
-  return RewriteStatus::Ok;
+  return {copyBaseTo(plan.BaseSize)};
 }
 
 }  // namespace engine

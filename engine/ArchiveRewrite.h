@@ -30,17 +30,17 @@ std::optional<std::string> CheckReplacementFormat(const WaveFormat& format,
                                                   const std::string& path);
 
 struct Replacement {
-  std::size_t Entry = 0;              // into directory.Entries
-  std::string Source;                 // the file's path, for messages
-  std::vector<std::int16_t> Samples;  // interleaved, in the entry's format
+  std::size_t Entry = 0;      // into directory.Entries
+  std::string Source;         // the file's path, for messages
+  std::uint64_t Samples = 0;  // interleaved, in the entry's format, as its layout gives
 };
 
 struct PlannedBlock {
   std::size_t Entry = 0;
+  std::size_t Replacement = 0;  // into the replacements planned
   std::uint64_t CodeBytes = 0;  // the codes it gets
   bool Appended = false;        // a new block at the end of the file
   std::uint64_t Position = 0;   // of the block's 60-byte header in the new file
-  std::vector<std::uint8_t> Codes;
 };
 
 struct RewritePlan {
@@ -56,22 +56,41 @@ std::vector<std::string> PlanRewrite(const DirectoryMap& directory, std::uint64_
                                      const std::vector<Replacement>& replacements, bool allowResize,
                                      RewritePlan& plan);
 
-// Chooses the codes of every planned block, `jobs` blocks at a time; the
-// codes are the same for any number of jobs. `progress` is called on the
-// calling thread as each block starts and now and then while one runs, with
-// the blocks finished and the block most recently started; it stops the work
-// by returning false.
-using RewriteProgress = std::function<bool(std::size_t blocksDone, std::size_t current)>;
-enum class EncodeOutcome { Done, Stopped, NoMemory };
-EncodeOutcome EncodeRewrite(RewritePlan& plan, const std::vector<Replacement>& replacements,
-                            int effort, unsigned jobs, const RewriteProgress& progress = {});
+// Whether a block of `codeBytes` codes can have its samples and codes in
+// this system's vectors at all: on a 32-bit system a vector of 16-bit
+// samples holds less than the address space.
+bool BlockFitsInMemory(std::uint64_t codeBytes);
 
-enum class RewriteStatus { Ok, ReadError, WriteError, NoMemory };
+// Reads a replacement's samples into `samples`, which is empty with room for
+// the block's; called on the encoding threads, several at once.
+using SampleLoader =
+    std::function<WaveStatus(const Replacement& replacement, std::vector<std::int16_t>& samples)>;
 
-// Writes the new archive: the base with the plan's codes and records, then
-// the appended blocks.
-RewriteStatus WriteRewrite(const DirectoryMap& directory, const RewritePlan& plan,
-                           platform::InputFile& base, platform::OutputFile& out);
+// Called on the calling thread as each block starts and now and then while
+// the blocks are encoded, with the blocks whose codes are chosen, the block
+// (into plan.Blocks) most recently started and the bytes of the new archive
+// written so far; it stops the work by returning false.
+using RewriteProgress =
+    std::function<bool(std::size_t blocksDone, std::size_t current, std::uint64_t bytesWritten)>;
+
+enum class RewriteStatus { Ok, Stopped, NoMemory, ReadError, WriteError, SourceError };
+
+struct RewriteResult {
+  RewriteStatus Status = RewriteStatus::Ok;
+  std::size_t Replacement = 0;       // SourceError: the replacement whose samples failed
+  WaveStatus Wave = WaveStatus::Ok;  // SourceError: why
+};
+
+// Writes the new archive: the base with the plan's records, each block's
+// codes chosen `jobs` blocks at a time, then the appended blocks. The blocks
+// are taken in the order of the file, and only a few at a time hold their
+// samples and codes: each block's samples are read when its encoding starts
+// and freed when it ends, its codes when they are written. The codes are the
+// same for any number of jobs.
+RewriteResult WriteRewrite(const DirectoryMap& directory, const RewritePlan& plan,
+                           const std::vector<Replacement>& replacements, const SampleLoader& load,
+                           int effort, unsigned jobs, platform::InputFile& base,
+                           platform::OutputFile& out, const RewriteProgress& progress = {});
 
 // The seconds that `samples` interleaved samples last in the entry's format.
 double EntrySeconds(const MappedEntry& entry, std::uint64_t samples);

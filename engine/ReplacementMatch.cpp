@@ -54,9 +54,8 @@ MatchResult MatchReplacements(const DirectoryMap& directory,
     const ReplacementFile& file = files[f];
     std::optional<std::size_t> entry;
     if (file.Index) {
-      const auto found =
-          std::find_if(directory.Entries.begin(), directory.Entries.end(),
-                       [&](const MappedEntry& e) { return e.Index == *file.Index; });
+      const auto found = std::find_if(directory.Entries.begin(), directory.Entries.end(),
+                                      [&](const MappedEntry& e) { return e.Index == *file.Index; });
       if (found == directory.Entries.end()) {
         result.Problems.push_back(Quoted(file.Path) + ": the archive has no entry " +
                                   std::to_string(*file.Index) + " (it holds " +

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 #include <new>
+#include <stdexcept>
 
 #include "engine/ByteReader.h"
 #include "platform/Files.h"
@@ -105,22 +106,30 @@ WaveStatus ReadWaveLayout(platform::InputFile& file, WaveLayout& layout) {
 WaveStatus ReadWaveSamples(platform::InputFile& file, const WaveLayout& layout,
                            std::vector<std::int16_t>& samples) {
   // ReadWaveLayout checked the data chunk against the file.
-  std::unique_ptr<std::uint8_t[]> bytes(
-      new (std::nothrow) std::uint8_t[std::max<std::uint32_t>(layout.DataSize, 1)]);
-  if (!bytes) return WaveStatus::NoMemory;
-  if (layout.DataSize > 0 && !file.ReadAt(layout.DataOffset, bytes.get(), layout.DataSize)) {
-    return WaveStatus::ReadError;
-  }
+  const std::size_t count = layout.DataSize / 2;
+  if (count > samples.max_size()) return WaveStatus::NoMemory;
   try {
-    samples.resize(layout.DataSize / 2);
+    samples.resize(count);
   } catch (const std::bad_alloc&) {
     return WaveStatus::NoMemory;
+  } catch (const std::length_error&) {
+    return WaveStatus::NoMemory;
   }
-  ByteReader in(std::span<const std::uint8_t>(bytes.get(), layout.DataSize));
-  for (std::int16_t& sample : samples) {
-    std::uint16_t value = 0;
-    in.ReadU16(value);
-    sample = static_cast<std::int16_t>(value);
+  // Read a piece at a time straight into the samples, so that the file's
+  // bytes are never held beside them.
+  std::array<std::uint8_t, 64 * 1024> bytes{};
+  for (std::size_t done = 0; done < count;) {
+    const std::size_t n = std::min(count - done, bytes.size() / 2);
+    if (!file.ReadAt(layout.DataOffset + 2 * std::uint64_t{done}, bytes.data(), 2 * n)) {
+      return WaveStatus::ReadError;
+    }
+    ByteReader in(std::span<const std::uint8_t>(bytes.data(), 2 * n));
+    for (std::size_t i = 0; i < n; ++i) {
+      std::uint16_t value = 0;
+      in.ReadU16(value);
+      samples[done + i] = static_cast<std::int16_t>(value);
+    }
+    done += n;
   }
   return WaveStatus::Ok;
 }

@@ -44,7 +44,7 @@ TEST(ArchiveRewrite, PlacesNewBlocksAtTheEndWithinThe32BitLimits) {
     std::vector<engine::Replacement> replacements;
     for (std::size_t i = 0; i < c.samples.size(); ++i) {
       directory.Entries.push_back(Sound(static_cast<std::uint32_t>(i), 100 + 100 * i, 50));
-      replacements.push_back({i, "r.wav", std::vector<std::int16_t>(c.samples[i])});
+      replacements.push_back({i, "r.wav", c.samples[i]});
     }
     engine::RewritePlan plan;
     const auto problems = engine::PlanRewrite(directory, c.baseSize, replacements, true, plan);
@@ -62,6 +62,21 @@ TEST(ArchiveRewrite, PlacesNewBlocksAtTheEndWithinThe32BitLimits) {
       EXPECT_EQ(plan.Blocks[i].Position, c.positions[i]);
       EXPECT_EQ(plan.Blocks[i].CodeBytes, (c.samples[i] + 1) / 2);
     }
+  }
+}
+
+// What a block needs in memory is checked against what a vector can hold,
+// not only against the address space: on a 32-bit system a vector of 16-bit
+// samples holds at most about 2^30 of them, so a block of 512 MiB of codes
+// or more cannot be encoded there and must be refused as too large.
+TEST(ArchiveRewrite, KnowsWhichBlocksFitInMemory) {
+  const std::uint64_t most = std::vector<std::int16_t>().max_size() / 2;
+  EXPECT_TRUE(engine::BlockFitsInMemory(0));
+  EXPECT_TRUE(engine::BlockFitsInMemory(1u << 20));
+  EXPECT_TRUE(engine::BlockFitsInMemory(most));
+  EXPECT_FALSE(engine::BlockFitsInMemory(most + 1));
+  if constexpr (sizeof(std::size_t) == 4) {
+    EXPECT_FALSE(engine::BlockFitsInMemory(std::uint64_t{3} << 28)) << "768 MiB of codes";
   }
 }
 

@@ -33,15 +33,7 @@ Bytes WaveOf(const Bytes& codes, const fixtures::SoundFormat& format = {}) {
   return ExpectedWave(samples, format);
 }
 
-class Cli : public testing::Test {
- protected:
-  std::string Archive(const std::string& name, const Bytes& bytes) {
-    fixtures::WriteFile(in / name, bytes);
-    return in / name;
-  }
-  TempDir in;
-  TempDir out;
-};
+using Cli = testing_support::InputAndOutputFolders;
 
 TEST_F(Cli, UsageErrorsAndInformation) {
   struct Case {
@@ -54,6 +46,8 @@ TEST_F(Cli, UsageErrorsAndInformation) {
        std::vector<Case>{{{}, 2, "", "pcs2wav: no archive given"},
                          {{"--bogus", "a.pcs"}, 2, "", "pcs2wav: unknown option '--bogus'"},
                          {{"a.pcs", "-o"}, 2, "", "pcs2wav: option '-o' needs a folder"},
+                         {{"-j0", "a.pcs"}, 2, "", "pcs2wav: invalid number of jobs '0'"},
+                         {{"a.pcs", "-e"}, 2, "", "pcs2wav: option '-e' needs a pattern"},
                          {{"--help"}, 0, "Usage: pcs2wav", ""},
                          {{"--version"}, 0, "pcs2wav 1.0.0\n", ""}}) {
     auto r = Pcs2wav(c.args);
@@ -67,11 +61,11 @@ TEST_F(Cli, ConvertsJapaneseNamesByteExactIntoANewFolder) {
   const Bytes a = fixtures::SpeechLikeCodes(2000, 1), b = fixtures::SpeechLikeCodes(3, 2);
   const fixtures::SoundFormat stereo{2, 11025, 44100, 4, 16};
   const std::string archive =
-      Archive("音声.PCS", ArchiveBuilder()
-                              .Add("\x90\xba_01.snd", SoundEntryBlock(a))
-                              .Add("text", Bytes{'t', 'x', 't'})
-                              .Add("\x87\x40\x81\x60", SoundEntryBlock(b, stereo))
-                              .Build());
+      Put("音声.PCS", ArchiveBuilder()
+                          .Add("\x90\xba_01.snd", SoundEntryBlock(a))
+                          .Add("text", Bytes{'t', 'x', 't'})
+                          .Add("\x87\x40\x81\x60", SoundEntryBlock(b, stereo))
+                          .Build());
   const std::string target = out / "新しい/フォルダ";
   auto r = Pcs2wav({"-o", target, archive});
   EXPECT_EQ(r.exitCode, 0) << r.err;
@@ -85,10 +79,10 @@ TEST_F(Cli, ConvertsJapaneseNamesByteExactIntoANewFolder) {
 }
 
 TEST_F(Cli, ListsTheDirectoryAndWritesNothing) {
-  const std::string archive = Archive("v.pcs", ArchiveBuilder()
-                                                   .Add("a001", SoundEntryBlock(Bytes(11025)))
-                                                   .Add("\x95\x5c", Bytes{1, 2, 3})
-                                                   .Build());
+  const std::string archive = Put("v.pcs", ArchiveBuilder()
+                                               .Add("a001", SoundEntryBlock(Bytes(11025)))
+                                               .Add("\x95\x5c", Bytes{1, 2, 3})
+                                               .Build());
   auto r = Pcs2wav({"-l", "-o", out.path().string(), archive});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out,
@@ -99,10 +93,10 @@ TEST_F(Cli, ListsTheDirectoryAndWritesNothing) {
 }
 
 TEST_F(Cli, ReportsFailuresAndGoesOnWithTheNextArchive) {
-  const std::string bad = Archive("bad.pcs", Bytes{'R', 'I', 'F', 'F', 0, 0, 0, 0});
+  const std::string bad = Put("bad.pcs", Bytes{'R', 'I', 'F', 'F', 0, 0, 0, 0});
   const std::string missing = in / "missing.pcs";
   const std::string good =
-      Archive("good.pcs", ArchiveBuilder().Add("ok", SoundEntryBlock({7})).Build());
+      Put("good.pcs", ArchiveBuilder().Add("ok", SoundEntryBlock({7})).Build());
   auto r = Pcs2wav({"-o", out.path().string(), bad, missing, good});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.err, "このファイルは変換できません！\n" + bad + "\nファイルオープンエラー！\n" +
@@ -111,7 +105,7 @@ TEST_F(Cli, ReportsFailuresAndGoesOnWithTheNextArchive) {
 
   // A name that would leave the folder ends the run at once.
   const std::string hostile =
-      Archive("h.pcs", ArchiveBuilder().Add("..\\x.snd", SoundEntryBlock({7})).Build());
+      Put("h.pcs", ArchiveBuilder().Add("..\\x.snd", SoundEntryBlock({7})).Build());
   r = Pcs2wav({"-o", out.path().string(), hostile, good});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.err, hostile + ": ファイルオープンエラー！\n..\\x.snd\n");
@@ -126,9 +120,9 @@ TEST_F(Cli, ReportsFailuresAndGoesOnWithTheNextArchive) {
 #endif
 
 TEST_F(Cli, TheOutputFolderAppearsOnlyForAVoiceArchive) {
-  const std::string bad = Archive("bad.pcs", Bytes{'R', 'I', 'F', 'F', 0, 0, 0, 0});
+  const std::string bad = Put("bad.pcs", Bytes{'R', 'I', 'F', 'F', 0, 0, 0, 0});
   const std::string good =
-      Archive("good.pcs", ArchiveBuilder().Add("ok", SoundEntryBlock({7})).Build());
+      Put("good.pcs", ArchiveBuilder().Add("ok", SoundEntryBlock({7})).Build());
   auto r = Pcs2wav({"-o", out / "new", bad});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_FALSE(std::filesystem::exists(out / "new"));
@@ -147,15 +141,15 @@ TEST_F(Cli, TheOutputFolderAppearsOnlyForAVoiceArchive) {
 }
 
 TEST_F(Cli, SeveralArchivesAreNamedInListsAndMessages) {
-  const std::string a = Archive("a.pcs", ArchiveBuilder().Add("x", SoundEntryBlock({7})).Build());
-  const std::string b = Archive("b.pcs", ArchiveBuilder().Add("y", Bytes{1}).Build());
+  const std::string a = Put("a.pcs", ArchiveBuilder().Add("x", SoundEntryBlock({7})).Build());
+  const std::string b = Put("b.pcs", ArchiveBuilder().Add("y", Bytes{1}).Build());
   auto r = Pcs2wav({"-l", a, b});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   const std::string heading = "index\tname\tsize\ttype\tchannels\trate\tsamples\tseconds\n";
   EXPECT_EQ(r.out, a + ":\n" + heading + "0\tx\t61\tsound\t1\t22050\t2\t0.000\n\n" + b + ":\n" +
                        heading + "0\ty\t1\tother\n");
   const std::string broken =
-      Archive("c.pcs", ArchiveBuilder().Add(std::string(40, 'n'), Bytes{1}).Build());
+      Put("c.pcs", ArchiveBuilder().Add(std::string(40, 'n'), Bytes{1}).Build());
   r = Pcs2wav({"-o", out.path().string(), a, broken});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.err, broken + ": データが壊れています！\n" + std::string(40, 'n') + "\n");
@@ -166,8 +160,8 @@ TEST_F(Cli, MemoryExhaustionLeavesTheEarlierFile) {
   GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
 #endif
   // A 24 MB entry needs a 96 MB sample buffer, beyond a 80 MB address space.
-  const std::string archive = Archive(
-      "big.pcs", ArchiveBuilder().Add("big", SoundEntryBlock(Bytes(24u << 20, 0x11))).Build());
+  const std::string archive =
+      Put("big.pcs", ArchiveBuilder().Add("big", SoundEntryBlock(Bytes(24u << 20, 0x11))).Build());
   fixtures::WriteFile(out / "big.wav", Bytes{'o', 'l', 'd'});
   testing_support::ProcessOptions limited;
   limited.addressSpaceLimit = 80u << 20;
@@ -190,7 +184,7 @@ TEST_F(Cli, InterruptFinishesTheEntryInProgressAndStops) {
     builder.Add(
         {"e" + std::to_string(i), {}, std::nullopt, 0, static_cast<std::uint32_t>(block.size())});
   }
-  const std::string archive = Archive("many.pcs", builder.Build());
+  const std::string archive = Put("many.pcs", builder.Build());
   testing_support::ProcessOptions interrupt;
   interrupt.whileRunning = [&](pid_t pid) {
     if (!std::filesystem::exists(out / "e0.wav")) return false;
@@ -216,7 +210,7 @@ TEST_F(Cli, WritesTheGoldenFilesWithOneJobAndWithMany) {
     for (const testing_support::GoldenFixture& f : testing_support::Fixtures()) {
       TempDir folder;
       std::filesystem::create_directory(folder.path() / "sub");
-      const std::string archive = Archive(f.name + ".pcs", f.archive.Build());
+      const std::string archive = Put(f.name + ".pcs", f.archive.Build());
       auto r = Pcs2wav({"-q", "-j", jobs, "-o", folder.path().string(), archive});
       EXPECT_EQ(r.exitCode, 0) << r.err;
       testing_support::Table written;

@@ -92,15 +92,16 @@ TEST(ProgressDisplay, RedrawsAtMostTenTimesASecondAndClearsItsLine) {
   EXPECT_EQ(cli::SummaryLine(1, 1, 0), "1 file written, 1 byte, 0.00 s");
 }
 
-// Runs pcs2wav with stderr (and stdout) on a pseudo-terminal of `columns`.
-std::string OnTerminal(std::vector<std::string> args, unsigned short columns, int& exitCode) {
+// Runs `program` with stderr (and stdout) on a pseudo-terminal of `columns`.
+std::string OnTerminal(const char* program, std::vector<std::string> args, unsigned short columns,
+                       int& exitCode) {
   winsize size{};
   size.ws_row = 24;
   size.ws_col = columns;
   int master = -1;
   const pid_t pid = ::forkpty(&master, nullptr, nullptr, &size);
   if (pid == 0) {
-    args.insert(args.begin(), PCS2WAV_PATH);
+    args.insert(args.begin(), program);
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -133,8 +134,8 @@ TEST(ProgressDisplay, OnAPseudoTerminal) {
                                    .Build());
   for (const unsigned short columns : {std::uint16_t{100}, std::uint16_t{40}}) {
     int exitCode = -1;
-    const std::string screen =
-        OnTerminal({"-j", "1", "-o", out.path().string(), archive}, columns, exitCode);
+    const std::string screen = OnTerminal(
+        PCS2WAV_PATH, {"-j", "1", "-o", out.path().string(), archive}, columns, exitCode);
     EXPECT_EQ(exitCode, 0) << screen;
     EXPECT_EQ(screen.find('\x1b'), std::string::npos) << "no escape sequences";
     // The terminal turns each line feed into CR LF.
@@ -163,11 +164,49 @@ TEST(ProgressDisplay, OnAPseudoTerminal) {
   // With -e the total is that of the entries chosen.
   int exitCode = -1;
   const std::string chosen =
-      OnTerminal({"-e", "b", "-o", out.path().string(), archive}, 80, exitCode);
+      OnTerminal(PCS2WAV_PATH, {"-e", "b", "-o", out.path().string(), archive}, 80, exitCode);
   EXPECT_EQ(exitCode, 0) << chosen;
   EXPECT_NE(chosen.find("   0%  0/1  "), std::string::npos) << chosen;
   EXPECT_NE(chosen.find("  b"), std::string::npos) << chosen;
   EXPECT_NE(chosen.find("\r1 file written, 48 bytes, "), std::string::npos) << chosen;
+}
+
+// wav2pcs counts the blocks whose codes are chosen, from none, then one
+// line for the archive it wrote.
+TEST(ProgressDisplay, OfWav2pcsOnAPseudoTerminal) {
+  testing_support::TempDir in, out;
+  const std::string archive = in / "v.pcs";
+  fixtures::ArchiveBuilder builder;
+  for (const char* name : {"a", "b", "c"}) {
+    builder.Add(name, fixtures::SoundEntryBlock(fixtures::SpeechLikeCodes(20000, 5)));
+  }
+  const testing_support::Bytes bytes = builder.Build();
+  fixtures::WriteFile(archive, bytes);
+  int exitCode = -1;
+  OnTerminal(PCS2WAV_PATH, {"-q", "-o", out.path().string(), archive}, 80, exitCode);
+  ASSERT_EQ(exitCode, 0);
+  const std::string screen = OnTerminal(
+      WAV2PCS_PATH, {"-j", "1", "-o", in / "new.pcs", archive, out.path().string()}, 100, exitCode);
+  EXPECT_EQ(exitCode, 0) << screen;
+  EXPECT_EQ(screen.find('\x1b'), std::string::npos) << "no escape sequences";
+  const std::string written = cli::SummaryLine(1, bytes.size(), 0);  // "1 file written, ..."
+  const std::string end = "\r" + written.substr(0, written.rfind(", ") + 2);
+  const std::size_t summary = screen.rfind(end);
+  ASSERT_NE(summary, std::string::npos) << screen;
+  EXPECT_TRUE(screen.ends_with(" s\r\n変換終了しました。\r\n")) << screen;
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t cr; (cr = screen.find('\r', start)) <= summary; start = cr + 1) {
+    lines.push_back(screen.substr(start, cr - start));
+  }
+  ASSERT_GE(lines.size(), 3u) << screen;
+  EXPECT_TRUE(lines[1].starts_with("[.....................]   0%  0/3  ")) << lines[1];
+  EXPECT_TRUE(lines[1].ends_with(" left  a")) << lines[1];
+  for (const std::string& line : lines) {
+    EXPECT_LT(DisplayWidth(line), 100u) << line;
+    EXPECT_EQ(line.find("4/3"), std::string::npos) << line;
+  }
+  EXPECT_EQ(lines.back().find_first_not_of(' '), std::string::npos) << "the line is cleared";
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // engine does with it, and the reading of WAV files.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -68,6 +70,19 @@ class TempDir {
 
  private:
   std::filesystem::path path_;
+};
+
+// A program's run on files written into `in`, its output expected in `out`.
+class InputAndOutputFolders : public testing::Test {
+ protected:
+  // Writes `bytes` to `name` below `in`, its folders too; the file's path.
+  std::string Put(const std::string& name, const Bytes& bytes) {
+    std::filesystem::create_directories(fixtures::PathFromUtf8(in / name).parent_path());
+    fixtures::WriteFile(in / name, bytes);
+    return in / name;
+  }
+  TempDir in;
+  TempDir out;
 };
 
 class RecordingHost : public engine::ConversionHost {

@@ -129,16 +129,7 @@ double Snr(const Samples& x, const Samples& y) {
   return noise == 0 ? INFINITY : 10 * std::log10(signal / noise);
 }
 
-class Wav2Pcs : public testing::Test {
- protected:
-  std::string Put(const std::string& name, const Bytes& bytes) {
-    std::filesystem::create_directories(fixtures::PathFromUtf8(in / name).parent_path());
-    fixtures::WriteFile(in / name, bytes);
-    return in / name;
-  }
-  TempDir in;
-  TempDir out;
-};
+using Wav2Pcs = testing_support::InputAndOutputFolders;
 
 TEST_F(Wav2Pcs, UsageAndInformation) {
   struct Case {
@@ -152,6 +143,8 @@ TEST_F(Wav2Pcs, UsageAndInformation) {
            {{"b.pcs"}, 2, "", "wav2pcs: no output archive given (-o NEW.PCS)"},
            {{"-o", "n.pcs", "--effort", "99", "b.pcs"}, 2, "", "wav2pcs: invalid effort '99'"},
            {{"-o", "n.pcs", "--bogus", "b.pcs"}, 2, "", "wav2pcs: unknown option '--bogus'"},
+           {{"-o", "n.pcs", "--jobs=257", "b.pcs"}, 2, "", "wav2pcs: invalid number of jobs '257'"},
+           {{"b.pcs", "-o"}, 2, "", "wav2pcs: option '-o' needs a file"},
            {{"--help"}, 0, "Usage: wav2pcs -o NEW.PCS", ""},
            {{"--version"}, 0, "wav2pcs 1.0.0\n", ""}}) {
     auto r = Wav2pcs(c.args);
@@ -159,6 +152,10 @@ TEST_F(Wav2Pcs, UsageAndInformation) {
     EXPECT_TRUE(r.out.starts_with(c.outStart)) << r.out;
     EXPECT_TRUE(r.err.starts_with(c.errStart)) << r.err;
   }
+  // A stop's status is that of its signal, as for pcs2wav.
+  EXPECT_NE(
+      Wav2pcs({"--help"}).out.find("128 + the\nsignal's number when stopped (130 for Ctrl-C)"),
+      std::string::npos);
 }
 
 // pcs2wav's output put back: the original codes are one path with no error
@@ -302,7 +299,8 @@ TEST_F(Wav2Pcs, KeepsEveryByteOutsideTheReplacedCodes) {
       if (appended) {
         // The record's DataOffset and DataSize, and the block at the end:
         // the entry's own header, then the new codes.
-        const std::size_t field = e.RecordOffset + 5 + e.RawName.size();
+        const std::size_t field =
+            e.RecordOffset + engine::DirectoryRecord::kNameOffset + e.RawName.size();
         const std::uint32_t offset =
             static_cast<std::uint32_t>(archive.size()) - DirectoryOf(base).Header.BaseOffset;
         const auto size = static_cast<std::uint32_t>(60 + (c.expected->size() + 1) / 2);
