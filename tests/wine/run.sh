@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Windows build under Wine, in a 32-bit prefix with a Japanese locale:
 # the cross-built test suites (engine_tests with the golden checksums,
-# vcl_tests, window_tests, wav2pcs_tests); pcs2wav.exe on generated archives
+# vcl_tests, window_tests); pcs2wav.exe on generated archives
 # against the Linux build's output, Japanese names included, and again as the
 # .zip package holds it; wav2pcs.exe's archive against the Linux build's,
 # byte for byte; the registry lookup against values written with Wine's
