@@ -120,6 +120,17 @@ std::string OnTerminal(const char* program, std::vector<std::string> args, unsig
   return screen;
 }
 
+// The progress lines drawn before the summary line that starts at `summary`:
+// each redraw begins with a carriage return.
+std::vector<std::string> DrawnLines(const std::string& screen, std::size_t summary) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t cr; (cr = screen.find('\r', start)) <= summary; start = cr + 1) {
+    lines.push_back(screen.substr(start, cr - start));
+  }
+  return lines;
+}
+
 TEST(ProgressDisplay, OnAPseudoTerminal) {
   testing_support::TempDir in, out;
   const std::string archive = in / "v.pcs";
@@ -144,11 +155,7 @@ TEST(ProgressDisplay, OnAPseudoTerminal) {
     ASSERT_NE(summary, std::string::npos) << screen;
     EXPECT_TRUE(screen.ends_with(" s\r\n変換終了しました。\r\n")) << screen;
     // Every drawn line stays within the width, and the first shows the entry.
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t cr; (cr = screen.find('\r', start)) <= summary; start = cr + 1) {
-      lines.push_back(screen.substr(start, cr - start));
-    }
+    const std::vector<std::string> lines = DrawnLines(screen, summary);
     ASSERT_GE(lines.size(), 3u) << screen;
     EXPECT_EQ(lines[0], "");
     if (columns == 100) {
@@ -194,11 +201,7 @@ TEST(ProgressDisplay, OfWav2pcsOnAPseudoTerminal) {
   const std::size_t summary = screen.rfind(end);
   ASSERT_NE(summary, std::string::npos) << screen;
   EXPECT_TRUE(screen.ends_with(" s\r\n変換終了しました。\r\n")) << screen;
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t cr; (cr = screen.find('\r', start)) <= summary; start = cr + 1) {
-    lines.push_back(screen.substr(start, cr - start));
-  }
+  const std::vector<std::string> lines = DrawnLines(screen, summary);
   ASSERT_GE(lines.size(), 3u) << screen;
   EXPECT_TRUE(lines[1].starts_with("[.....................]   0%  0/3  ")) << lines[1];
   EXPECT_TRUE(lines[1].ends_with(" left  a")) << lines[1];
