@@ -59,13 +59,14 @@ constexpr ByteTables BuildByteTables() {
       step.high = 32767 - step.up;
       step.low = -32768 - step.down;
     }
-    for (int byte = 0; byte < 256; ++byte) {
-      const auto at = static_cast<std::size_t>(index * 256 + byte);
-      const auto low = static_cast<std::uint8_t>(byte & 15);
-      const auto high = static_cast<std::uint8_t>(byte >> 4);
+    // Code bytes are read low nibble first.
+    for (std::uint8_t low = 0; low < 16; ++low) {
       const int middle = NextStepIndex(index, low);
-      table.nextRow[at] = static_cast<std::uint16_t>(NextStepIndex(middle, high) * 256);
-      table.secondCode[at] = static_cast<std::uint16_t>(middle * 16 + high);
+      for (std::uint8_t high = 0; high < 16; ++high) {
+        const auto at = static_cast<std::size_t>(index * 256 + high * 16 + low);
+        table.nextRow[at] = static_cast<std::uint16_t>(NextStepIndex(middle, high) * 256);
+        table.secondCode[at] = static_cast<std::uint16_t>(middle * 16 + high);
+      }
     }
   }
   return table;

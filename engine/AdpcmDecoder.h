@@ -3,7 +3,6 @@
 // Its samples therefore differ from the common integer IMA decoders.
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
 
 namespace engine {
@@ -58,8 +57,11 @@ constexpr std::int32_t StepSize(std::int32_t stepIndex) {
   return adpcm_tables::kStepSizes[stepIndex];
 }
 
+// Plain comparisons rather than std::clamp: the decoder's tables call this
+// 45,000 times at compile time, and clang bounds the steps of that.
 constexpr std::int32_t NextStepIndex(std::int32_t stepIndex, std::uint8_t code) {
-  return std::clamp(stepIndex + adpcm_tables::kIndexAdjust[code & 7], 0, 88);
+  const std::int32_t next = stepIndex + adpcm_tables::kIndexAdjust[code & 7];
+  return next < 0 ? 0 : next > 88 ? 88 : next;
 }
 
 }  // namespace engine
