@@ -24,9 +24,12 @@ namespace platform {
 // one temporary file with a single system call: kept in fixed memory, so that
 // the removal takes no lock and allocates nothing.
 struct RemovalNote {
-  std::intptr_t folder = -1;  // a folder's descriptor, where removal is relative to one
+  // A folder's descriptor, where removal is relative to one; set with the
+  // name. All zero by default, so that a table of notes is constant-
+  // initialised and costs no memory until a slot is used.
+  std::intptr_t folder = 0;
   union {
-    char name[2048];                           // a name relative to `folder`, NUL-ended
+    char name[2048] = {};                      // a name relative to `folder`, NUL-ended
     wchar_t widePath[2048 / sizeof(wchar_t)];  // or a whole path in UTF-16, NUL-ended
   };
 };

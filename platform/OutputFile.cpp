@@ -26,7 +26,8 @@ struct PendingSlot {
   RemovalNote note;
 };
 constexpr int kPendingSlots = 1024;
-PendingSlot pending[kPendingSlots];
+// constinit: zero in the image, never touched at start-up (2 MB).
+constinit PendingSlot pending[kPendingSlots];
 
 // Creations in progress, and whether the process is ending: once it is, no
 // creation starts, and the removal waits for those in progress, so no thread
