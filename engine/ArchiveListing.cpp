@@ -53,8 +53,15 @@ std::variant<ArchiveListing, Fault> ListArchive(const std::string& path,
     const DirectoryEntry& entry = std::get<DirectoryEntry>(next);
     std::string name = ReadableName(entry.name);
     if (!chosen(index, name)) continue;
-    listing.entries.push_back(
-        {index, std::move(name), entry.record.DataSize, DescribeData(archive, entry, path)});
+    auto kind = DescribeData(archive, entry, path);
+    // A read error or a lack of memory is no fault of the entry: the listing
+    // ends there, as a conversion does.
+    if (const auto* fault = std::get_if<Fault>(&kind);
+        fault && (fault->code == FaultCode::ReadError || fault->code == FaultCode::NoMemory)) {
+      listing.end = *fault;
+      break;
+    }
+    listing.entries.push_back({index, std::move(name), entry.record.DataSize, std::move(kind)});
   }
   return listing;
 }

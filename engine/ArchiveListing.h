@@ -35,7 +35,7 @@ struct EntryDescription {
 
 struct ArchiveListing {
   std::vector<EntryDescription> entries;  // those chosen, in directory order
-  std::optional<Fault> end;               // the fault that ended the directory early
+  std::optional<Fault> end;               // the fault that ended the listing early
 };
 
 // Whether an entry, by its index and readable name, is to be described.

@@ -4,6 +4,8 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <new>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -36,6 +38,7 @@ class ThreadPool final : public EntryExecutor {
  public:
   // As many threads as the system grants, up to `count`.
   explicit ThreadPool(unsigned count) {
+    threads_.reserve(count);  // no reallocation, which could throw, once a thread runs
     try {
       for (unsigned i = 0; i < count; ++i) threads_.emplace_back([this] { Work(); });
     } catch (const std::system_error&) {
@@ -61,7 +64,15 @@ class ThreadPool final : public EntryExecutor {
   void Run(std::uint32_t index, EntryTask task) override {
     {
       std::lock_guard lock(mutex_);
-      tasks_.emplace_back(index, std::move(task));
+      // The outcome's place is made here, on the caller's thread, so that a
+      // worker never allocates to hand its outcome over.
+      const auto place = results_.try_emplace(index).first;
+      try {
+        tasks_.emplace_back(index, std::move(task));
+      } catch (...) {
+        results_.erase(place);
+        throw;
+      }
     }
     wake_.notify_one();
   }
@@ -69,9 +80,12 @@ class ThreadPool final : public EntryExecutor {
   EntryOutcome Await(std::uint32_t index) override {
     std::unique_lock lock(mutex_);
     awaited_ = index;
-    done_.wait(lock, [&] { return results_.count(index) > 0; });
+    const auto found = results_.find(index);
+    done_.wait(lock, [&] { return found->second.has_value(); });
     awaited_ = kNoneAwaited;
-    return Take(results_, index);
+    EntryOutcome outcome = std::move(*found->second);
+    results_.erase(found);
+    return outcome;
   }
 
  private:
@@ -85,11 +99,12 @@ class ThreadPool final : public EntryExecutor {
         task = std::move(tasks_.front());
         tasks_.pop_front();
       }
-      EntryOutcome outcome = task.second();  // the entry's data and samples are released here
+      // The entry's data and samples are released within the task.
+      EntryOutcome outcome = RunTask(task.second);
       bool awaited = false;
       {
         std::lock_guard lock(mutex_);
-        results_.emplace(task.first, std::move(outcome));
+        results_.find(task.first)->second = std::move(outcome);
         awaited = task.first == awaited_;
       }
       // Only the entry the host's thread waits for wakes it: a wake-up for any
@@ -98,10 +113,21 @@ class ThreadPool final : public EntryExecutor {
     }
   }
 
+  // An exception must not leave a worker, which would end the process: out of
+  // memory, the entry ends the walk as the host's own allocations do (its
+  // temporary file, if any, is removed as the exception unwinds).
+  static EntryOutcome RunTask(const EntryTask& task) {
+    try {
+      return task();
+    } catch (const std::bad_alloc&) {
+      return Fatal{{FaultCode::NoMemory, {}, {}}};
+    }
+  }
+
   std::mutex mutex_;
   std::condition_variable wake_, done_;
   std::deque<std::pair<std::uint32_t, EntryTask>> tasks_;
-  Outcomes results_;
+  std::map<std::uint32_t, std::optional<EntryOutcome>> results_;  // empty until the task ran
   static constexpr std::uint32_t kNoneAwaited = 0xFFFFFFFF;
   std::uint32_t awaited_ = kNoneAwaited;  // the entry Await waits for
   bool closing_ = false;

@@ -100,4 +100,27 @@ TEST(ArchiveListing, GivesTheFaultOfAnArchiveThatDoesNotOpen) {
   EXPECT_FALSE(missing.reason.empty());  // the system's
 }
 
+// A read that fails (here: the file cut short after it was opened) ends the
+// listing as it ends a conversion, with the read error; the entry is not shown
+// as broken.
+TEST(ArchiveListing, EndsAtAReadError) {
+#ifdef _WIN32
+  GTEST_SKIP() << "an open file cannot be cut short here";
+#else
+  TempDir in;
+  const Bytes sound = SoundEntryBlock(Bytes(8));
+  const Bytes archive = ArchiveBuilder().Add("a", sound).Add("b", sound).Add("c", sound).Build();
+  fixtures::WriteFile(in / "v.pcs", archive);
+  const auto listed = engine::ListArchive(in / "v.pcs", [&](std::uint32_t index, std::string_view) {
+    if (index == 1) std::filesystem::resize_file(in / "v.pcs", archive.size() - 2 * sound.size());
+    return true;
+  });
+  ASSERT_TRUE(std::holds_alternative<engine::ArchiveListing>(listed));
+  const auto& listing = std::get<engine::ArchiveListing>(listed);
+  ASSERT_EQ(listing.entries.size(), 1u);
+  EXPECT_EQ(listing.entries[0].name, "a");
+  EXPECT_EQ(listing.end, (Fault{FaultCode::ReadError, in / "v.pcs", {}}));
+#endif
+}
+
 }  // namespace

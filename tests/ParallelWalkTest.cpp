@@ -3,7 +3,11 @@
 // outcome, for every kind of archive and any number of jobs.
 #include <gtest/gtest.h>
 
+#include <new>
+#include <variant>
+
 #include "TestSupport.h"
+#include "engine/EntryExecutor.h"
 #include "engine/VoiceArchive.h"
 
 namespace {
@@ -189,6 +193,19 @@ TEST(ParallelWalk, StopFinishesTheEntriesInProgressAndStartsNoOther) {
     for (const auto& [name, bytes] : files) EXPECT_EQ(bytes, complete.at(name)) << name;
     EXPECT_TRUE(walk.notices.empty());
   }
+}
+
+// A task that runs out of memory on a pool's thread ends the walk with the
+// lack of memory, as the reader's own allocations do, instead of the process.
+TEST(ParallelWalk, APoolTaskOutOfMemoryIsFatal) {
+  const auto pool = engine::MakeExecutor(2);
+  pool->Run(0, []() -> engine::EntryOutcome { throw std::bad_alloc(); });
+  pool->Run(1, [] { return engine::EntryOutcome{engine::Untouched{}}; });
+  const engine::EntryOutcome failed = pool->Await(0);
+  ASSERT_TRUE(std::holds_alternative<engine::Fatal>(failed));
+  EXPECT_EQ(std::get<engine::Fatal>(failed).fault,
+            (engine::Fault{engine::FaultCode::NoMemory, {}, {}}));
+  EXPECT_TRUE(std::holds_alternative<engine::Untouched>(pool->Await(1)));
 }
 
 }  // namespace
