@@ -292,7 +292,7 @@ int Replace(const Wav2PcsOptions& options) {
           progress->PartWritten(bytes - shownBytes);
           shownBytes = bytes;
           for (; shownDone < done; ++shownDone) progress->EntryDone();
-          if (current != shownCurrent) {
+          if (current != shownCurrent && current < plan.Blocks.size()) {
             shownCurrent = current;
             progress->EntryStarted(
                 engine::ReadableName(directory.Entries[plan.Blocks[current].Entry].RawName));

@@ -1,10 +1,42 @@
-// The rewrite's plan on directories too large to build as files: where new
-// blocks go, and the 32-bit limits checked before anything is written.
+// The rewrite: its plan on directories too large to build as files, where
+// new blocks go and the 32-bit limits checked before anything is written;
+// and the writing itself on archives held in memory.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
 
 #include "engine/ArchiveRewrite.h"
 
 namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+class MemoryInput final : public platform::InputFile {
+ public:
+  explicit MemoryInput(Bytes bytes) : bytes_(std::move(bytes)) {}
+  std::uint64_t Size() const override { return bytes_.size(); }
+  std::optional<platform::FileIdentity> Identity() const override { return std::nullopt; }
+  bool ReadAt(std::uint64_t offset, void* buffer, std::size_t length) override {
+    if (offset > bytes_.size() || length > bytes_.size() - offset) return false;
+    if (length > 0) std::memcpy(buffer, bytes_.data() + offset, length);
+    return true;
+  }
+
+ private:
+  Bytes bytes_;
+};
+
+class MemoryOutput final : public platform::OutputFile {
+ public:
+  bool Write(const void* data, std::size_t length) override {
+    const auto* begin = static_cast<const std::uint8_t*>(data);
+    bytes.insert(bytes.end(), begin, begin + length);
+    return true;
+  }
+  bool Commit() override { return true; }
+  Bytes bytes;
+};
 
 engine::MappedEntry Sound(std::uint32_t index, std::uint64_t block, std::uint32_t codeBytes) {
   engine::MappedEntry entry;
@@ -78,6 +110,35 @@ TEST(ArchiveRewrite, KnowsWhichBlocksFitInMemory) {
   if constexpr (sizeof(std::size_t) == 4) {
     EXPECT_FALSE(engine::BlockFitsInMemory(std::uint64_t{3} << 28)) << "768 MiB of codes";
   }
+}
+
+// The bytes outside every block are copied a piece at a time, each piece
+// reported and each a chance to stop: with nothing to replace the whole
+// archive is such a copy.
+TEST(ArchiveRewrite, StopsAndReportsWhileCopyingTheBase) {
+  Bytes base(5 << 20);
+  for (std::size_t i = 0; i < base.size(); ++i) base[i] = static_cast<std::uint8_t>(i * 7);
+  MemoryInput input(base);
+  MemoryOutput out;
+  engine::DirectoryMap directory;
+  engine::RewritePlan plan;
+  ASSERT_TRUE(engine::PlanRewrite(directory, base.size(), {}, false, plan).empty());
+  std::vector<std::uint64_t> reported;
+  const engine::RewriteResult result =
+      engine::WriteRewrite(directory, plan, {}, {}, 0, 1, input, out,
+                           [&](std::size_t done, std::size_t current, std::uint64_t bytes) {
+                             EXPECT_EQ(done, 0u);
+                             EXPECT_EQ(current, plan.Blocks.size()) << "no block to name";
+                             reported.push_back(bytes);
+                             return reported.size() < 2;
+                           });
+  EXPECT_EQ(result.Status, engine::RewriteStatus::Stopped);
+  ASSERT_EQ(reported.size(), 2u);
+  EXPECT_GT(reported[0], 0u);
+  EXPECT_GT(reported[1], reported[0]);
+  EXPECT_EQ(out.bytes.size(), reported[1]);
+  EXPECT_LT(out.bytes.size(), base.size());
+  EXPECT_TRUE(std::equal(out.bytes.begin(), out.bytes.end(), base.begin()));
 }
 
 }  // namespace
