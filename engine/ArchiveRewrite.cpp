@@ -215,7 +215,7 @@ class EncodingPipeline {
         order_(std::move(order)),
         slots_(order_.size()),
         window_(std::max(1u, jobs)),
-        started_(order_.empty() ? plan.Blocks.size() : 0) {
+        started_(order_.empty() ? plan.Blocks.size() : order_.front()) {
     if (jobs <= 1 || order_.size() <= 1) return;
     try {
       for (unsigned j = 0; j < std::min<std::size_t>(jobs, order_.size()); ++j) {
@@ -334,7 +334,9 @@ class EncodingPipeline {
   const std::vector<std::size_t> order_;
   std::vector<Slot> slots_;
   const std::size_t window_;
-  std::size_t started_;  // the block most recently started; plan_.Blocks.size() before any
+  // The block most recently started; before any, the first that will be, as
+  // one job names it; plan_.Blocks.size() when there are none.
+  std::size_t started_;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::size_t next_ = 0;           // the next block in file order to start

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "engine/ArchiveRewrite.h"
 
@@ -139,6 +142,47 @@ TEST(ArchiveRewrite, StopsAndReportsWhileCopyingTheBase) {
   EXPECT_EQ(out.bytes.size(), reported[1]);
   EXPECT_LT(out.bytes.size(), base.size());
   EXPECT_TRUE(std::equal(out.bytes.begin(), out.bytes.end(), base.begin()));
+}
+
+// A report may come before any worker has started a block, when the
+// threads start late: it names the first block in file order, as one job
+// does, never the first replacement given.
+TEST(ArchiveRewrite, ProgressNamesOnlyBlocksThatCanHaveStarted) {
+  engine::DirectoryMap directory;
+  std::vector<engine::Replacement> replacements;
+  for (std::uint32_t i = 0; i < 3; ++i) directory.Entries.push_back(Sound(i, 200 + 200 * i, 50));
+  // Given last to first: block 0 is the last in the file, and with two jobs
+  // it cannot start before the first block's codes are taken.
+  for (std::size_t i = 3; i-- > 0;) replacements.push_back({i, "r.wav", 100});
+  engine::RewritePlan plan;
+  ASSERT_TRUE(engine::PlanRewrite(directory, 1000, replacements, false, plan).empty());
+  MemoryInput input(Bytes(1000, 0x55));
+  MemoryOutput out;
+  std::atomic<bool> reported{false};
+  std::vector<std::size_t> named;
+  const engine::RewriteResult result = engine::WriteRewrite(
+      directory, plan, replacements,
+      [&](const engine::Replacement& replacement, std::vector<std::int16_t>& samples) {
+        // The first block in the file waits for a report, so that one comes
+        // while only the first two blocks can have started.
+        if (replacement.Entry == 0) {
+          for (int i = 0; i < 1000 && !reported; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+          }
+        }
+        samples.assign(replacement.Samples, 0);
+        return engine::WaveStatus::Ok;
+      },
+      0, 2, input, out,
+      [&](std::size_t, std::size_t current, std::uint64_t) {
+        if (!reported) named.push_back(current);
+        reported = true;
+        return true;
+      });
+  ASSERT_EQ(result.Status, engine::RewriteStatus::Ok);
+  ASSERT_EQ(named.size(), 1u);
+  EXPECT_NE(plan.Blocks[named[0]].Entry, 2u);
+  EXPECT_EQ(out.bytes.size(), 1000u);
 }
 
 }  // namespace
