@@ -147,10 +147,7 @@ engine::WaveStatus LoadSamples(const engine::Replacement& replacement,
                                std::vector<std::int16_t>& samples) {
   const auto input = platform::OpenInputFile(replacement.Source);
   if (!input) return engine::WaveStatus::ReadError;
-  engine::WaveLayout layout;
-  const engine::WaveStatus status = engine::ReadWaveLayout(*input, layout);
-  if (status != engine::WaveStatus::Ok) return engine::WaveStatus::ReadError;
-  return engine::ReadWaveSamples(*input, layout, samples);
+  return engine::ReadReplacementSamples(*input, replacement, samples);
 }
 
 int Replace(const Wav2PcsOptions& options) {

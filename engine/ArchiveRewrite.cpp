@@ -168,6 +168,16 @@ bool BlockFitsInMemory(std::uint64_t codeBytes) {
   return codeBytes <= std::vector<std::int16_t>().max_size() / 2;
 }
 
+WaveStatus ReadReplacementSamples(platform::InputFile& file, const Replacement& replacement,
+                                  std::vector<std::int16_t>& samples) {
+  WaveLayout layout;
+  if (ReadWaveLayout(file, layout) != WaveStatus::Ok) return WaveStatus::ReadError;
+  // Refused before the samples are read: a file that grew since the check
+  // would otherwise be read in full, past the room made for its block.
+  if (layout.DataSize / 2 != replacement.Samples) return WaveStatus::ReadError;
+  return ReadWaveSamples(file, layout, samples);
+}
+
 namespace {
 
 // One block's codes: its samples read, padded with silence after a shorter

@@ -66,6 +66,11 @@ bool BlockFitsInMemory(std::uint64_t codeBytes);
 using SampleLoader =
     std::function<WaveStatus(const Replacement& replacement, std::vector<std::int16_t>& samples)>;
 
+// A replacement's samples read again from its file, whose layout is read
+// again too: a ReadError when the file changed since it was checked.
+WaveStatus ReadReplacementSamples(platform::InputFile& file, const Replacement& replacement,
+                                  std::vector<std::int16_t>& samples);
+
 // Called on the calling thread as each block starts, now and then while the
 // blocks are encoded and after each piece of the base that is copied, with
 // the blocks whose codes are chosen, the block (into plan.Blocks) most

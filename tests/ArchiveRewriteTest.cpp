@@ -185,4 +185,55 @@ TEST(ArchiveRewrite, ProgressNamesOnlyBlocksThatCanHaveStarted) {
   EXPECT_EQ(out.bytes.size(), 1000u);
 }
 
+// 16-bit mono PCM at 22050 Hz: `count` samples of 1, 2, 3, ...
+Bytes MonoWave(std::uint32_t count) {
+  Bytes bytes;
+  auto put = [&](std::uint32_t value, int size) {
+    for (int i = 0; i < size; ++i) bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+  };
+  bytes.insert(bytes.end(), {'R', 'I', 'F', 'F'});
+  put(36 + 2 * count, 4);
+  bytes.insert(bytes.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+  put(16, 4);
+  put(1, 2);
+  put(1, 2);
+  put(22050, 4);
+  put(44100, 4);
+  put(2, 2);
+  put(16, 2);
+  bytes.insert(bytes.end(), {'d', 'a', 't', 'a'});
+  put(2 * count, 4);
+  for (std::uint32_t i = 1; i <= count; ++i) put(i, 2);
+  return bytes;
+}
+
+// A replacement is read again when its block is encoded; a file whose
+// samples are no longer the ones checked is refused before they are read.
+TEST(ArchiveRewrite, ReadsAReplacementOnlyAsItWasChecked) {
+  struct Case {
+    const char* what;
+    std::uint32_t samplesNow;
+    engine::WaveStatus status;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"as checked", 100, engine::WaveStatus::Ok},
+           {"grown", 1u << 20, engine::WaveStatus::ReadError},
+           {"shrunk", 99, engine::WaveStatus::ReadError},
+       }) {
+    SCOPED_TRACE(c.what);
+    MemoryInput file(MonoWave(c.samplesNow));
+    std::vector<std::int16_t> samples;
+    samples.reserve(100);
+    const std::int16_t* room = samples.data();
+    EXPECT_EQ(engine::ReadReplacementSamples(file, {0, "r.wav", 100}, samples), c.status);
+    EXPECT_EQ(samples.data(), room) << "read into the room made for the checked samples";
+    if (c.status == engine::WaveStatus::Ok) {
+      ASSERT_EQ(samples.size(), 100u);
+      EXPECT_EQ(samples.back(), 100);
+    } else {
+      EXPECT_TRUE(samples.empty());
+    }
+  }
+}
+
 }  // namespace
