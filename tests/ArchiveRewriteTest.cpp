@@ -170,7 +170,7 @@ TEST(ArchiveRewrite, ProgressNamesOnlyBlocksThatCanHaveStarted) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
           }
         }
-        samples.assign(replacement.Samples, 0);
+        samples.assign(static_cast<std::size_t>(replacement.Samples), 0);
         return engine::WaveStatus::Ok;
       },
       0, 2, input, out,
