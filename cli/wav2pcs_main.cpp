@@ -147,10 +147,7 @@ engine::WaveStatus LoadSamples(const engine::Replacement& replacement,
                                std::vector<std::int16_t>& samples) {
   const auto input = platform::OpenInputFile(replacement.Source);
   if (!input) return engine::WaveStatus::ReadError;
-  engine::WaveLayout layout;
-  const engine::WaveStatus status = engine::ReadWaveLayout(*input, layout);
-  if (status != engine::WaveStatus::Ok) return engine::WaveStatus::ReadError;
-  return engine::ReadWaveSamples(*input, layout, samples);
+  return engine::ReadReplacementSamples(*input, replacement, samples);
 }
 
 int Replace(const Wav2PcsOptions& options) {
@@ -189,10 +186,12 @@ int Replace(const Wav2PcsOptions& options) {
     ShowFault(*fault);
     return kExitFailure;
   }
-  archive.Close();
+  // The archive stays open: its bytes are copied from the file whose
+  // directory was read, whatever the path names meanwhile.
+  platform::InputFile* const base = archive.File();
   if (!options.output.empty()) {
     const auto out = platform::IdentifyFile(options.output);
-    if (out && out == platform::IdentifyFile(options.base)) {
+    if (out && out == archive.Identity()) {
       Problem("the output '" + options.output + "' is the base archive '" + options.base +
               "'; the base is never changed, so give another name");
       return kExitFailure;
@@ -235,11 +234,6 @@ int Replace(const Wav2PcsOptions& options) {
   }
   if (!ok) return kExitFailure;
 
-  const auto base = platform::OpenInputFile(options.base);
-  if (!base) {
-    ShowFault({engine::FaultCode::OpenError, options.base, platform::LastFileError()});
-    return kExitFailure;
-  }
   engine::RewritePlan plan;
   const std::vector<std::string> problems =
       engine::PlanRewrite(directory, base->Size(), replacements, options.resize, plan);
@@ -274,8 +268,7 @@ int Replace(const Wav2PcsOptions& options) {
   const std::string folder = cut == std::string::npos ? "." : options.output.substr(0, cut + 1);
   const std::string name =
       cut == std::string::npos ? options.output : options.output.substr(cut + 1);
-  const auto output =
-      platform::CreateOutputFile(folder, name, platform::IdentifyFile(options.base));
+  const auto output = platform::CreateOutputFile(folder, name, archive.Identity());
   if (!output) {
     return fail({engine::FaultCode::OpenError, options.output, platform::LastFileError()});
   }
@@ -292,7 +285,7 @@ int Replace(const Wav2PcsOptions& options) {
           progress->PartWritten(bytes - shownBytes);
           shownBytes = bytes;
           for (; shownDone < done; ++shownDone) progress->EntryDone();
-          if (current != shownCurrent) {
+          if (current != shownCurrent && current < plan.Blocks.size()) {
             shownCurrent = current;
             progress->EntryStarted(
                 engine::ReadableName(directory.Entries[plan.Blocks[current].Entry].RawName));

@@ -61,6 +61,9 @@ class ArchiveReader {
   std::optional<platform::FileIdentity> Identity() const {
     return file_ ? file_->Identity() : std::nullopt;
   }
+  // The open archive file itself, so that its bytes are read from the file
+  // whose directory was read; nullptr when none is open.
+  platform::InputFile* File() { return file_.get(); }
   // The open archive's length in bytes.
   std::uint64_t FileSize() const { return file_ ? file_->Size() : 0; }
 

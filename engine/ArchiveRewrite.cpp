@@ -168,6 +168,16 @@ bool BlockFitsInMemory(std::uint64_t codeBytes) {
   return codeBytes <= std::vector<std::int16_t>().max_size() / 2;
 }
 
+WaveStatus ReadReplacementSamples(platform::InputFile& file, const Replacement& replacement,
+                                  std::vector<std::int16_t>& samples) {
+  WaveLayout layout;
+  if (ReadWaveLayout(file, layout) != WaveStatus::Ok) return WaveStatus::ReadError;
+  // Refused before the samples are read: a file that grew since the check
+  // would otherwise be read in full, past the room made for its block.
+  if (layout.DataSize / 2 != replacement.Samples) return WaveStatus::ReadError;
+  return ReadWaveSamples(file, layout, samples);
+}
+
 namespace {
 
 // One block's codes: its samples read, padded with silence after a shorter
@@ -214,7 +224,8 @@ class EncodingPipeline {
         effort_(effort),
         order_(std::move(order)),
         slots_(order_.size()),
-        window_(std::max(1u, jobs)) {
+        window_(std::max(1u, jobs)),
+        started_(order_.empty() ? plan.Blocks.size() : order_.front()) {
     if (jobs <= 1 || order_.size() <= 1) return;
     try {
       for (unsigned j = 0; j < std::min<std::size_t>(jobs, order_.size()); ++j) {
@@ -235,6 +246,15 @@ class EncodingPipeline {
   EncodingPipeline(const EncodingPipeline&) = delete;
   EncodingPipeline& operator=(const EncodingPipeline&) = delete;
 
+  // The blocks done and the block most recently started, with the bytes
+  // written; what `progress` returns.
+  bool Report(const RewriteProgress& progress, std::uint64_t bytesWritten) {
+    std::unique_lock lock(mutex_);
+    const std::size_t done = done_, started = started_;
+    lock.unlock();
+    return progress(done, started, bytesWritten);
+  }
+
   // Waits for the k-th block in file order; its result, and its codes in
   // `codes`. After anything but Ok the pipeline is done.
   RewriteResult Take(std::size_t k, std::vector<std::uint8_t>& codes,
@@ -242,6 +262,7 @@ class EncodingPipeline {
     const std::size_t index = order_[k];
     if (workers_.empty()) {
       // No worker: this thread encodes each block itself.
+      started_ = index;
       if (progress && !progress(done_, index, bytesWritten)) return {RewriteStatus::Stopped};
       std::function<bool(std::size_t)> keepGoing;
       if (progress) keepGoing = [&](std::size_t) { return progress(done_, index, bytesWritten); };
@@ -323,12 +344,14 @@ class EncodingPipeline {
   const std::vector<std::size_t> order_;
   std::vector<Slot> slots_;
   const std::size_t window_;
+  // The block most recently started; before any, the first that will be, as
+  // one job names it; plan_.Blocks.size() when there are none.
+  std::size_t started_;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::size_t next_ = 0;           // the next block in file order to start
   std::size_t written_ = 0;        // blocks taken by the writer
   std::size_t done_ = 0;           // blocks whose codes are chosen
-  std::size_t started_ = 0;        // the block most recently started
   std::atomic<bool> stop_{false};  // set under the lock; the encoders read it without
   RewriteResult failure_;
   std::vector<std::thread> workers_;
@@ -357,6 +380,14 @@ RewriteResult WriteRewrite(const DirectoryMap& directory, const RewritePlan& pla
   constexpr std::size_t kChunk = 1 << 20;
   std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[kChunk]);
   if (!buffer) return {RewriteStatus::NoMemory};
+  // The blocks in file order: those in place by position, then the appended
+  // ones, which the plan already lays out one after the other.
+  std::vector<std::size_t> order(plan.Blocks.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return plan.Blocks[a].Position < plan.Blocks[b].Position;
+  });
+  EncodingPipeline pipeline(plan, replacements, load, effort, order, jobs);
   // The base's bytes from `copied` up to `to`, with the records patched.
   std::uint64_t copied = 0, written = 0;
   std::size_t first = 0;  // the first record that may still reach the next chunk
@@ -382,18 +413,12 @@ RewriteResult WriteRewrite(const DirectoryMap& directory, const RewritePlan& pla
       if (!out.Write(buffer.get(), length)) return RewriteStatus::WriteError;
       copied += length;
       written += length;
+      // The gaps and the tail can be most of the file: report each chunk.
+      if (progress && !pipeline.Report(progress, written)) return RewriteStatus::Stopped;
     }
     return RewriteStatus::Ok;
   };
 
-  // The blocks in file order: those in place by position, then the appended
-  // ones, which the plan already lays out one after the other.
-  std::vector<std::size_t> order(plan.Blocks.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    return plan.Blocks[a].Position < plan.Blocks[b].Position;
-  });
-  EncodingPipeline pipeline(plan, replacements, load, effort, order, jobs);
   std::vector<std::uint8_t> codes;
   for (std::size_t k = 0; k < order.size(); ++k) {
     const PlannedBlock& block = plan.Blocks[order[k]];

@@ -66,10 +66,16 @@ bool BlockFitsInMemory(std::uint64_t codeBytes);
 using SampleLoader =
     std::function<WaveStatus(const Replacement& replacement, std::vector<std::int16_t>& samples)>;
 
-// Called on the calling thread as each block starts and now and then while
-// the blocks are encoded, with the blocks whose codes are chosen, the block
-// (into plan.Blocks) most recently started and the bytes of the new archive
-// written so far; it stops the work by returning false.
+// A replacement's samples read again from its file, whose layout is read
+// again too: a ReadError when the file changed since it was checked.
+WaveStatus ReadReplacementSamples(platform::InputFile& file, const Replacement& replacement,
+                                  std::vector<std::int16_t>& samples);
+
+// Called on the calling thread as each block starts, now and then while the
+// blocks are encoded and after each piece of the base that is copied, with
+// the blocks whose codes are chosen, the block (into plan.Blocks) most
+// recently started, plan.Blocks.size() when there is none, and the bytes of
+// the new archive written so far; it stops the work by returning false.
 using RewriteProgress =
     std::function<bool(std::size_t blocksDone, std::size_t current, std::uint64_t bytesWritten)>;
 
