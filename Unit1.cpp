@@ -2,9 +2,9 @@
 
 #include <cstdlib>
 
-#include "engine/ConversionHost.h"
-#include "engine/Messages.h"
-#include "engine/VoiceArchive.h"
+#include "engine/base/Messages.h"
+#include "engine/extract/ConversionHost.h"
+#include "engine/extract/VoiceArchive.h"
 #include "platform/Paths.h"
 #include "vcl/Registry.h"
 #include "vcl/Resources.h"

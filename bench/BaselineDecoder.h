@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "engine/AdpcmDecoder.h"
+#include "engine/codec/AdpcmDecoder.h"
 
 namespace bench {
 

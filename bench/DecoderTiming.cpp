@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "bench/BaselineDecoder.h"
-#include "engine/AdpcmDecoder.h"
+#include "engine/codec/AdpcmDecoder.h"
 #include "tools/fixtures/ArchiveBuilder.h"
 
 namespace {

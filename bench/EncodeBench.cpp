@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/AdpcmDecoder.h"
-#include "engine/AdpcmEncoder.h"
-#include "engine/ByteReader.h"
+#include "engine/base/ByteReader.h"
+#include "engine/codec/AdpcmDecoder.h"
+#include "engine/codec/AdpcmEncoder.h"
 
 namespace {
 

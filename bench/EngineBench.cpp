@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "bench/BaselineDecoder.h"
-#include "engine/AdpcmDecoder.h"
-#include "engine/AdpcmEncoder.h"
-#include "engine/ArchiveLayout.h"
-#include "engine/ConversionHost.h"
-#include "engine/SoundEntry.h"
+#include "engine/archive/ArchiveLayout.h"
+#include "engine/codec/AdpcmDecoder.h"
+#include "engine/codec/AdpcmEncoder.h"
+#include "engine/extract/ConversionHost.h"
+#include "engine/extract/SoundEntry.h"
 #include "tools/fixtures/ArchiveBuilder.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/ArchiveReader.h"
-#include "engine/OutputName.h"
-#include "engine/SoundEntry.h"
+#include "engine/archive/ArchiveReader.h"
+#include "engine/extract/OutputName.h"
+#include "engine/extract/SoundEntry.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {

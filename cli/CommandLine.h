@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/EntrySelection.h"
+#include "engine/archive/EntrySelection.h"
 
 namespace cli {
 

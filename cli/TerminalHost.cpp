@@ -2,9 +2,9 @@
 
 #include <variant>
 
-#include "engine/ArchiveDirectory.h"
-#include "engine/ArchiveReader.h"
-#include "engine/OutputName.h"
+#include "engine/archive/ArchiveDirectory.h"
+#include "engine/archive/ArchiveReader.h"
+#include "engine/extract/OutputName.h"
 #include "platform/Console.h"
 #include "platform/Files.h"
 #include "platform/StopSignals.h"

@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "cli/ProgressDisplay.h"
-#include "engine/ConversionHost.h"
-#include "engine/EntrySelection.h"
+#include "engine/archive/EntrySelection.h"
+#include "engine/extract/ConversionHost.h"
 
 namespace cli {
 

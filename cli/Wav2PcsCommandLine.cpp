@@ -1,7 +1,7 @@
 #include "cli/Wav2PcsCommandLine.h"
 
 #include "cli/OptionValue.h"
-#include "engine/AdpcmEncoder.h"
+#include "engine/codec/AdpcmEncoder.h"
 
 namespace cli {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "ReferenceDecoder.h"
-#include "engine/AdpcmDecoder.h"
+#include "engine/codec/AdpcmDecoder.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/AdpcmDecoder.h"
-#include "engine/AdpcmEncoder.h"
+#include "engine/codec/AdpcmDecoder.h"
+#include "engine/codec/AdpcmEncoder.h"
 #include "tools/fixtures/ArchiveBuilder.h"
 
 namespace {

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
-#include "engine/Messages.h"
-#include "engine/VoiceArchive.h"
+#include "engine/base/Messages.h"
+#include "engine/extract/VoiceArchive.h"
 
 namespace {
 

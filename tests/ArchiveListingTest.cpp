@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
-#include "engine/ArchiveListing.h"
+#include "engine/archive/ArchiveListing.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <thread>
 
-#include "engine/ArchiveRewrite.h"
+#include "engine/rewrite/ArchiveRewrite.h"
 
 namespace {
 

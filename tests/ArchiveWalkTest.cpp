@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
-#include "engine/AdpcmDecoder.h"
-#include "engine/Messages.h"
-#include "engine/VoiceArchive.h"
+#include "engine/base/Messages.h"
+#include "engine/codec/AdpcmDecoder.h"
+#include "engine/extract/VoiceArchive.h"
 
 namespace {
 

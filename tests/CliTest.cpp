@@ -7,7 +7,7 @@
 #include "Sha256.h"
 #include "Subprocess.h"
 #include "TestSupport.h"
-#include "engine/AdpcmDecoder.h"
+#include "engine/codec/AdpcmDecoder.h"
 
 namespace {
 

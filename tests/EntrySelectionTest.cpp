@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
-#include "engine/EntrySelection.h"
-#include "engine/OutputName.h"
-#include "engine/VoiceArchive.h"
+#include "engine/archive/EntrySelection.h"
+#include "engine/extract/OutputName.h"
+#include "engine/extract/VoiceArchive.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <random>
 
 #include "TestSupport.h"
-#include "engine/Messages.h"
-#include "engine/SoundEntry.h"
-#include "engine/VoiceArchive.h"
+#include "engine/base/Messages.h"
+#include "engine/extract/SoundEntry.h"
+#include "engine/extract/VoiceArchive.h"
 
 #ifndef _WIN32
 #include <sys/resource.h>

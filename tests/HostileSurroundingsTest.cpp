@@ -13,7 +13,7 @@
 
 #include "Subprocess.h"
 #include "TestSupport.h"
-#include "engine/AdpcmDecoder.h"
+#include "engine/codec/AdpcmDecoder.h"
 
 namespace {
 

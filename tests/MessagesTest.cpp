@@ -2,7 +2,7 @@
 // program's own, byte for byte.
 #include <gtest/gtest.h>
 
-#include "engine/Messages.h"
+#include "engine/base/Messages.h"
 
 namespace {
 

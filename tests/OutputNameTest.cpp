@@ -4,7 +4,7 @@
 #include <ostream>
 #include <string>
 
-#include "engine/OutputName.h"
+#include "engine/extract/OutputName.h"
 #include "platform/TextCodec.h"
 
 namespace {

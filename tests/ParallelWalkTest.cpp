@@ -7,8 +7,8 @@
 #include <variant>
 
 #include "TestSupport.h"
-#include "engine/EntryExecutor.h"
-#include "engine/VoiceArchive.h"
+#include "engine/base/EntryExecutor.h"
+#include "engine/extract/VoiceArchive.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <filesystem>
 
 #include "TestSupport.h"
-#include "engine/Messages.h"
-#include "engine/SoundEntry.h"
+#include "engine/base/Messages.h"
+#include "engine/extract/SoundEntry.h"
 
 namespace {
 

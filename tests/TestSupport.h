@@ -15,9 +15,9 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/ArchiveLayout.h"
-#include "engine/ConversionHost.h"
-#include "engine/VoiceArchive.h"
+#include "engine/archive/ArchiveLayout.h"
+#include "engine/extract/ConversionHost.h"
+#include "engine/extract/VoiceArchive.h"
 #include "tools/fixtures/ArchiveBuilder.h"
 
 namespace testing_support {

@@ -10,8 +10,8 @@
 
 #include "Subprocess.h"
 #include "TestSupport.h"
-#include "engine/AdpcmDecoder.h"
-#include "engine/DirectoryMap.h"
+#include "engine/archive/DirectoryMap.h"
+#include "engine/codec/AdpcmDecoder.h"
 
 namespace {
 

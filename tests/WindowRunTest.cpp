@@ -5,7 +5,7 @@
 #include "ScriptedBackend.h"
 #include "TestSupport.h"
 #include "Unit1.h"
-#include "engine/AdpcmDecoder.h"
+#include "engine/codec/AdpcmDecoder.h"
 #include "platform/Paths.h"
 #include "vcl/Registry.h"
 #include "vcl/SysUtils.h"

@@ -10,9 +10,9 @@
 #include <fstream>
 #include <string>
 
-#include "engine/ArchiveListing.h"
-#include "engine/ConversionHost.h"
-#include "engine/VoiceArchive.h"
+#include "engine/archive/ArchiveListing.h"
+#include "engine/extract/ConversionHost.h"
+#include "engine/extract/VoiceArchive.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/OutputName.h"
+#include "engine/extract/OutputName.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "engine/WaveReader.h"
+#include "engine/codec/WaveReader.h"
 #include "platform/FileIdentity.h"
 #include "platform/Files.h"
 

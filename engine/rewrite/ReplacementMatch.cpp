@@ -1,9 +1,9 @@
-#include "engine/ReplacementMatch.h"
+#include "engine/rewrite/ReplacementMatch.h"
 
 #include <algorithm>
 #include <map>
 
-#include "engine/OutputName.h"
+#include "engine/extract/OutputName.h"
 
 namespace engine {
 namespace {

@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "engine/ConversionHost.h"
+#include "engine/extract/ConversionHost.h"
 
 namespace engine {
 

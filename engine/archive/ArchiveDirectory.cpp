@@ -1,4 +1,4 @@
-#include "engine/ArchiveDirectory.h"
+#include "engine/archive/ArchiveDirectory.h"
 
 #include "platform/Files.h"
 

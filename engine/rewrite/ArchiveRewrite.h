@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/DirectoryMap.h"
-#include "engine/WaveReader.h"
+#include "engine/archive/DirectoryMap.h"
+#include "engine/codec/WaveReader.h"
 #include "platform/Files.h"
 
 namespace engine {

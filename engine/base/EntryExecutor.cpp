@@ -1,4 +1,4 @@
-#include "engine/EntryExecutor.h"
+#include "engine/base/EntryExecutor.h"
 
 #include <condition_variable>
 #include <deque>

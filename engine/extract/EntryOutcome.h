@@ -7,7 +7,7 @@
 #include <string>
 #include <variant>
 
-#include "engine/Messages.h"
+#include "engine/base/Messages.h"
 #include "platform/Files.h"
 
 namespace engine {

@@ -10,7 +10,7 @@
 #include <variant>
 #include <vector>
 
-#include "engine/Messages.h"
+#include "engine/base/Messages.h"
 
 namespace engine {
 

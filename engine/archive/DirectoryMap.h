@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/ArchiveReader.h"
-#include "engine/Messages.h"
-#include "engine/SoundEntry.h"
+#include "engine/archive/ArchiveReader.h"
+#include "engine/base/Messages.h"
+#include "engine/extract/SoundEntry.h"
 
 namespace engine {
 

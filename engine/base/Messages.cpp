@@ -1,7 +1,7 @@
-#include "engine/Messages.h"
+#include "engine/base/Messages.h"
 
-#include "engine/ConversionHost.h"
-#include "engine/OutputName.h"
+#include "engine/extract/ConversionHost.h"
+#include "engine/extract/OutputName.h"
 
 namespace engine {
 namespace {

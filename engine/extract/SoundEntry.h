@@ -15,9 +15,9 @@
 #include <span>
 #include <string>
 
-#include "engine/ArchiveLayout.h"
-#include "engine/ConversionHost.h"
-#include "engine/EntryOutcome.h"
+#include "engine/archive/ArchiveLayout.h"
+#include "engine/extract/ConversionHost.h"
+#include "engine/extract/EntryOutcome.h"
 #include "platform/FileIdentity.h"
 #include "platform/Files.h"
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/ArchiveLayout.h"
+#include "engine/archive/ArchiveLayout.h"
 #include "platform/FileIdentity.h"
 #include "platform/Files.h"
 

@@ -1,9 +1,9 @@
-#include "engine/DirectoryMap.h"
+#include "engine/archive/DirectoryMap.h"
 
 #include <new>
 #include <variant>
 
-#include "engine/ArchiveDirectory.h"
+#include "engine/archive/ArchiveDirectory.h"
 
 namespace engine {
 

@@ -1,4 +1,4 @@
-#include "engine/ArchiveRewrite.h"
+#include "engine/rewrite/ArchiveRewrite.h"
 
 #include <algorithm>
 #include <array>
@@ -13,8 +13,8 @@
 #include <system_error>
 #include <thread>
 
-#include "engine/AdpcmEncoder.h"
-#include "engine/OutputName.h"
+#include "engine/codec/AdpcmEncoder.h"
+#include "engine/extract/OutputName.h"
 #include "platform/Files.h"
 
 namespace engine {

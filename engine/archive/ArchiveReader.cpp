@@ -1,4 +1,4 @@
-#include "engine/ArchiveReader.h"
+#include "engine/archive/ArchiveReader.h"
 
 #include <algorithm>
 #include <array>

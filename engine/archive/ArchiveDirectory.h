@@ -8,9 +8,9 @@
 #include <string>
 #include <variant>
 
-#include "engine/ArchiveLayout.h"
-#include "engine/ArchiveReader.h"
-#include "engine/Messages.h"
+#include "engine/archive/ArchiveLayout.h"
+#include "engine/archive/ArchiveReader.h"
+#include "engine/base/Messages.h"
 
 namespace engine {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/DirectoryMap.h"
+#include "engine/archive/DirectoryMap.h"
 
 namespace engine {
 

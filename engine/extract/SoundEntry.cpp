@@ -1,15 +1,15 @@
-#include "engine/SoundEntry.h"
+#include "engine/extract/SoundEntry.h"
 
 #include <algorithm>
 #include <limits>
 #include <memory>
 #include <new>
 
-#include "engine/AdpcmDecoder.h"
-#include "engine/ByteReader.h"
-#include "engine/Messages.h"
-#include "engine/OutputName.h"
-#include "engine/WaveHeader.h"
+#include "engine/base/ByteReader.h"
+#include "engine/base/Messages.h"
+#include "engine/codec/AdpcmDecoder.h"
+#include "engine/codec/WaveHeader.h"
+#include "engine/extract/OutputName.h"
 #include "platform/FileIdentity.h"
 #include "platform/Files.h"
 

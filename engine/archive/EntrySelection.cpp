@@ -1,4 +1,4 @@
-#include "engine/EntrySelection.h"
+#include "engine/archive/EntrySelection.h"
 
 #include <charconv>
 #include <optional>

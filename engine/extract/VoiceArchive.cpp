@@ -1,4 +1,4 @@
-#include "engine/VoiceArchive.h"
+#include "engine/extract/VoiceArchive.h"
 
 #include <algorithm>
 #include <deque>
@@ -7,12 +7,12 @@
 #include <string>
 #include <variant>
 
-#include "engine/ArchiveDirectory.h"
-#include "engine/ArchiveReader.h"
-#include "engine/EntryExecutor.h"
-#include "engine/EntryOutcome.h"
-#include "engine/Messages.h"
-#include "engine/SoundEntry.h"
+#include "engine/archive/ArchiveDirectory.h"
+#include "engine/archive/ArchiveReader.h"
+#include "engine/base/EntryExecutor.h"
+#include "engine/base/Messages.h"
+#include "engine/extract/EntryOutcome.h"
+#include "engine/extract/SoundEntry.h"
 
 namespace engine {
 namespace {

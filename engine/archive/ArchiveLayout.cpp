@@ -1,9 +1,9 @@
-#include "engine/ArchiveLayout.h"
+#include "engine/archive/ArchiveLayout.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "engine/ByteReader.h"
+#include "engine/base/ByteReader.h"
 
 namespace engine {
 

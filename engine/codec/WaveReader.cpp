@@ -1,4 +1,4 @@
-#include "engine/WaveReader.h"
+#include "engine/codec/WaveReader.h"
 
 #include <algorithm>
 #include <array>
@@ -7,7 +7,7 @@
 #include <new>
 #include <stdexcept>
 
-#include "engine/ByteReader.h"
+#include "engine/base/ByteReader.h"
 #include "platform/Files.h"
 
 namespace engine {

@@ -7,7 +7,7 @@
 #include <functional>
 #include <memory>
 
-#include "engine/EntryOutcome.h"
+#include "engine/extract/EntryOutcome.h"
 
 namespace engine {
 

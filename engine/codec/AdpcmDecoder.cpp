@@ -1,4 +1,4 @@
-#include "engine/AdpcmDecoder.h"
+#include "engine/codec/AdpcmDecoder.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
-#include "engine/WaveHeader.h"
+#include "engine/codec/WaveHeader.h"
 
-#include "engine/ByteReader.h"
+#include "engine/base/ByteReader.h"
 
 namespace engine {
 

@@ -1,11 +1,11 @@
-#include "engine/AdpcmEncoder.h"
+#include "engine/codec/AdpcmEncoder.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <vector>
 
-#include "engine/AdpcmDecoder.h"
+#include "engine/codec/AdpcmDecoder.h"
 
 namespace engine {
 namespace {

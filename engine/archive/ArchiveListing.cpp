@@ -1,9 +1,9 @@
-#include "engine/ArchiveListing.h"
+#include "engine/archive/ArchiveListing.h"
 
-#include "engine/ArchiveDirectory.h"
-#include "engine/ArchiveReader.h"
-#include "engine/OutputName.h"
-#include "engine/SoundEntry.h"
+#include "engine/archive/ArchiveDirectory.h"
+#include "engine/archive/ArchiveReader.h"
+#include "engine/extract/OutputName.h"
+#include "engine/extract/SoundEntry.h"
 
 namespace engine {
 namespace {

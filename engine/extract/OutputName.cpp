@@ -1,4 +1,4 @@
-#include "engine/OutputName.h"
+#include "engine/extract/OutputName.h"
 
 #include <cstdio>
 
