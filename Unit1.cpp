@@ -2,9 +2,8 @@
 
 #include <cstdlib>
 
-#include "engine/base/Messages.h"
-#include "engine/extract/ConversionHost.h"
-#include "engine/extract/VoiceArchive.h"
+#include "engine/extract/ArchiveWalk.h"
+#include "messages/FaultText.h"
 #include "platform/Paths.h"
 #include "vcl/Registry.h"
 #include "vcl/Resources.h"
@@ -22,22 +21,21 @@ constexpr char kFilter[] = "ゆめみどり(*.pcs)|*.PCS|All files (*.*)|*.*";
 
 }  // namespace
 
-// The window as the engine's host, over the real controls.
-class TForm1::EngineHost final : public engine::ConversionHost {
+// The window's part in a conversion, over its own controls: the progress bar
+// counts the directory's entries, messages are handled once per entry, and
+// each fault the engine finds is shown in a message box.
+class TForm1::EngineHost final : public engine::ConversionObserver {
  public:
   explicit EngineHost(TForm1& form) : form_(form) {}
 
-  const std::string& ArchivePath() const override { return form_.ArchivePath; }
-  const std::string& OutputDir() const override { return form_.OutputDir; }
-  // Closing the window stops the run between entries as "中止" does.
-  bool StopRequested() const override { return form_.StopRequested || Application->Terminated(); }
-  void SetProgressMax(std::int32_t max) override { form_.ProgressBar->Max = max; }
-  std::int32_t ProgressPosition() const override { return form_.ProgressBar->Position; }
-  void SetProgressPosition(std::int32_t position) override {
-    form_.ProgressBar->Position = position;
+  void Begun(const engine::ArchiveIndex& index, std::uint32_t) override {
+    form_.ProgressBar->Max = static_cast<std::int32_t>(index.Header().EntryCount);
   }
-  void PumpMessages() override { Application->ProcessMessages(); }
-  void ShowNotice(const std::string& text) override { ShowMessage(text); }
+  void BeforeEntry(const engine::IndexedEntry&) override { Application->ProcessMessages(); }
+  void Faulted(const engine::Fault& fault) override { ShowMessage(messages::NoticeText(fault)); }
+  void EntryFinished(const engine::IndexedEntry&) override {
+    form_.ProgressBar->Position = form_.ProgressBar->Position + 1;
+  }
 
  private:
   TForm1& form_;
@@ -84,7 +82,7 @@ void TForm1::StartButtonClick(TObject* /*Sender*/) {
     ArchivePath = OpenDialog->FileName;
     ConvertArchive();
     MessageBeep(MB_ICONWARNING);
-    ShowMessage(StopRequested ? engine::messages::kStopped : engine::messages::kFinished);
+    ShowMessage(StopRequested ? messages::kStopped : messages::kFinished);
     StopButton->Enabled = false;
     MessageLabel->Caption = kPrompt;
   }
@@ -96,7 +94,12 @@ void TForm1::StopButtonClick(TObject* /*Sender*/) { StopRequested = true; }
 
 void TForm1::ConvertArchive() {
   EngineHost host(*this);
-  if (engine::ConvertArchive(host).outcome == engine::WalkOutcome::Fatal) {
+  engine::ConversionRequest request;
+  request.ArchivePath = ArchivePath;
+  request.OutputDir = OutputDir;
+  // Closing the window stops the run between entries as "中止" does.
+  const engine::StopToken stop([this] { return StopRequested || Application->Terminated(); });
+  if (engine::ConvertArchive(request, stop, host).Outcome == engine::WalkOutcome::Fatal) {
     // An output that cannot be written ends the program; every file written
     // so far is complete.
     std::exit(1);

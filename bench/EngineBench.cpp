@@ -11,8 +11,7 @@
 #include "engine/archive/ArchiveLayout.h"
 #include "engine/codec/AdpcmDecoder.h"
 #include "engine/codec/AdpcmEncoder.h"
-#include "engine/extract/ConversionHost.h"
-#include "engine/extract/SoundEntry.h"
+#include "engine/extract/EntryConversion.h"
 #include "tools/fixtures/ArchiveBuilder.h"
 
 namespace {
@@ -68,34 +67,18 @@ BENCHMARK(BM_DecodeRandom);
 BENCHMARK(BM_DecodeSpeechBaseline);
 BENCHMARK(BM_DecodeSpeech);
 
-class NullHost final : public engine::ConversionHost {
- public:
-  explicit NullHost(std::string dir) : dir_(std::move(dir)) {}
-  const std::string& ArchivePath() const override { return dir_; }
-  const std::string& OutputDir() const override { return dir_; }
-  bool StopRequested() const override { return false; }
-  void SetProgressMax(std::int32_t) override {}
-  std::int32_t ProgressPosition() const override { return 0; }
-  void SetProgressPosition(std::int32_t) override {}
-  void PumpMessages() override {}
-  void ShowNotice(const std::string&) override {}
-
- private:
-  std::string dir_;
-};
-
 // One 50,000-code-byte entry, header and samples written to a file.
 void BM_ConvertEntry(benchmark::State& state) {
   const auto block = fixtures::SoundEntryBlock(fixtures::SpeechLikeCodes(50000, 3));
   const auto dir = std::filesystem::temp_directory_path() / "pcs2wav-bench";
   std::filesystem::create_directories(dir);
-  NullHost host(dir.string() + "/");
-  engine::DirectoryRecord record;
-  record.NameLength = 4;
-  std::copy_n("a001", 4, record.Name.begin());
-  record.DataSize = static_cast<std::uint32_t>(block.size());
+  const auto folder = platform::OpenOutputFolder(dir.string());
+  engine::IndexedEntry entry;
+  entry.Record.NameLength = 4;
+  std::copy_n("a001", 4, entry.Record.Name.begin());
+  entry.Record.DataSize = static_cast<std::uint32_t>(block.size());
   for (auto _ : state) {
-    if (engine::ConvertEntry(host, block, record) != engine::EntryResult::Written)
+    if (!std::holds_alternative<engine::Written>(engine::ConvertEntry(*folder, block, entry)))
       state.SkipWithError("write");
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * (44 + 4 * 50000));

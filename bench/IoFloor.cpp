@@ -6,35 +6,41 @@
 
 #include <cstdio>
 #include <string>
+#include <variant>
 #include <vector>
 
-#include "engine/archive/ArchiveReader.h"
+#include "engine/archive/ArchiveIndex.h"
 #include "engine/extract/OutputName.h"
-#include "engine/extract/SoundEntry.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {
     std::fprintf(stderr, "usage: io_floor ARCHIVE OUTPUT_DIR\n");
     return 2;
   }
-  engine::ArchiveReader archive;
-  if (archive.Open(argv[1]) != engine::ArchiveReader::OpenStatus::Ok) return 1;
+  auto opened = engine::Archive::Open(argv[1]);
+  if (!std::holds_alternative<engine::Archive>(opened)) return 1;
+  const engine::Archive& archive = std::get<engine::Archive>(opened);
   const std::string dir = std::string(argv[2]) + "/";
   std::vector<std::uint8_t> out;
-  engine::DirectoryRecord record;
-  std::string rawName;
-  for (std::uint32_t i = 0; i < archive.Header().EntryCount; ++i) {
-    if (archive.NextRecord(record, rawName) != engine::ArchiveReader::RecordStatus::Ok) return 1;
+  bool ok = true;
+  const auto end = engine::ScanDirectory(archive, [&](const engine::IndexedEntry& entry) {
     engine::DataBlock block;
-    if (archive.LoadBlock(record, block) != engine::ArchiveReader::BlockStatus::Ok) return 1;
-    if (!engine::IsSoundEntry(block.View())) continue;
-    const auto path = engine::OutputRelativePath(record.EntryName());
-    if (!path) return 1;
+    if (archive.LoadBlock(entry.BlockPosition, entry.Record.DataSize, block) !=
+        engine::Archive::BlockStatus::Ok) {
+      return ok = false;
+    }
+    if (!entry.IsSound()) return true;
+    const auto path = engine::OutputRelativePath(entry.Name());
+    if (!path) return ok = false;
     // The same bytes count as the WAV: header and four per code byte.
-    out.resize(44 + 4 * (block.size - 60));
+    out.resize(44 + 4 * (block.Size - 60));
     const int fd = ::open((dir + *path).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    if (fd < 0 || ::write(fd, out.data(), out.size()) != static_cast<ssize_t>(out.size())) return 1;
+    if (fd < 0 || ::write(fd, out.data(), out.size()) != static_cast<ssize_t>(out.size())) {
+      return ok = false;
+    }
     ::close(fd);
-  }
+    return true;
+  });
+  if (end || !ok) return 1;
   return 0;
 }

@@ -1,6 +1,6 @@
 #include "cli/CommandLine.h"
 
-#include "cli/OptionValue.h"
+#include "cli/OptionTable.h"
 
 namespace cli {
 
@@ -16,12 +16,13 @@ const char kUsage[] =
     "                        it) matches the shell-style PATTERN (*, ?, [...];\n"
     "                        '/' matches the '\\' between folders), or whose\n"
     "                        index is #N or in #N-M; may be given again\n"
-    "  -j, --jobs N          convert N entries at a time (default: one per\n"
-    "                        processor); the results are the same for any N\n"
+    "  -j, --jobs N          convert N entries at a time, 1 to 256 (default: one\n"
+    "                        per processor); the results are the same for any N\n"
     "  -q, --quiet           show no progress\n"
     "      --help            show this help and exit\n"
     "      --version         show the version and exit\n"
     "\n"
+    "Short options may be given together: -lq, -qj4.\n"
     "A PATTERN or index that takes no entry of any ARCHIVE is an error.\n"
     "\n"
     "On a terminal, progress is shown on stderr, then a summary line.\n"
@@ -31,46 +32,61 @@ const char kUsage[] =
     "Exit status: 0 all converted, 1 a failure, 2 a usage error, 128 + the\n"
     "signal's number when stopped (130 for Ctrl-C).\n";
 
+namespace {
+
+enum Id { kOutputDir, kList, kEntry, kJobs, kQuiet, kHelp, kVersion };
+
+const std::vector<OptionSpec> kTable = {
+    {kOutputDir, 'o', "output-dir", true, "a folder"},
+    {kList, 'l', "list", false, {}},
+    {kEntry, 'e', "entry", true, "a pattern"},
+    {kJobs, 'j', "jobs", true, "a number"},
+    {kQuiet, 'q', "quiet", false, {}},
+    {kHelp, 'h', "help", false, {}},
+    {kVersion, 0, "version", false, {}},
+};
+
+}  // namespace
+
 ParseResult ParseCommandLine(const std::vector<std::string>& args) {
-  Options options;
-  bool onlyOperands = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    std::string value;
-    if (onlyOperands || arg == "-" || arg.empty() || arg[0] != '-') {
-      options.archives.push_back(arg);
-    } else if (arg == "--") {
-      onlyOperands = true;
-    } else if (arg == "--help" || arg == "-h") {
-      options.action = Options::Action::Help;
-      return {options, {}};
-    } else if (arg == "--version") {
-      options.action = Options::Action::Version;
-      return {options, {}};
-    } else if (arg == "-l" || arg == "--list") {
-      options.action = Options::Action::List;
-    } else if (arg == "-q" || arg == "--quiet") {
-      options.quiet = true;
-    } else if (auto folder = OptionValue(args, i, "-o", "--output-dir", value)) {
-      if (!*folder) return {std::nullopt, "option '" + arg + "' needs a folder"};
-      options.outputDir = value;
-    } else if (auto jobsGiven = OptionValue(args, i, "-j", "--jobs", value)) {
-      if (!*jobsGiven) return {std::nullopt, "option '" + arg + "' needs a number"};
-      const auto jobs = ParseJobs(value);
-      if (!jobs) return {std::nullopt, "invalid number of jobs '" + value + "'"};
-      options.jobs = *jobs;
-    } else if (auto pattern = OptionValue(args, i, "-e", "--entry", value)) {
-      if (!*pattern) return {std::nullopt, "option '" + arg + "' needs a pattern"};
-      if (std::string error = options.entries.Add(value); !error.empty()) {
-        return {std::nullopt, error};
+  const ParsedCommandLine parsed = ParseOptions(args, kTable);
+  if (!parsed.Error.empty()) return {{}, parsed.Error};
+  ParseResult result;
+  Options& options = result.Parsed;
+  for (const ParsedOption& option : parsed.Options) {
+    switch (option.Id) {
+      case kHelp:
+        options.Do = Options::Action::Help;
+        return result;
+      case kVersion:
+        options.Do = Options::Action::Version;
+        return result;
+      case kList:
+        options.Do = Options::Action::List;
+        break;
+      case kQuiet:
+        options.Quiet = true;
+        break;
+      case kOutputDir:
+        options.OutputDir = option.Value;
+        if (options.OutputDir.empty()) return {{}, "the output folder may not be empty"};
+        break;
+      case kJobs: {
+        const auto jobs = ParseJobs(option.Value);
+        if (!jobs) return {{}, InvalidJobs(option.Value)};
+        options.Jobs = *jobs;
+        break;
       }
-    } else {
-      return {std::nullopt, "unknown option '" + arg + "'"};
+      case kEntry:
+        if (std::string error = options.Entries.Add(option.Value); !error.empty()) {
+          return {{}, error};
+        }
+        break;
     }
   }
-  if (options.archives.empty()) return {std::nullopt, "no archive given"};
-  if (options.outputDir.empty()) return {std::nullopt, "the output folder may not be empty"};
-  return {options, {}};
+  options.Archives = parsed.Operands;
+  if (options.Archives.empty()) return {{}, "no archive given"};
+  return result;
 }
 
 }  // namespace cli

@@ -1,7 +1,6 @@
 // pcs2wav's options.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,17 +10,17 @@ namespace cli {
 
 struct Options {
   enum class Action { Convert, List, Help, Version };
-  Action action = Action::Convert;
-  std::string outputDir = ".";
-  bool quiet = false;
-  unsigned jobs = 0;               // 0: one per available processor
-  engine::EntrySelection entries;  // -e: the entries to take; none given, all
-  std::vector<std::string> archives;
+  Action Do = Action::Convert;
+  std::string OutputDir = ".";
+  bool Quiet = false;
+  unsigned Jobs = 0;               // 0: one per available processor
+  engine::EntrySelection Entries;  // -e: the entries to take; none given, all
+  std::vector<std::string> Archives;
 };
 
 struct ParseResult {
-  std::optional<Options> options;
-  std::string error;  // set when options is empty
+  Options Parsed;
+  std::string Error;  // set when the command line is not understood
 };
 
 ParseResult ParseCommandLine(const std::vector<std::string>& args);

@@ -1,6 +1,6 @@
 #include "cli/Wav2PcsCommandLine.h"
 
-#include "cli/OptionValue.h"
+#include "cli/OptionTable.h"
 #include "engine/codec/AdpcmEncoder.h"
 
 namespace cli {
@@ -14,7 +14,8 @@ std::string Wav2PcsUsage() {
          "output, a folder searched for such files (*.wav, in any case, sub-folders\n"
          "included), or INDEX=FILE for the entry at that directory index.\n"
          "\n"
-         "  -o, --output FILE  write the new archive to FILE (not BASE.PCS itself)\n"
+         "  -o, --output FILE  write the new archive to FILE (not BASE.PCS itself,\n"
+         "                     nor any replacement)\n"
          "  -n, --dry-run      show what would be replaced and write nothing\n"
          "      --resize       let a replaced entry's length change: a recording of\n"
          "                     another length becomes a new block at the end\n"
@@ -23,14 +24,16 @@ std::string Wav2PcsUsage() {
          std::to_string(engine::kMaxEncoderEffort) +
          " (default: " + std::to_string(engine::kDefaultEncoderEffort) +
          ")\n"
-         "  -j, --jobs N       encode N entries at a time (default: one per\n"
-         "                     processor); the result is the same for any N\n"
+         "  -j, --jobs N       encode N entries at a time, 1 to 256 (default: one\n"
+         "                     per processor); the result is the same for any N\n"
          "  -q, --quiet        show no progress\n"
          "      --help         show this help and exit\n"
          "      --version      show the version and exit\n"
          "\n"
+         "Short options may be given together: -nq, -qj4.\n"
          "Without --resize a shorter recording is padded with silence and a longer\n"
-         "one is refused.\n"
+         "one is refused. The new archive is read back and checked before it is\n"
+         "put in place.\n"
          "\n"
          "Ctrl-C, SIGTERM or SIGHUP stops and writes nothing.\n"
          "\n"
@@ -38,61 +41,76 @@ std::string Wav2PcsUsage() {
          "signal's number when stopped (130 for Ctrl-C).\n";
 }
 
+namespace {
+
+enum Id { kOutput, kDryRun, kResize, kEffort, kJobs, kQuiet, kHelp, kVersion };
+
+const std::vector<OptionSpec> kTable = {
+    {kOutput, 'o', "output", true, "a file"}, {kDryRun, 'n', "dry-run", false, {}},
+    {kResize, 0, "resize", false, {}},        {kEffort, 0, "effort", true, "a number"},
+    {kJobs, 'j', "jobs", true, "a number"},   {kQuiet, 'q', "quiet", false, {}},
+    {kHelp, 'h', "help", false, {}},          {kVersion, 0, "version", false, {}},
+};
+
+}  // namespace
+
 Wav2PcsParseResult ParseWav2PcsCommandLine(const std::vector<std::string>& args) {
-  Wav2PcsOptions options;
-  options.effort = engine::kDefaultEncoderEffort;
-  std::vector<std::string> operands;
-  bool onlyOperands = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    std::string text;
-    if (onlyOperands || arg == "-" || arg.empty() || arg[0] != '-') {
-      operands.push_back(arg);
-    } else if (arg == "--") {
-      onlyOperands = true;
-    } else if (arg == "--help" || arg == "-h") {
-      options.action = Wav2PcsOptions::Action::Help;
-      return {options, {}};
-    } else if (arg == "--version") {
-      options.action = Wav2PcsOptions::Action::Version;
-      return {options, {}};
-    } else if (arg == "-n" || arg == "--dry-run") {
-      options.dryRun = true;
-    } else if (arg == "-q" || arg == "--quiet") {
-      options.quiet = true;
-    } else if (arg == "--resize") {
-      options.resize = true;
-    } else if (auto given = OptionValue(args, i, "-o", "--output", text)) {
-      if (!*given) return {std::nullopt, "option '" + arg + "' needs a file"};
-      if (text.empty()) return {std::nullopt, "the output file may not be empty"};
-      options.output = text;
-    } else if (auto effort = OptionValue(args, i, "", "--effort", text)) {
-      if (!*effort) return {std::nullopt, "option '" + arg + "' needs a number"};
-      const bool digits = !text.empty() && text.size() <= 2 &&
-                          text.find_first_not_of("0123456789") == std::string::npos;
-      const int n = digits ? std::stoi(text) : -1;
-      if (n < engine::kMinEncoderEffort || n > engine::kMaxEncoderEffort) {
-        return {std::nullopt, "invalid effort '" + text + "' (" +
-                                  std::to_string(engine::kMinEncoderEffort) + " to " +
-                                  std::to_string(engine::kMaxEncoderEffort) + ")"};
+  const ParsedCommandLine parsed = ParseOptions(args, kTable);
+  if (!parsed.Error.empty()) return {{}, parsed.Error};
+  Wav2PcsParseResult result;
+  Wav2PcsOptions& options = result.Parsed;
+  options.Effort = engine::kDefaultEncoderEffort;
+  for (const ParsedOption& option : parsed.Options) {
+    const std::string& text = option.Value;
+    switch (option.Id) {
+      case kHelp:
+        options.Do = Wav2PcsOptions::Action::Help;
+        return result;
+      case kVersion:
+        options.Do = Wav2PcsOptions::Action::Version;
+        return result;
+      case kDryRun:
+        options.DryRun = true;
+        break;
+      case kQuiet:
+        options.Quiet = true;
+        break;
+      case kResize:
+        options.Resize = true;
+        break;
+      case kOutput:
+        if (text.empty()) return {{}, "the output file may not be empty"};
+        options.Output = text;
+        break;
+      case kEffort: {
+        const bool digits = !text.empty() && text.size() <= 2 &&
+                            text.find_first_not_of("0123456789") == std::string::npos;
+        const int n = digits ? std::stoi(text) : -1;
+        if (n < engine::kMinEncoderEffort || n > engine::kMaxEncoderEffort) {
+          return {{},
+                  "invalid effort '" + text + "' (" + std::to_string(engine::kMinEncoderEffort) +
+                      " to " + std::to_string(engine::kMaxEncoderEffort) + ")"};
+        }
+        options.Effort = n;
+        break;
       }
-      options.effort = n;
-    } else if (auto jobsGiven = OptionValue(args, i, "-j", "--jobs", text)) {
-      if (!*jobsGiven) return {std::nullopt, "option '" + arg + "' needs a number"};
-      const auto jobs = ParseJobs(text);
-      if (!jobs) return {std::nullopt, "invalid number of jobs '" + text + "'"};
-      options.jobs = *jobs;
-    } else {
-      return {std::nullopt, "unknown option '" + arg + "'"};
+      case kJobs: {
+        const auto jobs = ParseJobs(text);
+        if (!jobs) return {{}, InvalidJobs(text)};
+        options.Jobs = *jobs;
+        break;
+      }
     }
   }
-  if (operands.empty()) return {std::nullopt, "no base archive given"};
-  if (options.output.empty() && !options.dryRun) {
-    return {std::nullopt, "no output archive given (-o NEW.PCS)"};
+  if (parsed.Operands.empty()) return {{}, "no base archive given"};
+  if (options.Output.empty() && !options.DryRun) {
+    return {{}, "no output archive given (-o NEW.PCS)"};
   }
-  options.base = operands.front();
-  options.replacements.assign(operands.begin() + 1, operands.end());
-  return {options, {}};
+  options.Base = parsed.Operands.front();
+  for (std::size_t i = 1; i < parsed.Operands.size(); ++i) {
+    options.Replacements.push_back({parsed.Operands[i], std::nullopt});
+  }
+  return result;
 }
 
 }  // namespace cli

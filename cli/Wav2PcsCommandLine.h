@@ -1,28 +1,29 @@
 // wav2pcs's options.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <vector>
+
+#include "engine/rewrite/ReplacementMatch.h"
 
 namespace cli {
 
 struct Wav2PcsOptions {
   enum class Action { Replace, Help, Version };
-  Action action = Action::Replace;
-  std::string output;  // the new archive; empty only with dryRun
-  bool dryRun = false;
-  bool resize = false;
-  bool quiet = false;
-  int effort = 0;     // set from the encoder's default
-  unsigned jobs = 0;  // 0: one per available processor
-  std::string base;
-  std::vector<std::string> replacements;  // files, folders and INDEX=FILE
+  Action Do = Action::Replace;
+  std::string Output;  // the new archive; empty only with DryRun
+  bool DryRun = false;
+  bool Resize = false;
+  bool Quiet = false;
+  int Effort = 0;     // set from the encoder's default
+  unsigned Jobs = 0;  // 0: one per available processor
+  std::string Base;
+  std::vector<engine::ReplacementSource> Replacements;  // files, folders and INDEX=FILE
 };
 
 struct Wav2PcsParseResult {
-  std::optional<Wav2PcsOptions> options;
-  std::string error;  // set when options is empty
+  Wav2PcsOptions Parsed;
+  std::string Error;  // set when the command line is not understood
 };
 
 Wav2PcsParseResult ParseWav2PcsCommandLine(const std::vector<std::string>& args);

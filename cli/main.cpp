@@ -2,19 +2,21 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 #include "cli/CommandLine.h"
 #include "cli/ExitStatus.h"
-#include "cli/TerminalHost.h"
-#include "engine/archive/ArchiveListing.h"
+#include "cli/FaultReport.h"
+#include "cli/TerminalObserver.h"
+#include "engine/archive/ArchiveIndex.h"
+#include "engine/archive/EntryName.h"
 #include "engine/archive/EntrySelection.h"
-#include "engine/base/Messages.h"
-#include "engine/extract/VoiceArchive.h"
+#include "engine/extract/ArchiveWalk.h"
+#include "messages/FaultText.h"
 #include "platform/Console.h"
 #include "platform/Files.h"
 #include "platform/Process.h"
+#include "platform/StopSignals.h"
 
 namespace {
 
@@ -24,41 +26,57 @@ using cli::kExitUsage;
 
 void Err(const std::string& text) { platform::WriteText(platform::Stream::Err, text); }
 
-// One line per directory entry; returns false when the archive could not be
+// The -e choice, noting which of its choices took an entry.
+bool Chosen(engine::EntrySelection& entries, const engine::IndexedEntry& entry) {
+  return entries.Choose(entry.Index, engine::ReadableName(entry.Name()));
+}
+
+std::string ListedRow(const engine::IndexedEntry& entry) {
+  std::string row = std::to_string(entry.Index) + "\t" + engine::ReadableName(entry.Name()) + "\t" +
+                    std::to_string(entry.Record.DataSize);
+  switch (entry.Kind) {
+    case engine::EntryKind::Sound: {
+      const engine::SoundHeader& format = entry.Format;
+      row += "\tsound\t" + std::to_string(format.Channels) + "\t" +
+             std::to_string(format.SampleRate) + "\t" + std::to_string(entry.Samples());
+      if (format.Channels > 0 && format.SampleRate > 0) {
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "\t%.3f",
+                      static_cast<double>(entry.Samples()) / format.Channels / format.SampleRate);
+        row += seconds;
+      }
+      break;
+    }
+    case engine::EntryKind::Other:
+      row += "\tother";
+      break;
+    case engine::EntryKind::Broken:
+      row += "\tbroken";
+      break;
+  }
+  return row + "\n";
+}
+
+// One line per chosen directory entry; false when the archive could not be
 // read to its end or an entry is broken.
 bool ListArchive(const std::string& path, engine::EntrySelection& entries) {
-  auto listed = engine::ListArchive(path, [&](std::uint32_t index, std::string_view name) {
-    return entries.Choose(index, name);
-  });
-  if (const auto* fault = std::get_if<engine::Fault>(&listed)) {
-    Err(engine::NoticeText(*fault) + "\n");
-    if (!fault->reason.empty()) Err(fault->reason + "\n");
+  std::variant<engine::Archive, engine::Fault> opened = engine::Archive::Open(path);
+  if (const auto* fault = std::get_if<engine::Fault>(&opened)) {
+    Err(cli::FaultLines(*fault, "pcs2wav"));
     return false;
   }
-  const engine::ArchiveListing& listing = std::get<engine::ArchiveListing>(listed);
-  bool ok = !listing.end;
-  if (listing.end) Err(engine::NoticeText(*listing.end) + "\n");
   std::string out = "index\tname\tsize\ttype\tchannels\trate\tsamples\tseconds\n";
-  for (const engine::EntryDescription& entry : listing.entries) {
-    out += std::to_string(entry.index) + "\t" + entry.name + "\t" + std::to_string(entry.size);
-    if (const auto* sound = std::get_if<engine::SoundFacts>(&entry.kind)) {
-      out += "\tsound\t" + std::to_string(sound->channels) + "\t" +
-             std::to_string(sound->sampleRate) + "\t" + std::to_string(sound->samples);
-      if (sound->seconds) {
-        char seconds[32];
-        std::snprintf(seconds, sizeof seconds, "\t%.3f", *sound->seconds);
-        out += seconds;
-      }
-    } else if (std::holds_alternative<engine::OtherData>(entry.kind)) {
-      out += "\tother";
-    } else {
-      out += "\tbroken";
-      ok = false;
-    }
-    out += "\n";
-  }
+  bool ok = true;
+  const std::optional<engine::Fault> end = engine::ScanDirectory(
+      std::get<engine::Archive>(opened), [&](const engine::IndexedEntry& entry) {
+        if (!Chosen(entries, entry)) return true;
+        out += ListedRow(entry);
+        ok &= entry.Kind != engine::EntryKind::Broken;
+        return true;
+      });
+  if (end) Err(messages::NoticeText(*end) + "\n");
   platform::WriteText(platform::Stream::Out, out);
-  return ok;
+  return ok && !end;
 }
 
 // A message for each -e choice that took no entry; false when there was one.
@@ -68,43 +86,47 @@ bool AllChoicesUsed(const engine::EntrySelection& entries) {
   return unused.empty();
 }
 
-int Convert(const cli::Options& options) {
-  std::string outputDir = options.outputDir;
-  if (platform::ExistsAsNonFolder(outputDir)) {
-    Err("pcs2wav: '" + outputDir + "' is not a folder\n");
+int Convert(cli::Options& options) {
+  if (platform::ExistsAsNonFolder(options.OutputDir)) {
+    Err("pcs2wav: '" + options.OutputDir + "' is not a folder\n");
     return kExitFailure;
   }
+  const bool showProgress = !options.Quiet && platform::IsTerminal(platform::Stream::Err);
+  cli::TerminalObserver observer(showProgress, options.Archives.size() > 1);
+  platform::InstallStopSignals();
+  const engine::StopToken stop([] { return platform::StopSignal() != 0; });
+  engine::ConversionRequest request;
+  request.OutputDir = options.OutputDir;
   // The folder itself is created once the first archive has opened.
-  if (outputDir.back() != '/' && outputDir.back() != '\\') outputDir += '/';
-
-  const bool showProgress = !options.quiet && platform::IsTerminal(platform::Stream::Err);
-  const unsigned jobs = options.jobs ? options.jobs : platform::AvailableProcessors();
-  engine::EntrySelection entries = options.entries;
-  cli::TerminalHost host(outputDir, showProgress, options.archives.size() > 1, entries);
-  cli::TerminalHost::InstallStopHandler();
+  request.CreateOutputDir = true;
+  request.Options.Jobs = options.Jobs ? options.Jobs : platform::AvailableProcessors();
+  request.Options.Choose = [&](const engine::IndexedEntry& entry) {
+    return Chosen(options.Entries, entry);
+  };
   bool failed = false;
-  for (const std::string& archive : options.archives) {
-    host.SetArchive(archive);
-    const engine::WalkResult result = engine::ConvertArchiveParallel(host, jobs);
-    host.FinishProgress();
-    switch (result.outcome) {
+  for (const std::string& archive : options.Archives) {
+    observer.SetArchive(archive);
+    request.ArchivePath = archive;
+    const engine::WalkResult result = engine::ConvertArchive(request, stop, observer);
+    observer.FinishProgress();
+    switch (result.Outcome) {
       case engine::WalkOutcome::Completed:
         break;
       case engine::WalkOutcome::Stopped:
-        host.ShowSummary();
-        Err(std::string(engine::messages::kStopped) + "\n");
-        return cli::TerminalHost::StoppedExitStatus();
+        observer.ShowSummary();
+        Err(std::string(messages::kStopped) + "\n");
+        return 128 + platform::StopSignal();
       case engine::WalkOutcome::Failed:
         failed = true;
         break;
       case engine::WalkOutcome::Fatal:
         return kExitFailure;
     }
-    if (result.entriesPassedOver > 0) failed = true;
+    if (result.EntriesPassedOver > 0) failed = true;
   }
-  if (!AllChoicesUsed(entries)) failed = true;
-  host.ShowSummary();
-  if (showProgress && !failed) Err(std::string(engine::messages::kFinished) + "\n");
+  if (!AllChoicesUsed(options.Entries)) failed = true;
+  observer.ShowSummary();
+  if (showProgress && !failed) Err(std::string(messages::kFinished) + "\n");
   return failed ? kExitFailure : kExitOk;
 }
 
@@ -112,13 +134,13 @@ int Convert(const cli::Options& options) {
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args = platform::CommandLineArguments(argc, argv);
-  const cli::ParseResult parsed = cli::ParseCommandLine(args);
-  if (!parsed.options) {
-    Err("pcs2wav: " + parsed.error + "\nTry 'pcs2wav --help' for more information.\n");
+  cli::ParseResult parsed = cli::ParseCommandLine(args);
+  if (!parsed.Error.empty()) {
+    Err("pcs2wav: " + parsed.Error + "\nTry 'pcs2wav --help' for more information.\n");
     return kExitUsage;
   }
-  const cli::Options& options = *parsed.options;
-  switch (options.action) {
+  cli::Options& options = parsed.Parsed;
+  switch (options.Do) {
     case cli::Options::Action::Help:
       platform::WriteText(platform::Stream::Out, cli::kUsage);
       return kExitOk;
@@ -127,15 +149,14 @@ int main(int argc, char** argv) {
       return kExitOk;
     case cli::Options::Action::List: {
       bool ok = true;
-      engine::EntrySelection entries = options.entries;
       // Several tables are each headed with their archive's path.
-      const bool headed = options.archives.size() > 1;
-      for (std::size_t i = 0; i < options.archives.size(); ++i) {
+      const bool headed = options.Archives.size() > 1;
+      for (std::size_t i = 0; i < options.Archives.size(); ++i) {
         if (headed)
-          platform::WriteText(platform::Stream::Out, (i ? "\n" : "") + options.archives[i] + ":\n");
-        ok &= ListArchive(options.archives[i], entries);
+          platform::WriteText(platform::Stream::Out, (i ? "\n" : "") + options.Archives[i] + ":\n");
+        ok &= ListArchive(options.Archives[i], options.Entries);
       }
-      ok &= AllChoicesUsed(entries);
+      ok &= AllChoicesUsed(options.Entries);
       return ok ? kExitOk : kExitFailure;
     }
     case cli::Options::Action::Convert:

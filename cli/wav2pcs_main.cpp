@@ -5,22 +5,13 @@
 #include <vector>
 
 #include "cli/ExitStatus.h"
+#include "cli/FaultReport.h"
 #include "cli/ProgressDisplay.h"
-#include "cli/TerminalHost.h"
 #include "cli/Wav2PcsCommandLine.h"
-#include "engine/archive/ArchiveDirectory.h"
-#include "engine/archive/ArchiveReader.h"
-#include "engine/archive/DirectoryMap.h"
-#include "engine/base/Messages.h"
-#include "engine/codec/WaveReader.h"
-#include "engine/extract/OutputName.h"
+#include "engine/archive/EntryName.h"
 #include "engine/rewrite/ArchiveRewrite.h"
-#include "engine/rewrite/ReplacementMatch.h"
+#include "messages/FaultText.h"
 #include "platform/Console.h"
-#include "platform/FileIdentity.h"
-#include "platform/Files.h"
-#include "platform/FolderListing.h"
-#include "platform/Paths.h"
 #include "platform/Process.h"
 #include "platform/StopSignals.h"
 
@@ -30,20 +21,20 @@ using namespace cli;
 
 void Err(const std::string& text) { platform::WriteText(platform::Stream::Err, text); }
 void Problem(const std::string& text) { Err("wav2pcs: " + text + "\n"); }
-// The engine's own message for a fault, then the system's reason, if any.
-void ShowFault(const engine::Fault& fault) {
-  Err(engine::NoticeText(fault) + "\n");
-  if (!fault.reason.empty()) Err(fault.reason + "\n");
-}
 
-std::string Seconds(double seconds) {
+std::string Seconds(std::uint64_t samples, const engine::SoundHeader& format) {
   char text[32];
+  const double seconds = format.Channels == 0 || format.SampleRate == 0
+                             ? 0
+                             : static_cast<double>(samples) / format.Channels / format.SampleRate;
   std::snprintf(text, sizeof text, "%.3f", seconds);
   return text;
 }
 
-// INDEX=FILE: digits, then '='.
-std::optional<engine::ReplacementFile> IndexForm(const std::string& operand, std::string& error) {
+// INDEX=FILE: digits, then '='. Nothing for any other operand; false after a
+// message for a malformed one.
+std::optional<bool> IndexForm(engine::ReplacementSource& source) {
+  const std::string operand = source.Path;
   const std::size_t equals = operand.find('=');
   if (equals == std::string::npos || equals == 0 ||
       operand.find_first_not_of("0123456789") != equals) {
@@ -51,295 +42,147 @@ std::optional<engine::ReplacementFile> IndexForm(const std::string& operand, std
   }
   const std::string digits = operand.substr(0, equals);
   if (digits.size() > 10 || std::stoull(digits) > 0xFFFFFFFFull) {
-    error = "no entry index '" + digits + "'";
-    return std::nullopt;
+    Problem("no entry index '" + digits + "'");
+    return false;
   }
-  engine::ReplacementFile file;
-  file.Path = operand.substr(equals + 1);
-  file.Name = platform::ExtractFileName(file.Path);
-  file.Index = static_cast<std::uint32_t>(std::stoull(digits));
-  if (file.Path.empty()) error = "no file after '" + operand + "'";
-  return file;
+  source.Path = operand.substr(equals + 1);
+  source.Index = static_cast<std::uint32_t>(std::stoull(digits));
+  if (source.Path.empty()) {
+    Problem("no file after '" + operand + "'");
+    return false;
+  }
+  return true;
 }
 
-// Every replacement operand as the files it stands for; false after a message.
-bool GatherFiles(const std::vector<std::string>& operands,
-                 std::vector<engine::ReplacementFile>& files) {
-  bool ok = true;
-  for (const std::string& operand : operands) {
-    std::string error;
-    if (auto indexed = IndexForm(operand, error); indexed || !error.empty()) {
-      if (!error.empty()) {
-        Problem(error);
-        ok = false;
-      } else {
-        files.push_back(*indexed);
-      }
-      continue;
-    }
-    if (!platform::IsFolder(operand)) {
-      files.push_back({operand, platform::ExtractFileName(operand), std::nullopt});
-      continue;
-    }
-    const auto listed = platform::ListFilesBelow(operand);
-    if (!listed) {
-      Problem("cannot read the folder '" + operand + "'");
-      ok = false;
-      continue;
-    }
-    std::string folder = operand;
-    if (folder.back() != '/' && folder.back() != platform::PathDelim) folder += '/';
-    std::size_t found = 0;
-    for (const std::string& relative : *listed) {
-      if (!engine::HasWaveExtension(relative)) continue;
-      files.push_back({folder + relative, relative, std::nullopt});
-      ++found;
-    }
-    if (found == 0) {
-      Problem("the folder '" + operand + "' holds no .wav file");
-      ok = false;
-    }
-  }
-  return ok;
-}
-
-std::string WaveProblem(engine::WaveStatus status, const std::string& path,
-                        const engine::WaveLayout& layout) {
-  using engine::WaveStatus;
-  switch (status) {
-    case WaveStatus::Ok:
-      break;
-    case WaveStatus::NotWave:
-      return "'" + path + "' is no RIFF/WAVE file";
-    case WaveStatus::Truncated:
-      return "'" + path +
-             "' is truncated: its RIFF size or a chunk claims more than the file holds";
-    case WaveStatus::NoFormat:
-      return "'" + path + "' has no format chunk (\"fmt \")";
-    case WaveStatus::BadFormat:
-      return "'" + path + "' has a malformed format chunk";
-    case WaveStatus::NoData:
-      return "'" + path + "' has no data chunk";
-    case WaveStatus::PartialSample:
-      return "'" + path + "' has " + std::to_string(layout.DataSize) +
-             " bytes of samples, not a whole number of " +
-             std::to_string(layout.Format.BlockAlign) + "-byte sample frames";
-    case WaveStatus::ReadError:
-    case WaveStatus::NoMemory:
-      break;  // shown as the engine's own messages
-  }
-  return {};
-}
-
-void ReportWave(engine::WaveStatus status, const std::string& path,
-                const engine::WaveLayout& layout) {
-  if (status == engine::WaveStatus::ReadError) {
-    ShowFault({engine::FaultCode::ReadError, path, {}});
-  } else if (status == engine::WaveStatus::NoMemory) {
-    ShowFault({engine::FaultCode::NoMemory, {}, {}});
-  } else {
-    Problem(WaveProblem(status, path, layout));
-  }
-}
-
-// Each replacement's samples, read again when its block's encoding starts.
-engine::WaveStatus LoadSamples(const engine::Replacement& replacement,
-                               std::vector<std::int16_t>& samples) {
-  const auto input = platform::OpenInputFile(replacement.Source);
-  if (!input) return engine::WaveStatus::ReadError;
-  return engine::ReadReplacementSamples(*input, replacement, samples);
-}
-
-int Replace(const Wav2PcsOptions& options) {
-  const bool showProgress =
-      !options.quiet && !options.dryRun && platform::IsTerminal(platform::Stream::Err);
-  std::optional<ProgressDisplay> progress;
-  if (showProgress) {
-    progress.emplace(
-        [](std::string_view text) { platform::WriteText(platform::Stream::Err, text); },
-        [] { return platform::TerminalColumns(platform::Stream::Err); });
-  }
-  auto hideProgress = [&] {
-    if (progress) progress->Hide();
-  };
-  TerminalHost::InstallStopHandler();
-  auto stopRequested = [] { return platform::StopSignal() != 0; };
-  auto stopped = [&] {
-    if (!stopRequested()) return false;
-    hideProgress();
-    Err(std::string(engine::messages::kStopped) + "\n");
-    return true;
-  };
-  auto fail = [&](const engine::Fault& fault) {
-    hideProgress();
-    ShowFault(fault);
-    return kExitFailure;
-  };
-
-  engine::ArchiveReader archive;
-  if (const auto fault = engine::OpenArchive(archive, options.base)) {
-    ShowFault(*fault);
-    return kExitFailure;
-  }
-  engine::DirectoryMap directory;
-  if (const auto fault = engine::ReadDirectoryMap(archive, directory, options.base)) {
-    ShowFault(*fault);
-    return kExitFailure;
-  }
-  // The archive stays open: its bytes are copied from the file whose
-  // directory was read, whatever the path names meanwhile.
-  platform::InputFile* const base = archive.File();
-  if (!options.output.empty()) {
-    const auto out = platform::IdentifyFile(options.output);
-    if (out && out == archive.Identity()) {
-      Problem("the output '" + options.output + "' is the base archive '" + options.base +
-              "'; the base is never changed, so give another name");
-      return kExitFailure;
+// What wav2pcs shows: faults, the dry run's table, progress.
+class Wav2PcsObserver final : public engine::RewriteObserver {
+ public:
+  Wav2PcsObserver(bool showProgress, bool dryRun) : dryRun_(dryRun) {
+    if (showProgress) {
+      progress_.emplace(
+          [](std::string_view text) { platform::WriteText(platform::Stream::Err, text); },
+          [] { return platform::TerminalColumns(platform::Stream::Err); });
     }
   }
 
-  std::vector<engine::ReplacementFile> files;
-  if (!GatherFiles(options.replacements, files)) return kExitFailure;
-  const engine::MatchResult matched = engine::MatchReplacements(directory, files);
-  for (const std::string& problem : matched.Problems) Problem(problem);
-  if (!matched.Problems.empty()) return kExitFailure;
-
-  // Every file checked before any is encoded; the samples are read later,
-  // each when its block is encoded.
-  std::vector<engine::Replacement> replacements;
-  bool ok = true;
-  for (const engine::ReplacementMatch& match : matched.Matches) {
-    if (stopped()) return TerminalHost::StoppedExitStatus();
-    const std::string& path = files[match.File].Path;
-    const auto input = platform::OpenInputFile(path);
-    if (!input) {
-      ShowFault({engine::FaultCode::OpenError, path, platform::LastFileError()});
-      ok = false;
-      continue;
-    }
-    engine::WaveLayout layout;
-    engine::WaveStatus status = engine::ReadWaveLayout(*input, layout);
-    if (status != engine::WaveStatus::Ok) {
-      ReportWave(status, path, layout);
-      ok = false;
-      continue;
-    }
-    const engine::MappedEntry& entry = directory.Entries[match.Entry];
-    if (auto refusal = engine::CheckReplacementFormat(layout.Format, entry, path)) {
-      Problem(*refusal);
-      ok = false;
-      continue;
-    }
-    replacements.push_back({match.Entry, path, layout.DataSize / 2});
+  void Faulted(const engine::Fault& fault) override {
+    HideProgress();
+    Err(FaultLines(fault, "wav2pcs"));
   }
-  if (!ok) return kExitFailure;
 
-  engine::RewritePlan plan;
-  const std::vector<std::string> problems =
-      engine::PlanRewrite(directory, base->Size(), replacements, options.resize, plan);
-  for (const std::string& problem : problems) Problem(problem);
-  if (!problems.empty()) return kExitFailure;
-
-  if (options.dryRun) {
+  void Planned(const engine::ArchiveIndex& index, const engine::RewritePlan& plan,
+               const std::vector<engine::Replacement>& replacements) override {
+    index_ = &index;
+    newSize_ = plan.NewSize;
+    std::uint64_t through = 0;
+    for (const engine::PlannedBlock& block : plan.Blocks) {
+      through += 2 * block.CodeBytes;
+      samplesThrough_.push_back(through);
+    }
+    if (progress_) progress_->Begin(static_cast<std::uint32_t>(plan.Blocks.size()));
+    if (!dryRun_) return;
     std::string out = "index\tname\tfile\tseconds\tblock\n";
     for (const engine::PlannedBlock& block : plan.Blocks) {
-      const engine::MappedEntry& entry = directory.Entries[block.Entry];
+      const engine::IndexedEntry& entry = index.Entries()[block.Entry];
       const engine::Replacement& replacement = replacements[block.Replacement];
       const std::uint64_t samples = replacement.Samples;
-      std::string how = block.Appended
-                            ? "new at the end, was " +
-                                  Seconds(engine::EntrySeconds(entry, entry.Samples())) + " s"
-                        : samples < entry.Samples()
-                            ? "in place, padded to " +
-                                  Seconds(engine::EntrySeconds(entry, entry.Samples())) + " s"
-                            : "in place";
-      out += std::to_string(entry.Index) + "\t" + engine::ReadableName(entry.RawName) + "\t" +
-             replacement.Source + "\t" + Seconds(engine::EntrySeconds(entry, samples)) + "\t" +
-             how + "\n";
+      const std::string was = Seconds(entry.Samples(), entry.Format);
+      std::string how = block.Appended              ? "new at the end, was " + was + " s"
+                        : samples < entry.Samples() ? "in place, padded to " + was + " s"
+                                                    : "in place";
+      out += std::to_string(entry.Index) + "\t" + engine::ReadableName(entry.Name()) + "\t" +
+             replacement.Source + "\t" + Seconds(samples, entry.Format) + "\t" + how + "\n";
     }
     platform::WriteText(platform::Stream::Out, out);
-    return kExitOk;
   }
 
-  // The whole of -o is the user's own choice, so its folder is followed as
-  // the system finds it; only the file itself is created in it.
-  const std::size_t cut =
-      options.output.find_last_of(std::string(platform::kFolderDelimiters) + "/");
-  const std::string folder = cut == std::string::npos ? "." : options.output.substr(0, cut + 1);
-  const std::string name =
-      cut == std::string::npos ? options.output : options.output.substr(cut + 1);
-  const auto output = platform::CreateOutputFile(folder, name, archive.Identity());
-  if (!output) {
-    return fail({engine::FaultCode::OpenError, options.output, platform::LastFileError()});
-  }
-
-  // One entry done of the progress line per block whose codes are chosen.
-  if (progress) progress->Begin(static_cast<std::uint32_t>(plan.Blocks.size()));
-  std::size_t shownDone = 0, shownCurrent = SIZE_MAX;
-  std::uint64_t shownBytes = 0;
-  const unsigned jobs = options.jobs ? options.jobs : platform::AvailableProcessors();
-  const engine::RewriteResult written = engine::WriteRewrite(
-      directory, plan, replacements, LoadSamples, options.effort, jobs, *base, *output,
-      [&](std::size_t done, std::size_t current, std::uint64_t bytes) {
-        if (progress) {
-          progress->PartWritten(bytes - shownBytes);
-          shownBytes = bytes;
-          for (; shownDone < done; ++shownDone) progress->EntryDone();
-          if (current != shownCurrent && current < plan.Blocks.size()) {
-            shownCurrent = current;
-            progress->EntryStarted(
-                engine::ReadableName(directory.Entries[plan.Blocks[current].Entry].RawName));
-          }
-        }
-        return !stopRequested();
-      });
-  switch (written.Status) {
-    case engine::RewriteStatus::Ok:
-      break;
-    case engine::RewriteStatus::Stopped:
-      break;
-    case engine::RewriteStatus::NoMemory:
-      return fail({engine::FaultCode::NoMemory, {}, {}});
-    case engine::RewriteStatus::ReadError:
-      return fail({engine::FaultCode::ReadError, options.base, {}});
-    case engine::RewriteStatus::WriteError:
-      return fail({engine::FaultCode::WriteError, options.output, {}});
-    case engine::RewriteStatus::SourceError: {
-      hideProgress();
-      const engine::Replacement& replacement = replacements[written.Replacement];
-      ReportWave(written.Wave, replacement.Source, {});
-      return kExitFailure;
+  void Progress(const engine::RewriteProgress& now) override {
+    if (!progress_) return;
+    progress_->PartWritten(now.BytesWritten - shownBytes_);
+    shownBytes_ = now.BytesWritten;
+    // One entry done of the progress line per block whose codes are written.
+    for (; shownDone_ < samplesThrough_.size() && now.SamplesDone >= samplesThrough_[shownDone_];
+         ++shownDone_) {
+      progress_->EntryDone();
+    }
+    if (now.Entry && now.Entry != shownEntry_) {
+      shownEntry_ = now.Entry;
+      progress_->EntryStarted(engine::ReadableName(index_->Entries()[*now.Entry].Name()));
     }
   }
-  if (written.Status == engine::RewriteStatus::Stopped || stopped()) {
-    stopped();
-    return TerminalHost::StoppedExitStatus();
+
+  void Finished() {
+    if (!progress_) return;
+    progress_->PartWritten(newSize_ - shownBytes_);
+    for (; shownDone_ < samplesThrough_.size(); ++shownDone_) progress_->EntryDone();
+    progress_->FileWritten(newSize_);
+    progress_->Hide();
+    Err(SummaryLine(progress_->FilesWritten(), progress_->BytesWritten(),
+                    progress_->SecondsSinceStart()) +
+        "\n" + messages::kFinished + "\n");
   }
-  if (progress) {
-    progress->PartWritten(plan.NewSize - shownBytes);
-    for (; shownDone < plan.Blocks.size(); ++shownDone) progress->EntryDone();
+
+  void HideProgress() {
+    if (progress_) progress_->Hide();
   }
-  if (!output->Commit()) return fail({engine::FaultCode::WriteError, options.output, {}});
-  if (progress) {
-    progress->FileWritten(plan.NewSize);
-    progress->Hide();
-    Err(SummaryLine(progress->FilesWritten(), progress->BytesWritten(),
-                    progress->SecondsSinceStart()) +
-        "\n" + engine::messages::kFinished + "\n");
+
+ private:
+  bool dryRun_;
+  std::optional<ProgressDisplay> progress_;
+  const engine::ArchiveIndex* index_ = nullptr;
+  std::uint64_t newSize_ = 0;
+  // The samples of the blocks up to each, in the plan's order.
+  std::vector<std::uint64_t> samplesThrough_;
+  std::uint64_t shownBytes_ = 0;
+  std::size_t shownDone_ = 0;
+  std::optional<std::uint32_t> shownEntry_;
+};
+
+int Replace(Wav2PcsOptions& options) {
+  for (engine::ReplacementSource& source : options.Replacements) {
+    if (IndexForm(source) == false) return kExitFailure;
   }
-  return kExitOk;
+  const bool showProgress =
+      !options.Quiet && !options.DryRun && platform::IsTerminal(platform::Stream::Err);
+  Wav2PcsObserver observer(showProgress, options.DryRun);
+  platform::InstallStopSignals();
+  const engine::StopToken stop([] { return platform::StopSignal() != 0; });
+
+  engine::RewriteRequest request;
+  request.Base = options.Base;
+  request.Output = options.Output;
+  request.Sources = options.Replacements;
+  request.AllowResize = options.Resize;
+  request.DryRun = options.DryRun;
+  request.Effort = options.Effort;
+  request.Jobs = options.Jobs ? options.Jobs : platform::AvailableProcessors();
+  switch (engine::RewriteArchive(request, stop, observer)) {
+    case engine::RewriteOutcome::Written:
+      observer.Finished();
+      return kExitOk;
+    case engine::RewriteOutcome::Planned:
+      return kExitOk;
+    case engine::RewriteOutcome::Refused:
+    case engine::RewriteOutcome::Failed:
+      return kExitFailure;
+    case engine::RewriteOutcome::Stopped:
+      break;
+  }
+  observer.HideProgress();
+  Err(std::string(messages::kStopped) + "\n");
+  return 128 + platform::StopSignal();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args = platform::CommandLineArguments(argc, argv);
-  const Wav2PcsParseResult parsed = ParseWav2PcsCommandLine(args);
-  if (!parsed.options) {
-    Err("wav2pcs: " + parsed.error + "\nTry 'wav2pcs --help' for more information.\n");
+  Wav2PcsParseResult parsed = ParseWav2PcsCommandLine(args);
+  if (!parsed.Error.empty()) {
+    Err("wav2pcs: " + parsed.Error + "\nTry 'wav2pcs --help' for more information.\n");
     return kExitUsage;
   }
-  switch (parsed.options->action) {
+  switch (parsed.Parsed.Do) {
     case Wav2PcsOptions::Action::Help:
       platform::WriteText(platform::Stream::Out, Wav2PcsUsage());
       return kExitOk;
@@ -349,5 +192,5 @@ int main(int argc, char** argv) {
     case Wav2PcsOptions::Action::Replace:
       break;
   }
-  return Replace(*parsed.options);
+  return Replace(parsed.Parsed);
 }

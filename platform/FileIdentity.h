@@ -16,6 +16,13 @@ struct FileIdentity {
   bool operator==(const FileIdentity&) const = default;
 };
 
+// A file that no output may replace, and what it is, for the reason given
+// when one would: "the archive being read".
+struct KeptFile {
+  FileIdentity Identity;
+  std::string What;
+};
+
 // The identity of the file or folder at `utf8Path` (links followed); nullopt
 // when it does not exist or cannot be looked at.
 std::optional<FileIdentity> IdentifyFile(const std::string& utf8Path);

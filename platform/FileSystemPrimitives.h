@@ -86,6 +86,9 @@ class FileSystemPrimitives {
   // Opens `path` as the system finds it, links and all ("" is the current
   // folder).
   virtual std::unique_ptr<Folder> OpenFolder(const std::string& path) = 0;
+  // A second hold on an open folder, for one file in it; the first stays
+  // open for as long as the second is used.
+  virtual std::unique_ptr<Folder> Reopen(Folder& folder) = 0;
   // Opens the sub-folder `name` of `parent` without following a link: a
   // symbolic link (a reparse point on Windows) is refused. Takes the parent
   // over, to close it or to keep it held as the system needs.
@@ -97,13 +100,15 @@ class FileSystemPrimitives {
   // Whether the file at `name` could be opened for writing in place; it is
   // opened and closed at once, unchanged.
   virtual bool CanOpenForWriting(Folder& folder, const std::string& name) = 0;
-  // Creates a new file `name`, failing where anything has that name already;
-  // a link there is never followed.
+  // Creates a new file `name`, open for writing and reading back, failing
+  // where anything has that name already; a link there is never followed.
   virtual Created CreateExclusive(Folder& folder, const std::string& name) = 0;
   // Gives a new file the permission bits of the file it will replace.
   virtual void KeepPermissions(File& file, unsigned permissions) = 0;
   // Writes all of `data`.
   virtual bool Write(File& file, const void* data, std::size_t length) = 0;
+  // Reads exactly `length` bytes at `offset` of a file being written.
+  virtual bool ReadAt(File& file, std::uint64_t offset, void* buffer, std::size_t length) = 0;
   // Closes the file, flushing what the system still holds of it: the last
   // chance for it to report that the data could not be stored.
   virtual bool Close(File& file) = 0;
@@ -132,11 +137,9 @@ class FileSystemPrimitives {
 // temporary files through them while the process ends.
 FileSystemPrimitives& SystemFileSystem();
 
-// CreateOutputFile and CreateFolderTree over the given primitives.
-std::unique_ptr<OutputFile> CreateOutputFileWith(FileSystemPrimitives& system,
-                                                 const std::string& folder,
-                                                 const std::string& relativePath,
-                                                 const std::optional<FileIdentity>& keepIntact);
+// OpenOutputFolder and CreateFolderTree over the given primitives.
+std::unique_ptr<OutputFolder> OpenOutputFolderWith(FileSystemPrimitives& system,
+                                                   const std::string& path);
 bool CreateFolderTreeWith(FileSystemPrimitives& system, const std::string& path);
 
 // The reason LastFileError gives on this thread.

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "platform/FileIdentity.h"
@@ -38,22 +39,48 @@ class OutputFile {
  public:
   virtual ~OutputFile() = default;
   virtual bool Write(const void* data, std::size_t length) = 0;
+  // The bytes written so far.
+  virtual std::uint64_t Size() const = 0;
+  // Reads back what was written, before it is committed: exactly `length`
+  // bytes at `offset`; false on any error or short read.
+  virtual bool ReadAt(std::uint64_t offset, void* buffer, std::size_t length) = 0;
   virtual bool Commit() = 0;
 };
 
-// Creates `relativePath` ('/' between folders) inside `folder`. The folder
-// itself is found as the system finds it, links and all; every sub-folder of
-// `relativePath` must be a real folder in it: a symbolic link (a reparse point
-// on Windows) is refused, and the file is created relative to the folder that
-// was opened, so that nothing swapped in meanwhile can redirect it.
-//
-// nullptr when a sub-folder is missing or not writable, when an existing file
-// of that name could not be replaced (read-only, a folder, not a regular
-// file), or when that file is `keepIntact` (the archive being read). A
-// replaced file's permission bits are kept.
+// A folder that receives output files, opened once and held while it is in
+// use: every file is created relative to the folder that was opened, so a
+// folder moved meanwhile still receives them (on Windows it cannot be moved
+// while held) and one swapped in at its path never does.
+class OutputFolder {
+ public:
+  virtual ~OutputFolder() = default;
+
+  // Creates `relativePath` ('/' between folders) in the folder. Every
+  // sub-folder of `relativePath` must be a real folder in it: a symbolic link
+  // (a reparse point on Windows) is refused, and the file is created relative
+  // to the sub-folder that was opened, so that nothing swapped in meanwhile
+  // can redirect it.
+  //
+  // nullptr, with LastFileError set, when the folder itself could not be
+  // opened, when a sub-folder is missing or not writable, when an existing
+  // file of that name could not be replaced (read-only, a folder, not a
+  // regular file), or when that file is one of `keepIntact` (the program's
+  // inputs: the reason then says which it is). A replaced file's permission
+  // bits are kept.
+  virtual std::unique_ptr<OutputFile> CreateFile(const std::string& relativePath,
+                                                 std::span<const KeptFile> keepIntact = {}) = 0;
+};
+
+// Opens the folder at `path` as the system finds it, links and all: it is the
+// user's own choice ("" is the current folder). Never nullptr: a folder that
+// cannot be opened refuses every file, with the reason it did not open, so
+// that the failure shows where the first file would have been written.
+std::unique_ptr<OutputFolder> OpenOutputFolder(const std::string& path);
+
+// One file in a folder opened for it alone.
 std::unique_ptr<OutputFile> CreateOutputFile(const std::string& folder,
                                              const std::string& relativePath,
-                                             const std::optional<FileIdentity>& keepIntact = {});
+                                             std::span<const KeptFile> keepIntact = {});
 
 // The system's reason (strerror, FormatMessageW) for the last failure of
 // OpenInputFile, CreateOutputFile or CreateFolderTree on this thread.

@@ -92,7 +92,15 @@ class StagedOutputFile final : public OutputFile {
   bool Write(const void* data, std::size_t length) override {
     if (!file_ || failed_) return false;
     if (!system_.Write(*file_, data, length)) failed_ = true;
+    if (!failed_) size_ += length;
     return !failed_;
+  }
+
+  std::uint64_t Size() const override { return size_; }
+
+  bool ReadAt(std::uint64_t offset, void* buffer, std::size_t length) override {
+    if (!file_ || failed_ || offset > size_ || length > size_ - offset) return false;
+    return length == 0 || system_.ReadAt(*file_, offset, buffer, length);
   }
 
   bool Commit() override {
@@ -109,19 +117,20 @@ class StagedOutputFile final : public OutputFile {
   std::unique_ptr<Primitives::Folder> folder_;
   std::unique_ptr<Primitives::File> file_;
   int slot_;
+  std::uint64_t size_ = 0;
   bool failed_ = false;
   bool committed_ = false;
   std::string tempName_;
   std::string name_;
 };
 
-// Opens the folder that will hold the file: `folder` as given, then each
-// sub-folder of `relativePath` without following a link. Leaves the last
-// component in `name`.
-std::unique_ptr<Primitives::Folder> OpenParentFolder(Primitives& system, const std::string& folder,
+// Opens the folder that will hold the file: the held folder once more, then
+// each sub-folder of `relativePath` without following a link. Leaves the
+// last component in `name`.
+std::unique_ptr<Primitives::Folder> OpenParentFolder(Primitives& system, Primitives::Folder& folder,
                                                      std::string_view relativePath,
                                                      std::string& name) {
-  std::unique_ptr<Primitives::Folder> parent = system.OpenFolder(folder);
+  std::unique_ptr<Primitives::Folder> parent = system.Reopen(folder);
   std::size_t slash;
   while (parent && (slash = relativePath.find('/')) != std::string_view::npos) {
     parent = system.OpenSubFolder(std::move(parent), std::string(relativePath.substr(0, slash)));
@@ -139,15 +148,15 @@ std::unique_ptr<Primitives::Folder> OpenParentFolder(Primitives& system, const s
 // that leads nowhere has nothing to check and is simply replaced.
 // `permissions` receives the bits the new file keeps.
 bool MayReplace(Primitives& system, Primitives::Folder& folder, const std::string& name,
-                const std::optional<FileIdentity>& keepIntact,
-                std::optional<unsigned>& permissions) {
-  const std::optional<Primitives::Entry> entry =
-      system.Inspect(folder, name, keepIntact.has_value());
+                std::span<const KeptFile> keepIntact, std::optional<unsigned>& permissions) {
+  const std::optional<Primitives::Entry> entry = system.Inspect(folder, name, !keepIntact.empty());
   if (!entry) return false;
   if (!entry->exists) return true;
-  if (keepIntact && entry->identity == keepIntact) {
-    SetLastFileError("it is the archive being read");
-    return false;
+  for (const KeptFile& kept : keepIntact) {
+    if (entry->identity == kept.Identity) {
+      SetLastFileError("it is " + kept.What);
+      return false;
+    }
   }
   if (entry->linkLeadsNowhere) return true;
   switch (entry->kind) {
@@ -187,39 +196,67 @@ std::string TemporaryNameFor(const std::string& name) {
 // bound only keeps a folder that refuses every name from looping for ever.
 constexpr int kCreateAttempts = 16;
 
-}  // namespace
+// The folder, held from its opening to the end of its use; or, when it
+// could not be opened, the reason, for every file asked of it.
+class HeldOutputFolder final : public OutputFolder {
+ public:
+  HeldOutputFolder(Primitives& system, const std::string& path)
+      : system_(system), folder_(system.OpenFolder(path)) {
+    if (!folder_) reason_ = LastFileError();
+  }
 
-std::unique_ptr<OutputFile> CreateOutputFileWith(Primitives& system, const std::string& folder,
-                                                 const std::string& relativePath,
-                                                 const std::optional<FileIdentity>& keepIntact) {
-  SetLastFileError({});
-  if (relativePath.empty() || relativePath.back() == '/') {
-    system.Refuse(Primitives::Refusal::Missing);
+  std::unique_ptr<OutputFile> CreateFile(const std::string& relativePath,
+                                         std::span<const KeptFile> keepIntact) override {
+    SetLastFileError({});
+    if (!folder_) {
+      SetLastFileError(reason_);
+      return nullptr;
+    }
+    if (relativePath.empty() || relativePath.back() == '/') {
+      system_.Refuse(Primitives::Refusal::Missing);
+      return nullptr;
+    }
+    std::string name;
+    std::unique_ptr<Primitives::Folder> parent =
+        OpenParentFolder(system_, *folder_, relativePath, name);
+    if (!parent) return nullptr;
+    std::optional<unsigned> permissions;
+    if (!MayReplace(system_, *parent, name, keepIntact, permissions)) return nullptr;
+    for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
+      std::string temp = TemporaryNameFor(name);
+      int slot = -1;
+      Primitives::Created created = CreateNoted(system_, *parent, temp, slot);
+      if (created.file) {
+        if (permissions) system_.KeepPermissions(*created.file, *permissions);
+        return std::make_unique<StagedOutputFile>(system_, std::move(parent),
+                                                  std::move(created.file), slot, std::move(temp),
+                                                  std::move(name));
+      }
+      if (!created.nameTaken) break;
+    }
     return nullptr;
   }
-  std::string name;
-  std::unique_ptr<Primitives::Folder> parent = OpenParentFolder(system, folder, relativePath, name);
-  if (!parent) return nullptr;
-  std::optional<unsigned> permissions;
-  if (!MayReplace(system, *parent, name, keepIntact, permissions)) return nullptr;
-  for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
-    std::string temp = TemporaryNameFor(name);
-    int slot = -1;
-    Primitives::Created created = CreateNoted(system, *parent, temp, slot);
-    if (created.file) {
-      if (permissions) system.KeepPermissions(*created.file, *permissions);
-      return std::make_unique<StagedOutputFile>(system, std::move(parent), std::move(created.file),
-                                                slot, std::move(temp), std::move(name));
-    }
-    if (!created.nameTaken) break;
-  }
-  return nullptr;
+
+ private:
+  Primitives& system_;
+  std::unique_ptr<Primitives::Folder> folder_;
+  std::string reason_;
+};
+
+}  // namespace
+
+std::unique_ptr<OutputFolder> OpenOutputFolderWith(Primitives& system, const std::string& path) {
+  return std::make_unique<HeldOutputFolder>(system, path);
+}
+
+std::unique_ptr<OutputFolder> OpenOutputFolder(const std::string& path) {
+  return OpenOutputFolderWith(SystemFileSystem(), path);
 }
 
 std::unique_ptr<OutputFile> CreateOutputFile(const std::string& folder,
                                              const std::string& relativePath,
-                                             const std::optional<FileIdentity>& keepIntact) {
-  return CreateOutputFileWith(SystemFileSystem(), folder, relativePath, keepIntact);
+                                             std::span<const KeptFile> keepIntact) {
+  return OpenOutputFolder(folder)->CreateFile(relativePath, keepIntact);
 }
 
 void RemoveTemporaryFilesNow() {

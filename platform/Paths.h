@@ -9,7 +9,8 @@ namespace platform {
 
 #ifdef _WIN32
 inline constexpr char PathDelim = '\\';
-inline constexpr std::string_view kFolderDelimiters = "\\:";  // a folder or a drive ends here
+// A folder or a drive ends here; the system takes '/' for '\\' too.
+inline constexpr std::string_view kFolderDelimiters = "\\/:";
 #else
 inline constexpr char PathDelim = '/';
 inline constexpr std::string_view kFolderDelimiters = "/";

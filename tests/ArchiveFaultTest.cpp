@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
-#include "engine/base/Messages.h"
-#include "engine/extract/VoiceArchive.h"
+#include "engine/extract/ArchiveWalk.h"
+#include "messages/FaultText.h"
 
 namespace {
 
@@ -13,7 +13,7 @@ using fixtures::SoundEntryBlock;
 using testing_support::Bytes;
 using testing_support::RecordingHost;
 using testing_support::TempDir;
-namespace msg = engine::messages;
+namespace msg = messages;
 
 using testing_support::RecordWalk;
 
@@ -47,8 +47,8 @@ TEST(ArchiveFaults, BrokenEntriesArePassedOver) {
   for (const Case& c : cases) {
     auto walk = RecordWalk(
         ArchiveBuilder().Add("first", kGoodSound).Add(c.entry).Add("last", kGoodSound).Build());
-    EXPECT_EQ(walk.result.outcome, engine::WalkOutcome::Completed) << c.what;
-    EXPECT_EQ(walk.result.entriesPassedOver, 1u) << c.what;
+    EXPECT_EQ(walk.result.Outcome, engine::WalkOutcome::Completed) << c.what;
+    EXPECT_EQ(walk.result.EntriesPassedOver, 1u) << c.what;
     EXPECT_EQ(walk.notices, std::vector<std::string>{c.notice}) << c.what;
     EXPECT_EQ(walk.position, 3) << c.what;
     auto files = walk.files;
@@ -61,7 +61,7 @@ TEST(ArchiveFaults, TruncatedDirectoryEndsTheWalkAfterWholeFiles) {
   // One more record is promised than the directory holds: the phantom record
   // is read from the data area and runs past the end of the file.
   auto walk = RecordWalk(ArchiveBuilder().Add("a", kGoodSound).EntryCount(2).Build());
-  EXPECT_EQ(walk.result.outcome, engine::WalkOutcome::Failed);
+  EXPECT_EQ(walk.result.Outcome, engine::WalkOutcome::Failed);
   EXPECT_EQ(walk.notices, std::vector<std::string>{msg::kBrokenArchive + walk.archivePath});
   EXPECT_EQ(walk.position, 1);
   EXPECT_EQ(walk.files["a.wav"].size(), 44u + 8u);
@@ -70,7 +70,7 @@ TEST(ArchiveFaults, TruncatedDirectoryEndsTheWalkAfterWholeFiles) {
   Bytes full = ArchiveBuilder().Add("a", kGoodSound).Add("b", kGoodSound).Build();
   for (std::size_t cut : {std::size_t{16}, std::size_t{17}, std::size_t{16 + 14 + 5}}) {
     auto cutWalk = RecordWalk(Bytes(full.begin(), full.begin() + static_cast<long>(cut)));
-    EXPECT_EQ(cutWalk.result.outcome, engine::WalkOutcome::Failed) << "cut " << cut;
+    EXPECT_EQ(cutWalk.result.Outcome, engine::WalkOutcome::Failed) << "cut " << cut;
     EXPECT_EQ(cutWalk.notices.back(), msg::kBrokenArchive + cutWalk.archivePath);
     EXPECT_TRUE(cutWalk.files.empty());
   }
@@ -88,7 +88,7 @@ TEST(ArchiveFaults, HostileNamesNeverLeaveTheOutputFolder) {
     fixtures::WriteFile(in / "voice.pcs",
                         ArchiveBuilder().Add(name, kGoodSound).Add("after", kGoodSound).Build());
     RecordingHost host(in / "voice.pcs", (parent.path() / "out").string() + "/");
-    EXPECT_EQ(engine::ConvertArchive(host).outcome, engine::WalkOutcome::Fatal) << name;
+    EXPECT_EQ(host.Convert().Outcome, engine::WalkOutcome::Fatal) << name;
     ASSERT_EQ(host.notices.size(), 1u) << name;
     EXPECT_TRUE(host.notices[0].starts_with(msg::kOpenError)) << name;
     EXPECT_TRUE(parent.Files().empty()) << name;

@@ -1,6 +1,7 @@
-// The rewrite: its plan on directories too large to build as files, where
-// new blocks go and the 32-bit limits checked before anything is written;
-// and the writing itself on archives held in memory.
+// The rewrite's parts: its plan on directories too large to build as files,
+// where new blocks go and the 32-bit limits checked before anything is
+// written; the writing itself on archives held in memory; and the read-back
+// check that keeps a wrong archive from ever being put in place.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,11 +10,18 @@
 #include <cstring>
 #include <thread>
 
-#include "engine/rewrite/ArchiveRewrite.h"
+#include "TestSupport.h"
+#include "engine/rewrite/ReplacementWave.h"
+#include "engine/rewrite/RewriteCheck.h"
+#include "engine/rewrite/RewritePlan.h"
+#include "engine/rewrite/RewriteWriter.h"
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using fixtures::ArchiveBuilder;
+using fixtures::SoundEntryBlock;
+using testing_support::Bytes;
+using testing_support::TempDir;
 
 class MemoryInput final : public platform::InputFile {
  public:
@@ -37,22 +45,34 @@ class MemoryOutput final : public platform::OutputFile {
     bytes.insert(bytes.end(), begin, begin + length);
     return true;
   }
+  std::uint64_t Size() const override { return bytes.size(); }
+  bool ReadAt(std::uint64_t offset, void* buffer, std::size_t length) override {
+    return MemoryInput(bytes).ReadAt(offset, buffer, length);
+  }
   bool Commit() override { return true; }
   Bytes bytes;
 };
 
-engine::MappedEntry Sound(std::uint32_t index, std::uint64_t block, std::uint32_t codeBytes) {
-  engine::MappedEntry entry;
+engine::IndexedEntry Sound(std::uint32_t index, std::uint64_t block, std::uint32_t codeBytes) {
+  engine::IndexedEntry entry;
   entry.Index = index;
   entry.RecordOffset = 16 + 14 * index;
-  entry.RawName = "s";
   entry.Record.NameLength = 1;
+  entry.Record.Name[0] = 's';
   entry.Record.DataSize = 60 + codeBytes;
-  entry.InFile = entry.Sound = true;
+  entry.Kind = engine::EntryKind::Sound;
   entry.Format.Channels = 1;
   entry.Format.SampleRate = 22050;
-  entry.Block = block;
+  entry.BlockPosition = block;
   return entry;
+}
+
+engine::ArchiveIndex IndexOf(std::vector<engine::IndexedEntry> entries,
+                             std::uint32_t baseOffset = 0) {
+  engine::ArchiveHeader header;
+  header.BaseOffset = baseOffset;
+  header.EntryCount = static_cast<std::uint32_t>(entries.size());
+  return engine::ArchiveIndex::Of(header, std::move(entries));
 }
 
 TEST(ArchiveRewrite, PlacesNewBlocksAtTheEndWithinThe32BitLimits) {
@@ -74,23 +94,22 @@ TEST(ArchiveRewrite, PlacesNewBlocksAtTheEndWithinThe32BitLimits) {
            {"a file end before BaseOffset", 5000, 1000, {2}, {}},
        }) {
     SCOPED_TRACE(c.what);
-    engine::DirectoryMap directory;
-    directory.Header.BaseOffset = c.baseOffset;
+    std::vector<engine::IndexedEntry> entries;
     std::vector<engine::Replacement> replacements;
     for (std::size_t i = 0; i < c.samples.size(); ++i) {
-      directory.Entries.push_back(Sound(static_cast<std::uint32_t>(i), 100 + 100 * i, 50));
-      replacements.push_back({i, "r.wav", c.samples[i]});
+      const auto index = static_cast<std::uint32_t>(i);
+      entries.push_back(Sound(index, 100 + 100 * i, 50));
+      replacements.push_back({index, "r.wav", c.samples[i]});
     }
+    const engine::ArchiveIndex index = IndexOf(entries, c.baseOffset);
     engine::RewritePlan plan;
-    const auto problems = engine::PlanRewrite(directory, c.baseSize, replacements, true, plan);
+    const auto faults = engine::PlanRewrite(index, c.baseSize, replacements, true, plan);
     if (c.positions.empty()) {
-      ASSERT_FALSE(problems.empty());
-      EXPECT_NE(problems.back().find("beyond the archive's 32-bit offsets and sizes"),
-                std::string::npos)
-          << problems.back();
+      ASSERT_FALSE(faults.empty());
+      EXPECT_EQ(faults.back().Code, engine::FaultCode::Beyond32Bits);
       continue;
     }
-    ASSERT_TRUE(problems.empty()) << problems.front();
+    ASSERT_TRUE(faults.empty()) << messages::ProblemText(faults.front());
     ASSERT_EQ(plan.Blocks.size(), c.positions.size());
     for (std::size_t i = 0; i < c.positions.size(); ++i) {
       EXPECT_TRUE(plan.Blocks[i].Appended);
@@ -123,19 +142,20 @@ TEST(ArchiveRewrite, StopsAndReportsWhileCopyingTheBase) {
   for (std::size_t i = 0; i < base.size(); ++i) base[i] = static_cast<std::uint8_t>(i * 7);
   MemoryInput input(base);
   MemoryOutput out;
-  engine::DirectoryMap directory;
+  const engine::ArchiveIndex index = IndexOf({});
   engine::RewritePlan plan;
-  ASSERT_TRUE(engine::PlanRewrite(directory, base.size(), {}, false, plan).empty());
+  ASSERT_TRUE(engine::PlanRewrite(index, base.size(), {}, false, plan).empty());
   std::vector<std::uint64_t> reported;
-  const engine::RewriteResult result =
-      engine::WriteRewrite(directory, plan, {}, {}, 0, 1, input, out,
-                           [&](std::size_t done, std::size_t current, std::uint64_t bytes) {
-                             EXPECT_EQ(done, 0u);
-                             EXPECT_EQ(current, plan.Blocks.size()) << "no block to name";
-                             reported.push_back(bytes);
-                             return reported.size() < 2;
+  const engine::WriteResult result =
+      engine::WriteRewrite(index, plan, {}, {}, 0, 1, {input, "base.pcs", out, "new.pcs"},
+                           engine::StopToken([&] { return reported.size() >= 2; }),
+                           [&](const engine::RewriteProgress& progress) {
+                             EXPECT_EQ(progress.SamplesDone, 0u);
+                             EXPECT_FALSE(progress.Entry) << "no block to name";
+                             EXPECT_EQ(progress.BytesTotal, base.size());
+                             reported.push_back(progress.BytesWritten);
                            });
-  EXPECT_EQ(result.Status, engine::RewriteStatus::Stopped);
+  EXPECT_EQ(result.Status, engine::WriteStatus::Stopped);
   ASSERT_EQ(reported.size(), 2u);
   EXPECT_GT(reported[0], 0u);
   EXPECT_GT(reported[1], reported[0]);
@@ -144,27 +164,29 @@ TEST(ArchiveRewrite, StopsAndReportsWhileCopyingTheBase) {
   EXPECT_TRUE(std::equal(out.bytes.begin(), out.bytes.end(), base.begin()));
 }
 
-// A report may come before any worker has started a block, when the
-// threads start late: it names the first block in file order, as one job
-// does, never the first replacement given.
-TEST(ArchiveRewrite, ProgressNamesOnlyBlocksThatCanHaveStarted) {
-  engine::DirectoryMap directory;
+// A report may come before any worker has started a block, when the threads
+// start late: it names no block then, and only ever one that has started.
+TEST(ArchiveRewrite, ProgressNamesOnlyBlocksThatHaveStarted) {
+  std::vector<engine::IndexedEntry> entries;
   std::vector<engine::Replacement> replacements;
-  for (std::uint32_t i = 0; i < 3; ++i) directory.Entries.push_back(Sound(i, 200 + 200 * i, 50));
+  for (std::uint32_t i = 0; i < 3; ++i) entries.push_back(Sound(i, 200 + 200 * i, 50));
   // Given last to first: block 0 is the last in the file, and with two jobs
   // it cannot start before the first block's codes are taken.
-  for (std::size_t i = 3; i-- > 0;) replacements.push_back({i, "r.wav", 100});
+  for (std::uint32_t i = 3; i-- > 0;) replacements.push_back({i, "r.wav", 100});
+  const engine::ArchiveIndex index = IndexOf(entries);
   engine::RewritePlan plan;
-  ASSERT_TRUE(engine::PlanRewrite(directory, 1000, replacements, false, plan).empty());
+  ASSERT_TRUE(engine::PlanRewrite(index, 1000, replacements, false, plan).empty());
   MemoryInput input(Bytes(1000, 0x55));
   MemoryOutput out;
   std::atomic<bool> reported{false};
-  std::vector<std::size_t> named;
-  const engine::RewriteResult result = engine::WriteRewrite(
-      directory, plan, replacements,
+  std::atomic<int> started{0};
+  std::vector<std::uint32_t> named;
+  const engine::WriteResult result = engine::WriteRewrite(
+      index, plan, replacements,
       [&](const engine::Replacement& replacement, std::vector<std::int16_t>& samples) {
-        // The first block in the file waits for a report, so that one comes
-        // while only the first two blocks can have started.
+        ++started;
+        // The first block in the file waits for a report, so that reports
+        // come while only the first two blocks can have started.
         if (replacement.Entry == 0) {
           for (int i = 0; i < 1000 && !reported; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -173,15 +195,13 @@ TEST(ArchiveRewrite, ProgressNamesOnlyBlocksThatCanHaveStarted) {
         samples.assign(static_cast<std::size_t>(replacement.Samples), 0);
         return engine::WaveStatus::Ok;
       },
-      0, 2, input, out,
-      [&](std::size_t, std::size_t current, std::uint64_t) {
-        if (!reported) named.push_back(current);
+      0, 2, {input, "base.pcs", out, "new.pcs"}, engine::StopToken(),
+      [&](const engine::RewriteProgress& progress) {
+        if (progress.Entry && started < 3) named.push_back(*progress.Entry);
         reported = true;
-        return true;
       });
-  ASSERT_EQ(result.Status, engine::RewriteStatus::Ok);
-  ASSERT_EQ(named.size(), 1u);
-  EXPECT_NE(plan.Blocks[named[0]].Entry, 2u);
+  ASSERT_EQ(result.Status, engine::WriteStatus::Ok);
+  for (std::uint32_t entry : named) EXPECT_NE(entry, 2u) << "named before it could start";
   EXPECT_EQ(out.bytes.size(), 1000u);
 }
 
@@ -233,6 +253,98 @@ TEST(ArchiveRewrite, ReadsAReplacementOnlyAsItWasChecked) {
     } else {
       EXPECT_TRUE(samples.empty());
     }
+  }
+}
+
+// The read-back check proves the new archive against the plan with the
+// reader every archive goes through: a patch written one byte off, a record
+// changed, a replaced block's size or place or header not as planned, a
+// stray byte anywhere else, are each caught and named.
+TEST(ArchiveRewrite, TheReadBackCatchesWhatThePlanDidNotMean) {
+  ArchiveBuilder builder;
+  builder.Add(std::string("a\0\0\0", 4), SoundEntryBlock(Bytes(40, 0x11)))
+      .Add("b", SoundEntryBlock(Bytes(40, 0x22)))
+      .Add("c", SoundEntryBlock(Bytes(40, 0x33)));
+  const Bytes base = builder.Build();
+  TempDir in;
+  fixtures::WriteFile(in / "base.pcs", base);
+  auto opened = engine::Archive::Open(in / "base.pcs");
+  const engine::Archive& archive = std::get<engine::Archive>(opened);
+  const engine::ArchiveIndex index = engine::ArchiveIndex::Read(archive);
+  // Record offsets by the layout's own arithmetic: 16, then 13 + NameLength each.
+  const std::size_t recordB = 16 + 13 + 4;
+  const std::size_t fieldsB = recordB + 5 + 1;
+  const std::size_t blockB = 16 + (13 + 4) + (13 + 1) * 2 + 100;
+
+  // Entry b, 30 code bytes, appended: its record's two fields change.
+  engine::RewritePlan plan;
+  ASSERT_TRUE(engine::PlanRewrite(index, base.size(), {{1, "b.wav", 60}}, true, plan).empty());
+  ASSERT_EQ(plan.Blocks.size(), 1u);
+  ASSERT_EQ(plan.Blocks[0].Position, base.size());
+  const std::uint32_t baseOffset = 16 + (13 + 4) + (13 + 1) * 2;
+  auto putU32 = [](Bytes& bytes, std::size_t at, std::uint32_t value) {
+    for (std::size_t i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+  };
+  Bytes good = base;
+  putU32(good, fieldsB, static_cast<std::uint32_t>(base.size()) - baseOffset);
+  putU32(good, fieldsB + 4, 60 + 30);
+  good.insert(good.end(), base.begin() + static_cast<std::ptrdiff_t>(blockB),
+              base.begin() + static_cast<std::ptrdiff_t>(blockB + 60));
+  good.insert(good.end(), 30, 0x99);
+
+  auto check = [&](const Bytes& written) {
+    MemoryInput file(written);
+    return engine::CheckRewrite(archive, index, plan, file, "new.pcs");
+  };
+  EXPECT_EQ(check(good), std::nullopt);
+
+  struct Case {
+    const char* what;
+    Bytes written;
+  };
+  std::vector<Case> cases;
+  {
+    Bytes offByOne = base;  // the patch one byte early, as a cut name would place it
+    putU32(offByOne, fieldsB - 1, static_cast<std::uint32_t>(base.size()) - baseOffset);
+    putU32(offByOne, fieldsB + 3, 60 + 30);
+    offByOne.insert(offByOne.end(), good.begin() + static_cast<std::ptrdiff_t>(base.size()),
+                    good.end());
+    cases.push_back({"a patch one byte off", offByOne});
+  }
+  {
+    Bytes wrongRecord = base;  // the fields of entry a, not b
+    putU32(wrongRecord, 16 + 5 + 4, static_cast<std::uint32_t>(base.size()) - baseOffset);
+    putU32(wrongRecord, 16 + 5 + 4 + 4, 60 + 30);
+    wrongRecord.insert(wrongRecord.end(), good.begin() + static_cast<std::ptrdiff_t>(base.size()),
+                       good.end());
+    cases.push_back({"the wrong record patched", wrongRecord});
+  }
+  {
+    Bytes shortBlock = good;
+    shortBlock.pop_back();
+    cases.push_back({"a block one byte short", shortBlock});
+  }
+  {
+    Bytes badHeader = good;
+    badHeader[base.size() + 50] ^= 1;
+    cases.push_back({"a new block's header not the entry's", badHeader});
+  }
+  {
+    Bytes stray = good;
+    stray[blockB + 70] ^= 1;  // the old codes of b, which stay as they were
+    cases.push_back({"a stray byte in a block not replaced", stray});
+  }
+  {
+    Bytes header = good;
+    header[5] ^= 1;
+    cases.push_back({"the header", header});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto fault = check(c.written);
+    ASSERT_TRUE(fault);
+    EXPECT_EQ(fault->Code, engine::FaultCode::RewriteMismatch);
+    EXPECT_EQ(fault->File, "new.pcs");
   }
 }
 

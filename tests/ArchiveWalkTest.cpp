@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
-#include "engine/base/Messages.h"
 #include "engine/codec/AdpcmDecoder.h"
-#include "engine/extract/VoiceArchive.h"
+#include "engine/extract/ArchiveWalk.h"
+#include "messages/FaultText.h"
 
 namespace {
 
@@ -24,12 +24,15 @@ Bytes Codes(std::size_t n, std::uint32_t seed) { return fixtures::SpeechLikeCode
 
 class ArchiveWalk : public testing::Test {
  protected:
-  RecordingHost Run(const Bytes& archive) {
+  // What the host was told by a walk over `archive`.
+  const RecordingHost& Run(const Bytes& archive) {
     fixtures::WriteFile(in / "voice.pcs", archive);
-    RecordingHost host(in / "voice.pcs", out.AsOutputDir());
-    result = engine::ConvertArchive(host);
-    return host;
+    host_ = std::make_unique<RecordingHost>(in / "voice.pcs", out.AsOutputDir());
+    result = host_->Convert();
+    return *host_;
   }
+
+  std::unique_ptr<RecordingHost> host_;
 
   TempDir in;
   TempDir out;
@@ -39,15 +42,15 @@ class ArchiveWalk : public testing::Test {
 TEST_F(ArchiveWalk, ConvertsSoundEntriesAndPassesOverTheRest) {
   const Bytes a = Codes(500, 1), c = Codes(1, 2);
   fixtures::SoundFormat stereo{2, 44100, 176400, 4, 16};
-  auto host = Run(ArchiveBuilder()
-                      .Add("a001", SoundEntryBlock(a))
-                      .Add("readme.txt", Bytes{'R', 'I', 'F', 'F', 0, 0})
-                      .Add("c.snd", SoundEntryBlock(c, stereo))
-                      .Add("ACC", Bytes{'A', 'C', 'C'})
-                      .Add("empty", Bytes{})
-                      .Build());
-  EXPECT_EQ(result.outcome, engine::WalkOutcome::Completed);
-  EXPECT_EQ(result.entriesPassedOver, 0u);
+  const auto& host = Run(ArchiveBuilder()
+                             .Add("a001", SoundEntryBlock(a))
+                             .Add("readme.txt", Bytes{'R', 'I', 'F', 'F', 0, 0})
+                             .Add("c.snd", SoundEntryBlock(c, stereo))
+                             .Add("ACC", Bytes{'A', 'C', 'C'})
+                             .Add("empty", Bytes{})
+                             .Build());
+  EXPECT_EQ(result.Outcome, engine::WalkOutcome::Completed);
+  EXPECT_EQ(result.EntriesPassedOver, 0u);
   EXPECT_TRUE(host.notices.empty());
   EXPECT_EQ(host.max, 5);
   EXPECT_EQ(host.position, -7 + 5) << "the walk only adds to the caller's position";
@@ -58,8 +61,8 @@ TEST_F(ArchiveWalk, ConvertsSoundEntriesAndPassesOverTheRest) {
 }
 
 TEST_F(ArchiveWalk, EmptyDirectoryReadsNoRecord) {
-  auto host = Run(ArchiveBuilder().Build());
-  EXPECT_EQ(result.outcome, engine::WalkOutcome::Completed);
+  const auto& host = Run(ArchiveBuilder().Build());
+  EXPECT_EQ(result.Outcome, engine::WalkOutcome::Completed);
   EXPECT_EQ(host.max, 0);
   EXPECT_EQ(host.position, -7);
   EXPECT_EQ(host.pumps, 0);
@@ -74,10 +77,9 @@ TEST_F(ArchiveWalk, RefusesWhatIsNotAVoiceArchive) {
         ArchiveBuilder().Magic("RIFF").Build(), Bytes{}, Bytes{'P', 'C', 'C'}, shortHeader,
         ArchiveBuilder().EntryCount(0x80000000u).Build(),
         ArchiveBuilder().EntryCount(0xFFFFFFFFu).Build()}) {
-    auto host = Run(file);
-    EXPECT_EQ(result.outcome, engine::WalkOutcome::Failed);
-    EXPECT_EQ(host.notices,
-              std::vector<std::string>{engine::messages::kNotConvertible + host.archivePath});
+    const auto& host = Run(file);
+    EXPECT_EQ(result.Outcome, engine::WalkOutcome::Failed);
+    EXPECT_EQ(host.notices, std::vector<std::string>{messages::kNotConvertible + host.archivePath});
     EXPECT_EQ(host.max, -7) << "the progress bar keeps its values";
     EXPECT_EQ(host.pumps, 0);
   }
@@ -87,8 +89,8 @@ TEST_F(ArchiveWalk, RefusesWhatIsNotAVoiceArchive) {
 TEST_F(ArchiveWalk, ReportsAnArchiveThatCannotBeOpened) {
   for (const std::string& path : {in / "missing.pcs", std::string(), in.path().string()}) {
     RecordingHost host(path, out.AsOutputDir());
-    EXPECT_EQ(engine::ConvertArchive(host).outcome, engine::WalkOutcome::Failed);
-    EXPECT_EQ(host.notices, std::vector<std::string>{engine::messages::kOpenError + path});
+    EXPECT_EQ(host.Convert().Outcome, engine::WalkOutcome::Failed);
+    EXPECT_EQ(host.notices, std::vector<std::string>{messages::kOpenError + path});
     EXPECT_EQ(host.max, -7);
   }
 }
@@ -103,13 +105,12 @@ TEST_F(ArchiveWalk, StopTakesEffectBetweenEntries) {
   // A click during entry k is handled at the next pump, the top of entry k + 1;
   // during the last entry there is no next pump and the walk completes.
   for (int k = -1; k < kEntries; ++k) {
-    const auto walk = testing_support::RecordWalk(
-        in / "voice.pcs", engine::ConvertArchive, [k](RecordingHost& h) {
-          h.stop = k < 0;  // already set when the walk begins
-          h.onPump = [k](RecordingHost& host) { host.stop |= host.pumps == k + 2; };
-        });
+    const auto walk = testing_support::RecordWalk(in / "voice.pcs", 1, [k](RecordingHost& h) {
+      h.stop = k < 0;  // already set when the walk begins
+      h.onPump = [k](RecordingHost& host) { host.stop = host.stop || host.pumps == k + 2; };
+    });
     const int done = k < 0 ? 0 : k + 1;
-    EXPECT_EQ(walk.result.outcome,
+    EXPECT_EQ(walk.result.Outcome,
               done == kEntries ? engine::WalkOutcome::Completed : engine::WalkOutcome::Stopped)
         << "k " << k;
     EXPECT_EQ(walk.max, kEntries);
@@ -139,7 +140,7 @@ TEST_F(ArchiveWalk, DataPlacementIsIndependentOfTheDirectory) {
           .Add({"a", second, {}, 0u, firstSize})
           .Add({"a2", {}, {}, 0u, firstSize})
           .Build());
-  EXPECT_EQ(shuffled.result.outcome, engine::WalkOutcome::Completed);
+  EXPECT_EQ(shuffled.result.Outcome, engine::WalkOutcome::Completed);
   auto files = shuffled.files;
   EXPECT_EQ(files["a.wav"], plain.at("a.wav"));
   EXPECT_EQ(files["a2.wav"], plain.at("a.wav"));

@@ -3,9 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
+#include "engine/archive/EntryName.h"
 #include "engine/archive/EntrySelection.h"
+#include "engine/extract/ArchiveWalk.h"
 #include "engine/extract/OutputName.h"
-#include "engine/extract/VoiceArchive.h"
 
 namespace {
 
@@ -91,18 +92,24 @@ TEST(EntrySelection, IndexesRangesAndWhatTookNothing) {
 // A host that takes only the entries whose readable name matches a pattern.
 class ChoosingHost : public testing_support::RecordingHost {
  public:
-  using RecordingHost::RecordingHost;
-  bool EntryChosen(std::uint32_t index, std::string_view cp932Name) override {
-    asked.emplace_back(index, engine::ReadableName(cp932Name));
-    return MatchesPattern(pattern, engine::ReadableName(cp932Name));
+  ChoosingHost(std::string archive, std::string output)
+      : RecordingHost(std::move(archive), std::move(output)) {
+    options.Choose = [this](const engine::IndexedEntry& entry) {
+      asked.emplace_back(entry.Index, engine::ReadableName(entry.Name()));
+      return MatchesPattern(pattern, engine::ReadableName(entry.Name()));
+    };
   }
-  void FileWritten(std::uint64_t bytes) override { written.push_back(bytes); }
+  void FileWritten(const engine::IndexedEntry&, std::uint64_t bytes) override {
+    written.push_back(bytes);
+  }
   std::string pattern;
   std::vector<std::pair<std::uint32_t, std::string>> asked;
   std::vector<std::uint64_t> written;
 };
 
-TEST(EntrySelection, WalksReadNothingOfEntriesNotChosen) {
+// Entries not chosen are neither converted nor reported, broken or not, and
+// take no progress step; each entry is asked about once, in directory order.
+TEST(EntrySelection, WalksPassOverEntriesNotChosenWithoutAWord) {
   const Bytes a = fixtures::SpeechLikeCodes(500, 1), b = fixtures::SpeechLikeCodes(700, 2);
   const std::string longName(40, 'n');
   ArchiveBuilder builder;
@@ -123,12 +130,12 @@ TEST(EntrySelection, WalksReadNothingOfEntriesNotChosen) {
     ChoosingHost host(in / "voice.pcs", out.AsOutputDir());
     host.position = 0;
     host.pattern = "sub/a*";
-    const engine::WalkResult result =
-        jobs == 0 ? engine::ConvertArchive(host) : engine::ConvertArchiveParallel(host, jobs);
-    EXPECT_EQ(result.outcome, engine::WalkOutcome::Completed) << jobs;
-    EXPECT_EQ(result.entriesPassedOver, 0u) << jobs;
+    const engine::WalkResult result = host.Convert(jobs == 0 ? 1 : jobs);
+    EXPECT_EQ(result.Outcome, engine::WalkOutcome::Completed) << jobs;
+    EXPECT_EQ(result.EntriesPassedOver, 0u) << jobs;
     EXPECT_EQ(host.notices, std::vector<std::string>{}) << jobs;
-    EXPECT_EQ(host.position, 6) << "every entry still takes its progress step";
+    EXPECT_EQ(host.chosen, 2u);
+    EXPECT_EQ(host.position, 2) << "only the chosen entries take a progress step";
     EXPECT_EQ(host.asked, (std::vector<std::pair<std::uint32_t, std::string>>{{0, "sub\\a001"},
                                                                               {1, "sub\\b002"},
                                                                               {2, "sub\\c003"},

@@ -5,9 +5,10 @@
 #include <random>
 
 #include "TestSupport.h"
-#include "engine/base/Messages.h"
-#include "engine/extract/SoundEntry.h"
-#include "engine/extract/VoiceArchive.h"
+#include "engine/archive/SoundLayout.h"
+#include "engine/extract/ArchiveWalk.h"
+#include "engine/extract/EntryConversion.h"
+#include "messages/FaultText.h"
 
 #ifndef _WIN32
 #include <sys/resource.h>
@@ -25,7 +26,7 @@ using fixtures::SoundEntryBlock;
 using testing_support::Bytes;
 using testing_support::RecordingHost;
 using testing_support::TempDir;
-namespace msg = engine::messages;
+namespace msg = messages;
 
 using Walk = testing_support::WalkRecord;
 
@@ -49,7 +50,7 @@ TEST(FaultTable, EveryPrefixOfAnArchive) {
                             .Add("c", SoundEntryBlock(fixtures::SpeechLikeCodes(3, 2)))
                             .Build();
   const Walk whole = Convert(archive);
-  ASSERT_EQ(whole.result.outcome, engine::WalkOutcome::Completed);
+  ASSERT_EQ(whole.result.Outcome, engine::WalkOutcome::Completed);
   ASSERT_EQ(whole.files.size(), 2u);
   const std::size_t directoryEnd = 16 + 3 * 14;
   const std::size_t aEnd = directoryEnd + 68;
@@ -113,7 +114,7 @@ TEST(FaultTable, ExtremeEntryCountsAndOffsets) {
       EXPECT_TRUE(walk.notices[0].starts_with(msg::kNotConvertible)) << count;
     } else if (count > 1) {
       // The records after the real one are read from its data and run out.
-      EXPECT_EQ(walk.result.outcome, engine::WalkOutcome::Failed) << count;
+      EXPECT_EQ(walk.result.Outcome, engine::WalkOutcome::Failed) << count;
       EXPECT_TRUE(walk.notices.back().starts_with(msg::kBrokenArchive)) << count;
     } else {
       EXPECT_TRUE(walk.notices.empty()) << count;
@@ -156,8 +157,9 @@ TEST(FaultTable, RandomHostileNamesStayInTheOutputFolder) {
                                 : pieces[random() % pieces.size()];
     }
     name.resize(std::min<std::size_t>(name.size(), 32));
-    taken += engine::ConvertEntry(host, block, testing_support::EntryRecord(name, block.size())) ==
-             engine::EntryResult::Written;
+    taken += testing_support::ConvertEntry(host, block,
+                                           testing_support::EntryRecord(name, block.size())) ==
+             testing_support::EntryResult::Written;
   }
   for (const auto& [path, bytes] : parent.Files()) {
     EXPECT_TRUE(path.starts_with("out/")) << path;
@@ -173,7 +175,7 @@ TEST(FaultTable, DiskFullAtEveryByte) {
   TempDir out;
   RecordingHost host("unused", out.AsOutputDir());
   const Bytes block = SoundEntryBlock(fixtures::SpeechLikeCodes(25, 3));
-  const engine::DirectoryRecord record = testing_support::EntryRecord("v", block.size());
+  const engine::IndexedEntry record = testing_support::EntryRecord("v", block.size());
   const std::size_t total = 44 + 25 * 4;
   const Bytes old = {'o', 'l', 'd'};
   auto previous = std::signal(SIGXFSZ, SIG_IGN);
@@ -185,17 +187,17 @@ TEST(FaultTable, DiskFullAtEveryByte) {
     rlimit capped = saved;
     capped.rlim_cur = limit;
     ::setrlimit(RLIMIT_FSIZE, &capped);
-    const auto result = engine::ConvertEntry(host, block, record);
+    const auto result = testing_support::ConvertEntry(host, block, record);
     ::setrlimit(RLIMIT_FSIZE, &saved);
     const auto files = out.Files();
     ASSERT_EQ(files.size(), 1u) << "no temporary file is left; limit " << limit;
     if (limit < total) {
-      EXPECT_EQ(result, engine::EntryResult::Fatal) << limit;
+      EXPECT_EQ(result, testing_support::EntryResult::Fatal) << limit;
       EXPECT_EQ(host.notices, std::vector<std::string>{msg::kWriteError + std::string("v")})
           << limit;
       EXPECT_EQ(files.at("v.wav"), old) << "the earlier file is never lost; limit " << limit;
     } else {
-      EXPECT_EQ(result, engine::EntryResult::Written);
+      EXPECT_EQ(result, testing_support::EntryResult::Written);
       EXPECT_EQ(files.at("v.wav").size(), total);
     }
   }
@@ -216,9 +218,9 @@ TEST(FaultTable, UnwritableOutputFolder) {
     if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
     RecordingHost host("unused", out.AsOutputDir());
     const Bytes block = SoundEntryBlock({7});
-    const engine::DirectoryRecord record = testing_support::EntryRecord("v.x", block.size());
+    const engine::IndexedEntry record = testing_support::EntryRecord("v.x", block.size());
     const bool refused =
-        engine::ConvertEntry(host, block, record) == engine::EntryResult::Fatal &&
+        testing_support::ConvertEntry(host, block, record) == testing_support::EntryResult::Fatal &&
         host.notices == std::vector<std::string>{msg::kOpenError + std::string("v.x")};
     ::_exit(refused ? 0 : 1);
   }

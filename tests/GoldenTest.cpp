@@ -77,7 +77,7 @@ TEST(GoldenTable, ConversionWritesExactlyTheTablesFiles) {
   Table written;
   for (const GoldenFixture& f : Fixtures()) {
     const testing_support::WalkRecord walk = testing_support::RecordWalk(f.archive.Build());
-    EXPECT_EQ(walk.result.outcome, engine::WalkOutcome::Completed) << f.name;
+    EXPECT_EQ(walk.result.Outcome, engine::WalkOutcome::Completed) << f.name;
     EXPECT_TRUE(walk.notices.empty()) << f.name;
     for (const auto& [path, bytes] : walk.files) written[{f.name, path}] = Sha256Hex(bytes);
   }

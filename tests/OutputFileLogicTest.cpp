@@ -75,6 +75,9 @@ class FakeFileSystem final : public Primitives {
     if (Fails(Step::OpenFolder) || !folders.count(path)) return nullptr;
     return std::make_unique<FakeFolder>(*this, path);
   }
+  std::unique_ptr<Folder> Reopen(Folder& folder) override {
+    return std::make_unique<FakeFolder>(*this, static_cast<FakeFolder&>(folder).path);
+  }
   std::unique_ptr<Folder> OpenSubFolder(std::unique_ptr<Folder> parent,
                                         const std::string& name) override {
     const std::string path = PathOf(*parent, name);
@@ -116,6 +119,12 @@ class FakeFileSystem final : public Primitives {
   bool Write(File& file, const void* data, std::size_t length) override {
     if (Fails(Step::Write)) return false;
     files[static_cast<FakeFile&>(file).path].bytes.append(static_cast<const char*>(data), length);
+    return true;
+  }
+  bool ReadAt(File& file, std::uint64_t offset, void* buffer, std::size_t length) override {
+    const std::string& bytes = files[static_cast<FakeFile&>(file).path].bytes;
+    if (offset + length > bytes.size()) return false;
+    std::memcpy(buffer, bytes.data() + offset, length);
     return true;
   }
   bool Close(File& file) override {
@@ -169,7 +178,7 @@ struct LogicCase {
   const char* name;
   Step failAt;
   int namesTaken;
-  // The step at which the caller learns of the failure: CreateOutputFile,
+  // The step at which the caller learns of the failure: CreateFile,
   // Write or Commit (None: it succeeds).
   enum { Creating, Writing, Committing, Succeeding } fails;
 };
@@ -187,13 +196,20 @@ TEST_P(OutputFileLogic, LeavesTheEarlierFileOrTheWholeNewOne) {
   fs.failAt = c.failAt;
   fs.namesTaken = c.namesTaken;
   {
-    auto file = platform::CreateOutputFileWith(fs, "out", "sub/v.wav", std::nullopt);
+    auto folder = platform::OpenOutputFolderWith(fs, "out");
+    auto file = folder->CreateFile("sub/v.wav");
     EXPECT_EQ(file == nullptr, c.fails == LogicCase::Creating);
     if (!file) {
       EXPECT_FALSE(platform::LastFileError().empty());
     } else {
       const bool written = file->Write("new ", 4) && file->Write("data", 4);
       EXPECT_EQ(written, c.fails != LogicCase::Writing);
+      if (written) {
+        char back[8] = {};
+        EXPECT_TRUE(file->ReadAt(0, back, sizeof back));
+        EXPECT_EQ(std::string(back, sizeof back), "new data") << "read back before it is in place";
+        EXPECT_FALSE(file->ReadAt(1, back, sizeof back)) << "nothing is read past what was written";
+      }
       if (c.failAt == Step::ForcedStop) {
         platform::RemoveTemporaryFilesNow();
         EXPECT_EQ(fs.files.size(), 1u) << "the note names the temporary file";

@@ -75,9 +75,10 @@ TEST(OutputFile, NeverReplacesTheFileToKeep) {
   fixtures::WriteFile(dir / "v.wav", Bytes{'P', 'C', 'C', 'S'});
   const auto archive = platform::OpenInputFile(dir / "v.wav");
   ASSERT_TRUE(archive);
-  EXPECT_FALSE(platform::CreateOutputFile(dir.AsOutputDir(), "v.wav", archive->Identity()));
+  const std::vector<platform::KeptFile> inputs = {{*archive->Identity(), "the archive"}};
+  EXPECT_FALSE(platform::CreateOutputFile(dir.AsOutputDir(), "v.wav", inputs));
   EXPECT_FALSE(platform::LastFileError().empty());
-  EXPECT_TRUE(platform::CreateOutputFile(dir.AsOutputDir(), "w.wav", archive->Identity()));
+  EXPECT_TRUE(platform::CreateOutputFile(dir.AsOutputDir(), "w.wav", inputs));
   EXPECT_EQ(fixtures::ReadFile(dir / "v.wav"), (Bytes{'P', 'C', 'C', 'S'}));
   EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"v.wav"});
 }
@@ -104,6 +105,43 @@ TEST(OutputFile, FollowsALinkedOutputFolder) {
   ASSERT_TRUE(file->Write("RIFF", 4));
   ASSERT_TRUE(file->Commit());
   EXPECT_EQ(fixtures::ReadFile(dir / "elsewhere/x.wav"), (Bytes{'R', 'I', 'F', 'F'}));
+}
+
+// The folder is opened once: moved while it is held, it still receives the
+// files (Windows refuses to move it), and a link put in its place never does.
+TEST(OutputFile, AHeldFolderKeepsItsFilesWhereverItGoes) {
+  TempDir dir;
+  fs::create_directory(dir.path() / "out");
+  fs::create_directory(dir.path() / "elsewhere");
+  const auto folder = platform::OpenOutputFolder(dir / "out");
+  std::error_code moved;
+  fs::rename(dir.path() / "out", dir.path() / "moved", moved);
+#ifdef _WIN32
+  EXPECT_TRUE(moved) << "a held folder cannot be moved";
+  const std::string where = "out/x.wav";
+#else
+  ASSERT_FALSE(moved) << moved.message();
+  const std::string where = "moved/x.wav";
+  if (!MakeLink(dir.path() / "elsewhere", dir.path() / "out", true))
+    GTEST_SKIP() << "no symbolic link can be made here";
+#endif
+  auto file = folder->CreateFile("x.wav");
+  ASSERT_TRUE(file) << platform::LastFileError();
+  ASSERT_TRUE(file->Write("RIFF", 4) && file->Commit());
+  EXPECT_EQ(fixtures::ReadFile(dir / where), (Bytes{'R', 'I', 'F', 'F'}));
+  EXPECT_TRUE(fs::is_empty(dir.path() / "elsewhere"));
+}
+
+// A folder that cannot be opened refuses each file with its reason.
+TEST(OutputFile, AFolderThatDidNotOpenRefusesEveryFile) {
+  TempDir dir;
+  const auto folder = platform::OpenOutputFolder(dir / "missing");
+  EXPECT_FALSE(folder->CreateFile("x.wav"));
+  const std::string reason = platform::LastFileError();
+  EXPECT_FALSE(reason.empty());
+  fs::create_directory(dir.path() / "missing");
+  EXPECT_FALSE(folder->CreateFile("y.wav")) << "the folder that did not open stays unopened";
+  EXPECT_EQ(platform::LastFileError(), reason);
 }
 
 // A link where the file goes is replaced itself, even one whose target is

@@ -4,6 +4,7 @@
 #include <ostream>
 #include <string>
 
+#include "engine/archive/EntryName.h"
 #include "engine/extract/OutputName.h"
 #include "platform/TextCodec.h"
 

@@ -3,12 +3,11 @@
 // outcome, for every kind of archive and any number of jobs.
 #include <gtest/gtest.h>
 
-#include <new>
+#include <algorithm>
 #include <variant>
 
 #include "TestSupport.h"
-#include "engine/base/EntryExecutor.h"
-#include "engine/extract/VoiceArchive.h"
+#include "engine/extract/ArchiveWalk.h"
 
 namespace {
 
@@ -21,11 +20,9 @@ using testing_support::TempDir;
 
 using testing_support::WalkRecord;
 
-// Jobs 0: the sequential walk.
+// Jobs 0: the sequential walk, one job.
 WalkRecord Walk(const std::string& archive, unsigned jobs) {
-  return testing_support::RecordWalk(archive, [jobs](engine::ConversionHost& host) {
-    return jobs == 0 ? engine::ConvertArchive(host) : engine::ConvertArchiveParallel(host, jobs);
-  });
+  return testing_support::RecordWalk(archive, jobs == 0 ? 1 : jobs);
 }
 
 Bytes Sound(std::size_t codes, std::uint32_t seed) {
@@ -84,9 +81,9 @@ TEST(ParallelWalk, MatchesTheSequentialWalk) {
     const WalkRecord sequential = Walk(in / "v.pcs", 0);
     for (unsigned jobs : {1u, 2u, 3u, 8u}) {
       const WalkRecord parallel = Walk(in / "v.pcs", jobs);
-      EXPECT_EQ(parallel.result.outcome, sequential.result.outcome)
+      EXPECT_EQ(parallel.result.Outcome, sequential.result.Outcome)
           << what << ", " << jobs << " jobs";
-      EXPECT_EQ(parallel.result.entriesPassedOver, sequential.result.entriesPassedOver) << what;
+      EXPECT_EQ(parallel.result.EntriesPassedOver, sequential.result.EntriesPassedOver) << what;
       EXPECT_EQ(parallel.notices, sequential.notices) << what << ", " << jobs << " jobs";
       EXPECT_EQ(parallel.max, sequential.max) << what;
       EXPECT_EQ(parallel.position, sequential.position) << what << ", " << jobs << " jobs";
@@ -95,53 +92,57 @@ TEST(ParallelWalk, MatchesTheSequentialWalk) {
   }
 }
 
-// Entries of 20 MB count 100 MB each against the 256 MiB in flight (their data
-// and, were they sounds, four times as many bytes of samples): a third one
-// waits until the first is finished, however many jobs there are.
+// Each sound counts five times its data against the bytes in flight (its
+// data and four times as many bytes of samples): with room for two, a third
+// is not handed over until the first is finished, however many jobs there
+// are. A stop asked for as the first finishes therefore keeps the third from
+// ever starting, where eight idle threads would have started it at once.
 TEST(ParallelWalk, BoundsTheBytesInFlight) {
-  class EventHost final : public RecordingHost {
+  class StoppingHost final : public RecordingHost {
    public:
     using RecordingHost::RecordingHost;
-    void EntryStarted(std::string_view name) override {
-      events.push_back("start " + std::string(name));
+    void FileWritten(const engine::IndexedEntry& entry, std::uint64_t bytes) override {
+      RecordingHost::FileWritten(entry, bytes);
+      if (entry.Index == 0) stop = true;
     }
-    void SetProgressPosition(std::int32_t value) override {
-      RecordingHost::SetProgressPosition(value);
-      events.push_back("done " + std::to_string(value));
-    }
-    std::vector<std::string> events;
   };
   TempDir in, out;
-  const Bytes large(20u << 20, 't');  // passed over as no sound, so nothing is written
+  const Bytes sound = Sound(1000, 1);
   fixtures::WriteFile(in / "v.pcs",
-                      ArchiveBuilder().Add("a", large).Add("b", large).Add("c", large).Build());
-  EventHost host(in / "v.pcs", out.AsOutputDir());
-  host.position = 0;
-  EXPECT_EQ(engine::ConvertArchiveParallel(host, 8).outcome, engine::WalkOutcome::Completed);
-  EXPECT_EQ(host.events, (std::vector<std::string>{"start a", "start b", "done 1", "start c",
-                                                   "done 2", "done 3"}));
+                      ArchiveBuilder().Add("a", sound).Add("b", sound).Add("c", sound).Build());
+  StoppingHost host(in / "v.pcs", out.AsOutputDir());
+  host.options.MaxBytesInFlight = 2 * 5 * sound.size();
+  EXPECT_EQ(host.Convert(8).Outcome, engine::WalkOutcome::Stopped);
+  const auto files = out.Files();
+  EXPECT_EQ(files.count("a.wav"), 1u);
+  EXPECT_EQ(files.count("c.wav"), 0u) << "c waited for room, and the stop came first";
 }
 
-// With one job, each entry runs to its end before the next record is read:
-// the pump and the stop check come once per entry, and every call of the
-// host for one entry comes before the next pump.
-TEST(ParallelWalk, OneJobFinishesEachEntryBeforeReadingTheNext) {
+// With one job, each entry runs to its end before the next is looked at: the
+// pump and the stop check come once per chosen entry, and everything told of
+// one entry comes before the next pump. Which entries are chosen is asked
+// once for each, before the first.
+TEST(ParallelWalk, OneJobFinishesEachEntryBeforeTheNext) {
   class OrderHost final : public RecordingHost {
    public:
-    using RecordingHost::RecordingHost;
-    void PumpMessages() override { events.push_back("pump"); }
-    bool EntryChosen(std::uint32_t index, std::string_view) override {
-      events.push_back("chosen " + std::to_string(index));
-      return index != 1;
+    OrderHost(std::string archive, std::string output)
+        : RecordingHost(std::move(archive), std::move(output)) {
+      options.Choose = [this](const engine::IndexedEntry& entry) {
+        events.push_back("chosen " + std::to_string(entry.Index));
+        return entry.Index != 1;
+      };
     }
-    void EntryStarted(std::string_view name) override {
-      events.push_back("start " + std::string(name));
+    void BeforeEntry(const engine::IndexedEntry&) override { events.push_back("pump"); }
+    void EntryStarted(const engine::IndexedEntry& entry) override {
+      events.push_back("start " + std::string(entry.Name()));
     }
-    void FileWritten(std::uint64_t) override { events.push_back("written"); }
-    void ShowNotice(const std::string&) override { events.push_back("notice"); }
-    void SetProgressPosition(std::int32_t value) override {
-      RecordingHost::SetProgressPosition(value);
-      events.push_back("done " + std::to_string(value));
+    void FileWritten(const engine::IndexedEntry&, std::uint64_t) override {
+      events.push_back("written");
+    }
+    void Faulted(const engine::Fault&) override { events.push_back("notice"); }
+    void EntryFinished(const engine::IndexedEntry& entry) override {
+      RecordingHost::EntryFinished(entry);
+      events.push_back("done " + std::to_string(position));
     }
     std::vector<std::string> events;
   };
@@ -153,23 +154,22 @@ TEST(ParallelWalk, OneJobFinishesEachEntryBeforeReadingTheNext) {
                                         .Add("text", Bytes(30, 't'))
                                         .Add("b", Sound(10, 4))
                                         .Build());
-  const std::vector<std::string> expected = {
-      "pump", "chosen 0", "start a",    "written", "done 1",  //
-      "pump", "chosen 1", "done 2",                           // not chosen
-      "pump", "chosen 2", "notice",     "done 3",             // a name too long
-      "pump", "chosen 3", "start text", "done 4",             // no sound
-      "pump", "chosen 4", "start b",    "written", "done 5"};
-  for (auto walk :
-       {+[](engine::ConversionHost& h) { return engine::ConvertArchive(h); },
-        +[](engine::ConversionHost& h) { return engine::ConvertArchiveParallel(h, 1); }}) {
-    TempDir out;
-    OrderHost host(in / "v.pcs", out.AsOutputDir());
-    host.position = 0;
-    EXPECT_EQ(walk(host).outcome, engine::WalkOutcome::Completed);
-    EXPECT_EQ(host.events, expected);
-  }
+  const std::vector<std::string> expected = {"chosen 0", "chosen 1", "chosen 2", "chosen 3",
+                                             "chosen 4",                                    //
+                                             "pump",     "start a",  "written",  "done 1",  //
+                                             "pump",     "notice",   "done 2",  // a name too long
+                                             "pump",     "done 3",              // no sound
+                                             "pump",     "start b",  "written",  "done 4"};
+  TempDir out;
+  OrderHost host(in / "v.pcs", out.AsOutputDir());
+  host.position = 0;
+  EXPECT_EQ(host.Convert(1).Outcome, engine::WalkOutcome::Completed);
+  EXPECT_EQ(host.events, expected);
 }
 
+// A stop lets the entries that are running finish; those merely handed over
+// never start. Tasks start in order, so what was written is a run from the
+// first entry, each file complete, and every entry started was finished.
 TEST(ParallelWalk, StopFinishesTheEntriesInProgressAndStartsNoOther) {
   ArchiveBuilder builder;
   for (int i = 0; i < 50; ++i)
@@ -179,33 +179,23 @@ TEST(ParallelWalk, StopFinishesTheEntriesInProgressAndStartsNoOther) {
   const auto complete = testing_support::RecordWalk(in / "v.pcs").files;
 
   for (int stopAt : {1, 2, 5, 20}) {
-    const WalkRecord walk = testing_support::RecordWalk(
-        in / "v.pcs",
-        [](engine::ConversionHost& host) { return engine::ConvertArchiveParallel(host, 4); },
-        [stopAt](RecordingHost& h) {
-          h.onPump = [stopAt](RecordingHost& host) { host.stop |= host.pumps == stopAt; };
-        });
-    EXPECT_EQ(walk.result.outcome, engine::WalkOutcome::Stopped);
-    const auto& files = walk.files;
-    // Entries 0 .. stopAt - 2 were started before the stop, and nothing after.
-    EXPECT_EQ(files.size(), static_cast<std::size_t>(stopAt - 1)) << stopAt;
-    EXPECT_EQ(walk.position, stopAt - 1) << stopAt;
-    for (const auto& [name, bytes] : files) EXPECT_EQ(bytes, complete.at(name)) << name;
-    EXPECT_TRUE(walk.notices.empty());
+    TempDir out;
+    RecordingHost host(in / "v.pcs", out.AsOutputDir());
+    host.position = 0;
+    host.onPump = [stopAt](RecordingHost& h) { h.stop = h.stop || h.pumps == stopAt; };
+    EXPECT_EQ(host.Convert(4).Outcome, engine::WalkOutcome::Stopped);
+    const auto files = out.Files();
+    // Entries 0 .. stopAt - 2 were handed over before the stop, and nothing after.
+    EXPECT_LE(files.size(), static_cast<std::size_t>(stopAt - 1)) << stopAt;
+    EXPECT_EQ(host.started.size(), files.size()) << stopAt;
+    EXPECT_EQ(host.position, static_cast<int>(files.size())) << stopAt;
+    for (std::size_t i = 0; i < host.started.size(); ++i) {
+      EXPECT_EQ(host.started[i], i);
+      EXPECT_EQ(files.at("s" + std::to_string(i) + ".wav"),
+                complete.at("s" + std::to_string(i) + ".wav"));
+    }
+    EXPECT_TRUE(host.notices.empty());
   }
-}
-
-// A task that runs out of memory on a pool's thread ends the walk with the
-// lack of memory, as the reader's own allocations do, instead of the process.
-TEST(ParallelWalk, APoolTaskOutOfMemoryIsFatal) {
-  const auto pool = engine::MakeExecutor(2);
-  pool->Run(0, []() -> engine::EntryOutcome { throw std::bad_alloc(); });
-  pool->Run(1, [] { return engine::EntryOutcome{engine::Untouched{}}; });
-  const engine::EntryOutcome failed = pool->Await(0);
-  ASSERT_TRUE(std::holds_alternative<engine::Fatal>(failed));
-  EXPECT_EQ(std::get<engine::Fatal>(failed).fault,
-            (engine::Fault{engine::FaultCode::NoMemory, {}, {}}));
-  EXPECT_TRUE(std::holds_alternative<engine::Untouched>(pool->Await(1)));
 }
 
 }  // namespace

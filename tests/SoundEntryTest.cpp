@@ -6,8 +6,9 @@
 #include <filesystem>
 
 #include "TestSupport.h"
-#include "engine/base/Messages.h"
-#include "engine/extract/SoundEntry.h"
+#include "engine/archive/SoundLayout.h"
+#include "engine/extract/EntryConversion.h"
+#include "messages/FaultText.h"
 
 namespace {
 
@@ -20,8 +21,8 @@ using testing_support::TempDir;
 
 class ConvertEntryTest : public testing::Test {
  protected:
-  engine::EntryResult Convert(const std::string& name, const Bytes& block) {
-    return engine::ConvertEntry(host, block, EntryRecord(name, block.size()));
+  testing_support::EntryResult Convert(const std::string& name, const Bytes& block) {
+    return testing_support::ConvertEntry(host, block, EntryRecord(name, block.size()));
   }
 
   TempDir out;
@@ -33,9 +34,9 @@ TEST_F(ConvertEntryTest, WritesHeaderAndSamplesExactly) {
   const Bytes samples = {0x0D, 0x00, 0x0F, 0x00, 0xF5, 0xFF, 0xF9, 0xFF,
                          0xC5, 0xFF, 0x35, 0x00, 0x45, 0x00, 0x36, 0x00};
   EXPECT_EQ(Convert("a001", SoundEntryBlock({0x07, 0x0F, 0x7F, 0x80})),
-            engine::EntryResult::Written);
-  EXPECT_EQ(Convert("one", SoundEntryBlock({0x07})), engine::EntryResult::Written);
-  EXPECT_EQ(Convert("none", SoundEntryBlock({})), engine::EntryResult::Written);
+            testing_support::EntryResult::Written);
+  EXPECT_EQ(Convert("one", SoundEntryBlock({0x07})), testing_support::EntryResult::Written);
+  EXPECT_EQ(Convert("none", SoundEntryBlock({})), testing_support::EntryResult::Written);
   auto files = out.Files();
   EXPECT_EQ(files["a001.wav"], ExpectedWave(samples));
   EXPECT_EQ(files["one.wav"].size(), 48u);
@@ -62,16 +63,16 @@ TEST_F(ConvertEntryTest, CopiesTheFormatFieldsVerbatim) {
 
 TEST_F(ConvertEntryTest, WritesIntoExistingSubFoldersOnly) {
   std::filesystem::create_directory(out.path() / "d.1");
-  EXPECT_EQ(Convert("d.1\\a001", SoundEntryBlock({0x07})), engine::EntryResult::Written);
+  EXPECT_EQ(Convert("d.1\\a001", SoundEntryBlock({0x07})), testing_support::EntryResult::Written);
   EXPECT_TRUE(out.Files().count("d.1/a001.wav"));
-  EXPECT_EQ(Convert("missing\\a001", SoundEntryBlock({0x07})), engine::EntryResult::Fatal);
+  EXPECT_EQ(Convert("missing\\a001", SoundEntryBlock({0x07})), testing_support::EntryResult::Fatal);
   EXPECT_EQ(host.notices,
-            std::vector<std::string>{engine::messages::kOpenError + std::string("missing\\a001")});
+            std::vector<std::string>{messages::kOpenError + std::string("missing\\a001")});
 }
 
 TEST_F(ConvertEntryTest, ReplacesAnEarlierFileButNeverAReadOnlyOne) {
   fixtures::WriteFile(out / "a.wav", Bytes{'o', 'l', 'd'});
-  EXPECT_EQ(Convert("a", SoundEntryBlock({0x07})), engine::EntryResult::Written);
+  EXPECT_EQ(Convert("a", SoundEntryBlock({0x07})), testing_support::EntryResult::Written);
   EXPECT_EQ(out.Files()["a.wav"], ExpectedWave({0x0D, 0x00, 0x0F, 0x00}));
 
   fixtures::WriteFile(out / "ro.wav", Bytes{'o', 'l', 'd'});
@@ -79,25 +80,24 @@ TEST_F(ConvertEntryTest, ReplacesAnEarlierFileButNeverAReadOnlyOne) {
                                std::filesystem::perms::owner_read |
                                    std::filesystem::perms::group_read |
                                    std::filesystem::perms::others_read);
-  EXPECT_EQ(Convert("ro.x", SoundEntryBlock({0x07})), engine::EntryResult::Fatal);
-  EXPECT_EQ(host.notices,
-            std::vector<std::string>{engine::messages::kOpenError + std::string("ro.x")});
+  EXPECT_EQ(Convert("ro.x", SoundEntryBlock({0x07})), testing_support::EntryResult::Fatal);
+  EXPECT_EQ(host.notices, std::vector<std::string>{messages::kOpenError + std::string("ro.x")});
   EXPECT_EQ(out.Files()["ro.wav"], (Bytes{'o', 'l', 'd'}));
   EXPECT_EQ(out.Files().size(), 2u) << "no temporary file is left";
 
   std::filesystem::create_directory(out.path() / "dir.wav");
-  EXPECT_EQ(Convert("dir", SoundEntryBlock({0x07})), engine::EntryResult::Fatal);
+  EXPECT_EQ(Convert("dir", SoundEntryBlock({0x07})), testing_support::EntryResult::Fatal);
 }
 
 TEST_F(ConvertEntryTest, PassesOverEntriesThatCannotHoldAWave) {
   Bytes tiny = {'A', 'C', 'C', 'S', 1, 2, 3};
-  EXPECT_EQ(Convert("tiny", tiny), engine::EntryResult::PassedOver);
+  EXPECT_EQ(Convert("tiny", tiny), testing_support::EntryResult::PassedOver);
   Bytes almost = SoundEntryBlock({});
   almost.pop_back();  // 59 bytes
-  EXPECT_EQ(Convert("almost", almost), engine::EntryResult::PassedOver);
+  EXPECT_EQ(Convert("almost", almost), testing_support::EntryResult::PassedOver);
   EXPECT_EQ(host.notices,
-            (std::vector<std::string>{engine::messages::kBrokenEntry + std::string("tiny"),
-                                      engine::messages::kBrokenEntry + std::string("almost")}));
+            (std::vector<std::string>{messages::kBrokenEntry + std::string("tiny"),
+                                      messages::kBrokenEntry + std::string("almost")}));
   EXPECT_TRUE(out.Files().empty());
 }
 
@@ -111,21 +111,20 @@ TEST_F(ConvertEntryTest, PassesOverASoundTooLargeForTheRiffSizes) {
   ASSERT_NE(map, MAP_FAILED);
   const Bytes header = SoundEntryBlock({});
   std::copy(header.begin(), header.end(), static_cast<std::uint8_t*>(map));
-  EXPECT_EQ(engine::ConvertEntry(host, {static_cast<const std::uint8_t*>(map), huge},
-                                 EntryRecord("huge", huge)),
-            engine::EntryResult::PassedOver);
+  EXPECT_EQ(testing_support::ConvertEntry(host, {static_cast<const std::uint8_t*>(map), huge},
+                                          EntryRecord("huge", huge)),
+            testing_support::EntryResult::PassedOver);
   ::munmap(map, huge);
-  EXPECT_EQ(host.notices,
-            std::vector<std::string>{engine::messages::kEntryTooLarge + std::string("huge")});
+  EXPECT_EQ(host.notices, std::vector<std::string>{messages::kEntryTooLarge + std::string("huge")});
   EXPECT_TRUE(out.Files().empty());
 }
 
 #endif
 
 TEST_F(ConvertEntryTest, ShowsAnInvalidNameReadably) {
-  EXPECT_EQ(Convert("a\x80\x81", SoundEntryBlock({0x07})), engine::EntryResult::Fatal);
+  EXPECT_EQ(Convert("a\x80\x81", SoundEntryBlock({0x07})), testing_support::EntryResult::Fatal);
   EXPECT_EQ(host.notices,
-            std::vector<std::string>{engine::messages::kOpenError + std::string("a\\x80\\x81")});
+            std::vector<std::string>{messages::kOpenError + std::string("a\\x80\\x81")});
   EXPECT_TRUE(out.Files().empty());
 }
 

@@ -5,19 +5,24 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <random>
+#include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
+#include "engine/archive/ArchiveIndex.h"
 #include "engine/archive/ArchiveLayout.h"
-#include "engine/extract/ConversionHost.h"
-#include "engine/extract/VoiceArchive.h"
+#include "engine/extract/ArchiveWalk.h"
+#include "engine/extract/EntryConversion.h"
+#include "messages/FaultText.h"
 #include "tools/fixtures/ArchiveBuilder.h"
 
 namespace testing_support {
@@ -85,31 +90,53 @@ class InputAndOutputFolders : public testing::Test {
   TempDir out;
 };
 
-class RecordingHost : public engine::ConversionHost {
+// A program that runs the engine's walk as the window does, and records what
+// it is told: the progress bar's Max and Position, the message pumps and the
+// notices (as the window shows them), and the faults themselves.
+class RecordingHost : public engine::ConversionObserver {
  public:
   RecordingHost(std::string archive, std::string output)
       : archivePath(std::move(archive)), outputDir(std::move(output)) {}
 
-  const std::string& ArchivePath() const override { return archivePath; }
-  const std::string& OutputDir() const override { return outputDir; }
-  bool StopRequested() const override { return stop; }
-  void SetProgressMax(std::int32_t value) override { max = value; }
-  std::int32_t ProgressPosition() const override { return position; }
-  void SetProgressPosition(std::int32_t value) override { position = value; }
-  void PumpMessages() override {
+  void Begun(const engine::ArchiveIndex& index, std::uint32_t chosenCount) override {
+    max = static_cast<std::int32_t>(index.Header().EntryCount);
+    chosen = chosenCount;
+  }
+  void BeforeEntry(const engine::IndexedEntry&) override {
     ++pumps;
     if (onPump) onPump(*this);
   }
-  void ShowNotice(const std::string& text) override { notices.push_back(text); }
+  void EntryStarted(const engine::IndexedEntry& entry) override { started.push_back(entry.Index); }
+  void Faulted(const engine::Fault& fault) override {
+    faults.push_back(fault);
+    notices.push_back(messages::NoticeText(fault));
+  }
+  void EntryFinished(const engine::IndexedEntry&) override { ++position; }
+
+  // The walk over archivePath into outputDir with `jobs` jobs, stopped by
+  // `stop` (read from the workers too, hence atomic).
+  engine::WalkResult Convert(unsigned jobs = 1) {
+    engine::ConversionRequest request;
+    request.ArchivePath = archivePath;
+    request.OutputDir = outputDir;
+    request.Options = options;
+    request.Options.Jobs = jobs;
+    return engine::ConvertArchive(request, engine::StopToken([this] { return stop.load(); }),
+                                  *this);
+  }
 
   std::string archivePath;
   std::string outputDir;
-  bool stop = false;
-  std::int32_t max = -7;  // neither 0 nor a count, so an untouched value shows
+  std::atomic<bool> stop = false;
+  engine::ConversionOptions options;  // but for Jobs
+  std::int32_t max = -7;              // neither 0 nor a count, so an untouched value shows
   std::int32_t position = -7;
+  std::uint32_t chosen = 0;
   int pumps = 0;
   std::function<void(RecordingHost&)> onPump;
   std::vector<std::string> notices;
+  std::vector<engine::Fault> faults;
+  std::vector<std::uint32_t> started;
 };
 
 // One walk over the archive file at `archivePath` into a fresh output folder
@@ -123,12 +150,10 @@ struct WalkRecord {
   std::map<std::string, Bytes> files;
 };
 
-using WalkFunction = std::function<engine::WalkResult(engine::ConversionHost&)>;
 // Sets the host up before the walk: a stop request, a hook at each pump.
 using HostSetup = std::function<void(RecordingHost&)>;
 
-inline WalkRecord RecordWalk(const std::string& archivePath,
-                             const WalkFunction& walk = engine::ConvertArchive,
+inline WalkRecord RecordWalk(const std::string& archivePath, unsigned jobs = 1,
                              const HostSetup& setup = nullptr) {
   TempDir out;
   std::filesystem::create_directory(out.path() / "sub");
@@ -136,7 +161,7 @@ inline WalkRecord RecordWalk(const std::string& archivePath,
   host.position = 0;
   if (setup) setup(host);
   WalkRecord record;
-  record.result = walk(host);
+  record.result = host.Convert(jobs);
   record.archivePath = host.archivePath;
   record.notices = host.notices;
   record.max = host.max;
@@ -146,22 +171,52 @@ inline WalkRecord RecordWalk(const std::string& archivePath,
 }
 
 // The same for `archive` written to a file of its own.
-inline WalkRecord RecordWalk(const Bytes& archive,
-                             const WalkFunction& walk = engine::ConvertArchive,
+inline WalkRecord RecordWalk(const Bytes& archive, unsigned jobs = 1,
                              const HostSetup& setup = nullptr) {
   TempDir in;
   fixtures::WriteFile(in / "voice.pcs", archive);
-  return RecordWalk(in / "voice.pcs", walk, setup);
+  return RecordWalk(in / "voice.pcs", jobs, setup);
 }
 
-// The directory record that the walk hands to ConvertEntry for an entry of
-// this name (at most 32 bytes) and data size.
-inline engine::DirectoryRecord EntryRecord(std::string_view name, std::size_t dataSize) {
-  engine::DirectoryRecord record;
-  record.NameLength = static_cast<std::uint32_t>(name.size());
-  std::copy(name.begin(), name.end(), record.Name.begin());
-  record.DataSize = static_cast<std::uint32_t>(dataSize);
-  return record;
+// An entry as the index gives it to the conversion of one entry: this name
+// (at most 32 bytes) and data size.
+inline engine::IndexedEntry EntryRecord(std::string_view name, std::size_t dataSize) {
+  engine::IndexedEntry entry;
+  entry.Record.NameLength = static_cast<std::uint32_t>(name.size());
+  std::copy(name.begin(), name.end(), entry.Record.Name.begin());
+  entry.Record.DataSize = static_cast<std::uint32_t>(dataSize);
+  entry.Kind = engine::EntryKind::Sound;
+  return entry;
+}
+
+// What became of one entry converted on its own.
+enum class EntryResult { Written, Untouched, PassedOver, Failed, Fatal };
+
+// One entry converted into the host's output folder, as the walk converts
+// it: its fault, if any, told to the host.
+inline EntryResult ConvertEntry(RecordingHost& host, std::span<const std::uint8_t> block,
+                                const engine::IndexedEntry& entry,
+                                std::span<const platform::KeptFile> keepIntact = {}) {
+  const auto folder = platform::OpenOutputFolder(host.outputDir);
+  const engine::EntryOutcome outcome = engine::ConvertEntry(*folder, block, entry, keepIntact);
+  struct Tell {
+    RecordingHost& host;
+    EntryResult operator()(const engine::Untouched&) const { return EntryResult::Untouched; }
+    EntryResult operator()(const engine::Written&) const { return EntryResult::Written; }
+    EntryResult operator()(const engine::PassedOver& o) const {
+      host.Faulted(o.Cause);
+      return EntryResult::PassedOver;
+    }
+    EntryResult operator()(const engine::Failed& o) const {
+      host.Faulted(o.Cause);
+      return EntryResult::Failed;
+    }
+    EntryResult operator()(const engine::Fatal& o) const {
+      host.Faulted(o.Cause);
+      return EntryResult::Fatal;
+    }
+  };
+  return std::visit(Tell{host}, outcome);
 }
 
 // The 44-byte header and samples that a sound entry with these codes and

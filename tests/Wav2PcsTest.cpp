@@ -10,7 +10,6 @@
 
 #include "Subprocess.h"
 #include "TestSupport.h"
-#include "engine/archive/DirectoryMap.h"
 #include "engine/codec/AdpcmDecoder.h"
 
 namespace {
@@ -106,18 +105,37 @@ Bytes Wav(const Samples& samples, std::uint16_t channels = 1, std::uint32_t rate
   return Riff({{"fmt ", Fmt(1, channels, rate, 16)}, {"data", SampleBytes(samples)}});
 }
 
-// Where each entry's block lies, read with the engine.
-engine::DirectoryMap DirectoryOf(const std::string& path) {
-  engine::ArchiveReader reader;
-  EXPECT_EQ(reader.Open(path), engine::ArchiveReader::OpenStatus::Ok);
-  engine::DirectoryMap directory;
-  EXPECT_EQ(engine::ReadDirectoryMap(reader, directory, path), std::nullopt);
-  return directory;
+// Where each record and block of a built archive lies, by the builder's own
+// layout, never by the engine's reading: records back to back from byte 16,
+// 13 + NameLength bytes each, then `padding` bytes, then the blocks in entry
+// order, each DataOffset counted from the end of the padding.
+struct Placed {
+  std::uint64_t record = 0;
+  std::uint64_t block = 0;
+  std::uint32_t dataSize = 0;
+  std::size_t nameLength = 0;
+  std::uint64_t Samples() const { return 2 * (std::uint64_t{dataSize} - 60); }
+  std::uint64_t DataFields() const { return record + 5 + nameLength; }
+};
+std::vector<Placed> LayoutOf(const ArchiveBuilder& builder, std::uint32_t padding = 0) {
+  std::vector<Placed> placed;
+  std::uint64_t record = 16;
+  for (const auto& e : builder.Entries()) record += 13 + e.name.size();
+  const std::uint64_t base = record + padding;
+  record = 16;
+  std::uint64_t offset = 0;
+  for (const auto& e : builder.Entries()) {
+    placed.push_back(
+        {record, base + offset, static_cast<std::uint32_t>(e.data.size()), e.name.size()});
+    record += 13 + e.name.size();
+    offset += e.data.size();
+  }
+  return placed;
 }
 
-Bytes CodesOf(const Bytes& archive, const engine::MappedEntry& entry) {
-  return Bytes(archive.begin() + static_cast<std::ptrdiff_t>(entry.Block + 60),
-               archive.begin() + static_cast<std::ptrdiff_t>(entry.Block + entry.Record.DataSize));
+Bytes CodesOf(const Bytes& archive, const Placed& entry) {
+  return Bytes(archive.begin() + static_cast<std::ptrdiff_t>(entry.block + 60),
+               archive.begin() + static_cast<std::ptrdiff_t>(entry.block + entry.dataSize));
 }
 
 double Snr(const Samples& x, const Samples& y) {
@@ -174,7 +192,7 @@ TEST_F(Wav2Pcs, RoundTripThroughPcs2wav) {
   const std::string base = Put("base.pcs", builder.Build());
   ASSERT_EQ(Pcs2wav({"-q", "-o", out / "wav", base}).exitCode, 0);
 
-  const auto entries = DirectoryOf(base).Entries;
+  const auto entries = LayoutOf(builder);
   const Bytes original = fixtures::ReadFile(base);
   struct Run {
     const char* what;
@@ -218,17 +236,19 @@ TEST_F(Wav2Pcs, KeepsEveryByteOutsideTheReplacedCodes) {
   const Samples shortSamples(otherSamples.begin(), otherSamples.begin() + 700);
   const Samples subSamples(otherSamples.begin(), otherSamples.begin() + 1600);
   const Samples longSamples = Decode(fixtures::SpeechLikeCodes(1500, 13));
-  Bytes archive = ArchiveBuilder()
-                      .Add("a001", SoundEntryBlock(codesA, {}, 0x77))
-                      .Add("readme.txt", Bytes{'h', 'i', '\n'})
-                      .Add("d.1\\a001", SoundEntryBlock(fixtures::SpeechLikeCodes(800, 14)))
-                      .Add("dup.snd", SoundEntryBlock(Bytes(500, 0x11)))
-                      .Add("dup.raw", SoundEntryBlock(Bytes(500, 0x22)))
-                      .Padding(37)
-                      .Build();
+  ArchiveBuilder builder;
+  builder.Add("a001", SoundEntryBlock(codesA, {}, 0x77))
+      .Add("readme.txt", Bytes{'h', 'i', '\n'})
+      .Add("d.1\\a001", SoundEntryBlock(fixtures::SpeechLikeCodes(800, 14)))
+      .Add("dup.snd", SoundEntryBlock(Bytes(500, 0x11)))
+      .Add("dup.raw", SoundEntryBlock(Bytes(500, 0x22)))
+      .Padding(37);
+  Bytes archive = builder.Build();
   for (char b : {'t', 'a', 'i', 'l'}) archive.push_back(static_cast<std::uint8_t>(b));
   const std::string base = Put("base.pcs", archive);
-  const auto entries = DirectoryOf(base).Entries;
+  const auto entries = LayoutOf(builder, 37);
+  // BaseOffset, as the builder sets it: the end of the padding.
+  const auto baseOffset = static_cast<std::uint32_t>(entries.front().block);
 
   struct Case {
     const char* what;
@@ -299,32 +319,34 @@ TEST_F(Wav2Pcs, KeepsEveryByteOutsideTheReplacedCodes) {
       if (appended) {
         // The record's DataOffset and DataSize, and the block at the end:
         // the entry's own header, then the new codes.
-        const std::size_t field =
-            e.RecordOffset + engine::DirectoryRecord::kNameOffset + e.RawName.size();
-        const std::uint32_t offset =
-            static_cast<std::uint32_t>(archive.size()) - DirectoryOf(base).Header.BaseOffset;
+        const std::uint64_t field = e.DataFields();
+        const std::uint32_t offset = static_cast<std::uint32_t>(archive.size()) - baseOffset;
         const auto size = static_cast<std::uint32_t>(60 + (c.expected->size() + 1) / 2);
         Bytes fields;
         PutU32(fields, offset);
         PutU32(fields, size);
         std::copy(fields.begin(), fields.end(),
                   expected.begin() + static_cast<std::ptrdiff_t>(field));
-        expected.insert(expected.end(), archive.begin() + static_cast<std::ptrdiff_t>(e.Block),
-                        archive.begin() + static_cast<std::ptrdiff_t>(e.Block + 60));
+        expected.insert(expected.end(), archive.begin() + static_cast<std::ptrdiff_t>(e.block),
+                        archive.begin() + static_cast<std::ptrdiff_t>(e.block + 60));
         expected.insert(expected.end(),
                         result.begin() + static_cast<std::ptrdiff_t>(archive.size() + 60),
                         result.end());
       } else {
-        std::copy(result.begin() + static_cast<std::ptrdiff_t>(e.Block + 60),
-                  result.begin() + static_cast<std::ptrdiff_t>(e.Block + e.Record.DataSize),
-                  expected.begin() + static_cast<std::ptrdiff_t>(e.Block + 60));
+        std::copy(result.begin() + static_cast<std::ptrdiff_t>(e.block + 60),
+                  result.begin() + static_cast<std::ptrdiff_t>(e.block + e.dataSize),
+                  expected.begin() + static_cast<std::ptrdiff_t>(e.block + 60));
       }
     }
     ASSERT_EQ(result.size(), expected.size());
     EXPECT_TRUE(result == expected) << "bytes outside the replaced codes changed";
     if (c.expected) {
-      const auto newEntry = DirectoryOf(out / "new.pcs").Entries[c.replaced[0]];
-      EXPECT_EQ(Decode(CodesOf(result, newEntry)), *c.expected);
+      Placed now = entries[c.replaced[0]];
+      if (appended) {
+        now.block = archive.size();
+        now.dataSize = static_cast<std::uint32_t>(60 + (c.expected->size() + 1) / 2);
+      }
+      EXPECT_EQ(Decode(CodesOf(result, now)), *c.expected);
     }
   }
 }
@@ -371,11 +393,12 @@ TEST_F(Wav2Pcs, RefusesAndWritesNothing) {
     std::string message;  // part of stderr
     std::string output;   // -o, relative to `out` unless it starts with '/'
   };
-  const std::string ffmpeg = "ffmpeg -i '" + in / "a001.wav" +
-                             "' -c:a pcm_s16le -ar 22050 -ac 1 '" + in / "a001.16bit.wav" + "'";
+  const std::string ffmpeg = "ffmpeg -i 'file:" + in / "a001.wav" +
+                             "' -c:a pcm_s16le -ar 22050 -ac 1 'file:" + in / "a001.16bit.wav" +
+                             "' && mv -- '" + in / "a001.16bit.wav" + "' '" + in / "a001.wav" + "'";
   const std::vector<Case> cases = {
       {"8-bit PCM", Riff({{"fmt ", Fmt(1, 1, 22050, 8)}, {"data", data8}}), "",
-       "is 8-bit PCM, 22050 Hz, mono; entry 0 'a001' needs 16-bit PCM, 22050 Hz, mono. "
+       "is 8-bit PCM, 22050 Hz, mono; entry 0 'a001' needs 16-bit PCM, 22050 Hz, mono.\n"
        "Convert it with:\n  " +
            ffmpeg},
       {"24-bit PCM", Riff({{"fmt ", Fmt(1, 1, 22050, 24)}, {"data", Bytes(30)}}), "",

@@ -24,23 +24,22 @@ std::string_view DirectoryRecord::EntryName() const {
 }
 
 RecordParse ParseDirectoryRecord(std::span<const std::uint8_t> bytes, DirectoryRecord& record,
-                                 std::string& rawName, std::size_t& recordSize) {
+                                 std::size_t& recordSize) {
   ByteReader in(bytes);
   std::uint8_t nameLength = 0;
   record.NameLength = 0;
   if (!in.ReadU8(nameLength) || !in.ReadBytes(record.Reserved.data(), 4)) {
     return RecordParse::Truncated;
   }
-  rawName.resize(nameLength);
-  if (!in.ReadBytes(rawName.data(), nameLength) || !in.ReadU32(record.DataOffset) ||
-      !in.ReadU32(record.DataSize)) {
+  const std::size_t nameAt = in.Position();
+  if (!in.Skip(nameLength) || !in.ReadU32(record.DataOffset) || !in.ReadU32(record.DataSize)) {
     return RecordParse::Truncated;
   }
   recordSize = in.Position();
   record.NameLength = nameLength;
   record.Name.fill('\0');
   if (nameLength > DirectoryRecord::kNameCapacity) return RecordParse::NameTooLong;
-  std::memcpy(record.Name.data(), rawName.data(), nameLength);
+  std::memcpy(record.Name.data(), bytes.data() + nameAt, nameLength);
   return RecordParse::Ok;
 }
 

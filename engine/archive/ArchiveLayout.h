@@ -45,16 +45,20 @@ struct DirectoryRecord {
   std::uint32_t DataOffset = 0;
   std::uint32_t DataSize = 0;
 
-  // The first NameLength bytes of Name, ending early at a NUL byte.
+  // The first NameLength bytes of Name, ending early at a NUL byte. Only
+  // for a name that fits: a longer one is not held here (see NameTooLong).
   std::string_view EntryName() const;
 };
 
-enum class RecordParse { Ok, Truncated, NameTooLong };
+enum class RecordParse {
+  Ok,
+  Truncated,   // the bytes end inside the record
+  NameTooLong  // a whole record whose name does not fit Name: Name stays empty
+};
 
-// Reads one record from the start of `bytes`. `rawName` receives the stored
-// name bytes in every case but Truncated, also when they are too long for
-// Name. `recordSize` receives 13 + NameLength unless Truncated.
+// Reads one record from the start of `bytes`; `recordSize` receives
+// 13 + NameLength unless Truncated. The stored name is bytes[5, 5 + NameLength).
 RecordParse ParseDirectoryRecord(std::span<const std::uint8_t> bytes, DirectoryRecord& record,
-                                 std::string& rawName, std::size_t& recordSize);
+                                 std::size_t& recordSize);
 
 }  // namespace engine

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <memory>
 #include <new>
 #include <stdexcept>
@@ -132,25 +131,6 @@ WaveStatus ReadWaveSamples(platform::InputFile& file, const WaveLayout& layout,
     done += n;
   }
   return WaveStatus::Ok;
-}
-
-std::string DescribeWaveFormat(const WaveFormat& format) {
-  std::string text;
-  if (format.Pcm) {
-    text = std::to_string(format.BitsPerSample) + "-bit PCM";
-  } else {
-    char tag[16];
-    std::snprintf(tag, sizeof tag, "0x%04X", format.FormatTag);
-    text = format.FormatTag == 3 ? std::to_string(format.BitsPerSample) + "-bit floating point"
-           : format.FormatTag == WaveFormat::kTagExtensible
-               ? std::string("extensible format, not PCM")
-               : std::string("format ") + tag;
-  }
-  text += ", " + std::to_string(format.SampleRate) + " Hz, ";
-  text += format.Channels == 1   ? std::string("mono")
-          : format.Channels == 2 ? std::string("stereo")
-                                 : std::to_string(format.Channels) + " channels";
-  return text;
 }
 
 }  // namespace engine

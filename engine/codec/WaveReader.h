@@ -10,26 +10,12 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <vector>
 
+#include "engine/base/WaveFormat.h"
 #include "platform/Files.h"
 
 namespace engine {
-
-struct WaveFormat {
-  static constexpr std::uint16_t kTagPcm = 1;
-  static constexpr std::uint16_t kTagExtensible = 0xFFFE;
-
-  std::uint16_t FormatTag = 0;  // as stored
-  bool Pcm = false;             // tag 1, or extensible with the PCM sub-format
-  std::uint16_t Channels = 0;
-  std::uint32_t SampleRate = 0;
-  std::uint16_t BlockAlign = 0;
-  std::uint16_t BitsPerSample = 0;
-
-  bool IsPcm16() const { return Pcm && BitsPerSample == 16; }
-};
 
 // Where a WAV file's samples are, once its chunks have been walked.
 struct WaveLayout {
@@ -57,8 +43,5 @@ WaveStatus ReadWaveLayout(platform::InputFile& file, WaveLayout& layout);
 // The interleaved samples of a 16-bit PCM layout from ReadWaveLayout.
 WaveStatus ReadWaveSamples(platform::InputFile& file, const WaveLayout& layout,
                            std::vector<std::int16_t>& samples);
-
-// The file described for a message: "16-bit PCM, 22050 Hz, mono" and the like.
-std::string DescribeWaveFormat(const WaveFormat& format);
 
 }  // namespace engine

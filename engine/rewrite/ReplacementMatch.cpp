@@ -4,23 +4,36 @@
 #include <map>
 
 #include "engine/extract/OutputName.h"
+#include "platform/FolderListing.h"
+#include "platform/Paths.h"
 
 namespace engine {
-namespace {
 
-std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
-
-std::string EntryList(const DirectoryMap& directory, const std::vector<std::size_t>& entries) {
-  std::string text;
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    const MappedEntry& entry = directory.Entries[entries[i]];
-    if (i > 0) text += i + 1 == entries.size() ? " and " : ", ";
-    text += std::to_string(entry.Index) + " " + Quoted(ReadableName(entry.RawName));
+std::vector<ReplacementFile> GatherReplacementFiles(const std::vector<ReplacementSource>& sources,
+                                                    std::vector<Fault>& faults) {
+  std::vector<ReplacementFile> files;
+  for (const ReplacementSource& source : sources) {
+    if (source.Index || !platform::IsFolder(source.Path)) {
+      files.push_back({source.Path, platform::ExtractFileName(source.Path), source.Index});
+      continue;
+    }
+    const auto listed = platform::ListFilesBelow(source.Path);
+    if (!listed) {
+      faults.push_back(FileFault(FaultCode::FolderUnreadable, source.Path));
+      continue;
+    }
+    std::string folder = source.Path;
+    if (folder.back() != '/' && folder.back() != platform::PathDelim) folder += '/';
+    std::size_t found = 0;
+    for (const std::string& relative : *listed) {
+      if (!HasWaveExtension(relative)) continue;
+      files.push_back({folder + relative, relative, std::nullopt});
+      ++found;
+    }
+    if (found == 0) faults.push_back(FileFault(FaultCode::FolderHoldsNoWave, source.Path));
   }
-  return text;
+  return files;
 }
-
-}  // namespace
 
 bool HasWaveExtension(std::string_view name) {
   if (name.size() < 4) return false;
@@ -38,61 +51,61 @@ std::string MatchingName(std::string_view relativePath) {
   return name;
 }
 
-MatchResult MatchReplacements(const DirectoryMap& directory,
-                              const std::vector<ReplacementFile>& files) {
+std::vector<ReplacementMatch> MatchReplacements(const ArchiveIndex& index,
+                                                const std::vector<ReplacementFile>& files,
+                                                std::vector<Fault>& faults) {
+  const std::span<const IndexedEntry> entries = index.Entries();
   // Every sound entry by the name its output gets.
-  std::map<std::string, std::vector<std::size_t>> byName;
-  for (std::size_t i = 0; i < directory.Entries.size(); ++i) {
-    const MappedEntry& entry = directory.Entries[i];
-    if (!entry.Sound) continue;
-    if (auto name = OutputRelativePath(entry.Record.EntryName())) byName[*name].push_back(i);
+  std::map<std::string, std::vector<std::uint32_t>> byName;
+  for (const IndexedEntry& entry : entries) {
+    if (!entry.IsSound()) continue;
+    if (auto name = OutputRelativePath(entry.Name())) byName[*name].push_back(entry.Index);
   }
 
-  MatchResult result;
-  std::map<std::size_t, std::size_t> fileOfEntry;
+  std::map<std::uint32_t, std::size_t> fileOfEntry;
   for (std::size_t f = 0; f < files.size(); ++f) {
     const ReplacementFile& file = files[f];
-    std::optional<std::size_t> entry;
+    Fault fault = FileFault(FaultCode::NoSuchEntry, file.Path);
+    std::uint32_t entry = 0;
     if (file.Index) {
-      const auto found = std::find_if(directory.Entries.begin(), directory.Entries.end(),
-                                      [&](const MappedEntry& e) { return e.Index == *file.Index; });
-      if (found == directory.Entries.end()) {
-        result.Problems.push_back(Quoted(file.Path) + ": the archive has no entry " +
-                                  std::to_string(*file.Index) + " (it holds " +
-                                  std::to_string(directory.Entries.size()) + ")");
+      if (*file.Index >= entries.size()) {
+        fault.Found = *file.Index;
+        fault.Needed = entries.size();
+        faults.push_back(fault);
         continue;
       }
-      if (!found->Sound) {
-        result.Problems.push_back(Quoted(file.Path) + ": entry " + std::to_string(*file.Index) +
-                                  " " + Quoted(ReadableName(found->RawName)) + " is not a sound");
+      entry = *file.Index;
+      if (!entries[entry].IsSound()) {
+        fault.Code = FaultCode::NotASound;
+        fault.Entry = entries[entry].Ref();
+        faults.push_back(fault);
         continue;
       }
-      entry = static_cast<std::size_t>(found - directory.Entries.begin());
     } else {
-      const auto found = byName.find(MatchingName(file.Name));
-      if (found == byName.end()) {
-        result.Problems.push_back(Quoted(file.Path) +
-                                  " matches no sound entry (its name would be " +
-                                  Quoted(MatchingName(file.Name)) + ")");
-        continue;
-      }
-      if (found->second.size() > 1) {
-        result.Problems.push_back(Quoted(file.Path) + " matches more than one entry: " +
-                                  EntryList(directory, found->second) + " all become " +
-                                  Quoted(found->first) + "; give the one meant as INDEX=FILE");
+      const std::string name = MatchingName(file.Name);
+      const auto found = byName.find(name);
+      if (found == byName.end() || found->second.size() > 1) {
+        fault.Code = found == byName.end() ? FaultCode::MatchesNoEntry : FaultCode::MatchesSeveral;
+        fault.Name = name;
+        if (found != byName.end()) {
+          for (std::uint32_t i : found->second) fault.Others.push_back(entries[i].Ref());
+        }
+        faults.push_back(fault);
         continue;
       }
       entry = found->second.front();
     }
-    const auto [earlier, fresh] = fileOfEntry.emplace(*entry, f);
+    const auto [earlier, fresh] = fileOfEntry.emplace(entry, f);
     if (!fresh) {
-      result.Problems.push_back(Quoted(file.Path) + " and " + Quoted(files[earlier->second].Path) +
-                                " both replace entry " + EntryList(directory, {*entry}));
-      continue;
+      fault.Code = FaultCode::TwoFilesOneEntry;
+      fault.OtherFile = files[earlier->second].Path;
+      fault.Entry = entries[entry].Ref();
+      faults.push_back(fault);
     }
   }
-  for (const auto& [entry, file] : fileOfEntry) result.Matches.push_back({file, entry});
-  return result;
+  std::vector<ReplacementMatch> matches;
+  for (const auto& [entry, file] : fileOfEntry) matches.push_back({file, entry});
+  return matches;
 }
 
 }  // namespace engine

@@ -46,6 +46,15 @@ class PosixFileSystem final : public FileSystemPrimitives {
     return std::make_unique<Descriptor>(fd);
   }
 
+  std::unique_ptr<Folder> Reopen(Folder& folder) override {
+    const int fd = ::openat(FdOf(folder), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+      Fail(errno);
+      return nullptr;
+    }
+    return std::make_unique<Descriptor>(fd);
+  }
+
   std::unique_ptr<Folder> OpenSubFolder(std::unique_ptr<Folder> parent,
                                         const std::string& name) override {
     const int at = FdOf(*parent);
@@ -102,7 +111,7 @@ class PosixFileSystem final : public FileSystemPrimitives {
 
   Created CreateExclusive(Folder& folder, const std::string& name) override {
     const int fd = ::openat(FdOf(folder), name.c_str(),
-                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+                            O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd >= 0) return {std::make_unique<Descriptor>(fd), false};
     const int error = errno;
     Fail(error);
@@ -123,6 +132,19 @@ class PosixFileSystem final : public FileSystemPrimitives {
         return Fail(errno);
       }
       p += n;
+      length -= static_cast<std::size_t>(n);
+    }
+    return true;
+  }
+
+  bool ReadAt(File& file, std::uint64_t offset, void* buffer, std::size_t length) override {
+    auto* p = static_cast<char*>(buffer);
+    while (length > 0) {
+      const ssize_t n = ::pread(FdOf(file), p, length, static_cast<off_t>(offset));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return Fail(n < 0 ? errno : EIO);
+      p += n;
+      offset += static_cast<std::uint64_t>(n);
       length -= static_cast<std::size_t>(n);
     }
     return true;

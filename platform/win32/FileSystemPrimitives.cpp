@@ -55,14 +55,39 @@ class Win32FileSystem final : public FileSystemPrimitives {
     HANDLE handle;
   };
 
-  // The output folder itself is taken as the system finds it: nothing to
-  // open.
+  // The output folder itself is taken as the system finds it, links and all,
+  // and held without FILE_SHARE_DELETE, so that it cannot be moved or
+  // replaced while its files are written.
   std::unique_ptr<Folder> OpenFolder(const std::string& path) override {
     auto folder = std::make_unique<HeldFolder>();
     folder->path = Widen(path);
+    HANDLE h = CreateFileW(folder->path.empty() ? L"." : folder->path.c_str(), FILE_READ_ATTRIBUTES,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+      Fail();
+      return nullptr;
+    }
+    folder->held.push_back(h);
+    DWORD attributes = 0;
+    if (!IdentityOf(h, &attributes)) {
+      Fail();
+      return nullptr;
+    }
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      FailWith(ERROR_DIRECTORY);
+      return nullptr;
+    }
     if (!folder->path.empty() && folder->path.back() != L'\\' && folder->path.back() != L'/')
       folder->path += L'\\';
     return folder;
+  }
+
+  // The first hold keeps the folder in place; the second needs only its path.
+  std::unique_ptr<Folder> Reopen(Folder& folder) override {
+    auto again = std::make_unique<HeldFolder>();
+    again->path = static_cast<HeldFolder&>(folder).path;
+    return again;
   }
 
   // A reparse point (a symbolic link or a junction) is never followed.
@@ -165,8 +190,8 @@ class Win32FileSystem final : public FileSystemPrimitives {
   // FILE_SHARE_DELETE, so that RemoveNow can delete it while it is still
   // open.
   Created CreateExclusive(Folder& folder, const std::string& name) override {
-    HANDLE h = CreateFileW(PathOf(folder, name).c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
-                           CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = CreateFileW(PathOf(folder, name).c_str(), GENERIC_READ | GENERIC_WRITE,
+                           FILE_SHARE_DELETE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h != INVALID_HANDLE_VALUE) return {std::make_unique<OpenFile>(h), false};
     const DWORD error = GetLastError();
     FailWith(error);
@@ -186,6 +211,24 @@ class Win32FileSystem final : public FileSystemPrimitives {
       if (written == 0) return FailWith(ERROR_WRITE_FAULT);
       p += written;
       length -= written;
+    }
+    return true;
+  }
+
+  bool ReadAt(File& file, std::uint64_t offset, void* buffer, std::size_t length) override {
+    HANDLE h = static_cast<OpenFile&>(file).handle;
+    auto* p = static_cast<char*>(buffer);
+    while (length > 0) {
+      OVERLAPPED at{};
+      at.Offset = static_cast<DWORD>(offset);
+      at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+      const DWORD chunk = static_cast<DWORD>(length > (1u << 30) ? (1u << 30) : length);
+      DWORD read = 0;
+      if (!ReadFile(h, p, chunk, &read, &at)) return Fail();
+      if (read == 0) return FailWith(ERROR_HANDLE_EOF);
+      p += read;
+      offset += read;
+      length -= read;
     }
     return true;
   }

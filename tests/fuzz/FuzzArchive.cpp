@@ -1,18 +1,18 @@
 // The archive walk end to end on arbitrary bytes, writing into a real
 // output folder: no crash, no sanitizer finding, nothing outside the folder,
-// no temporary file left, every .wav file whole. The listing of the same
-// bytes describes entries in directory order.
+// no temporary file left, every .wav file whole. The index of the same
+// bytes holds every record where it lies, with the file's own bytes.
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
-#include "engine/archive/ArchiveListing.h"
-#include "engine/extract/ConversionHost.h"
-#include "engine/extract/VoiceArchive.h"
+#include "engine/archive/ArchiveIndex.h"
+#include "engine/extract/ArchiveWalk.h"
 
 namespace {
 
@@ -29,29 +29,20 @@ struct Sandbox {
   std::string archive, output;
 };
 
-class FuzzHost final : public engine::ConversionHost {
+// What the walk tells must hold together whatever the bytes: the progress
+// never passes the number of entries chosen.
+class FuzzObserver final : public engine::ConversionObserver {
  public:
-  FuzzHost(const std::string& archive, const std::string& output)
-      : archive_(archive), output_(output) {}
-  const std::string& ArchivePath() const override { return archive_; }
-  const std::string& OutputDir() const override { return output_; }
-  bool StopRequested() const override { return false; }
-  void SetProgressMax(std::int32_t max) override {
-    if (max < 0) std::abort();
-    max_ = max;
+  void Begun(const engine::ArchiveIndex& index, std::uint32_t chosen) override {
+    if (chosen > index.Entries().size()) std::abort();
+    chosen_ = chosen;
   }
-  std::int32_t ProgressPosition() const override { return position_; }
-  void SetProgressPosition(std::int32_t position) override {
-    if (position > max_) std::abort();
-    position_ = position;
+  void EntryFinished(const engine::IndexedEntry&) override {
+    if (++finished_ > chosen_) std::abort();
   }
-  void PumpMessages() override {}
-  void ShowNotice(const std::string&) override {}
 
  private:
-  const std::string& archive_;
-  const std::string& output_;
-  std::int32_t max_ = 0, position_ = 0;
+  std::uint32_t chosen_ = 0, finished_ = 0;
 };
 
 std::uint32_t U32(const std::string& bytes, std::size_t at) {
@@ -69,8 +60,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::ofstream out(sandbox.archive, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   }
-  FuzzHost host(sandbox.archive, sandbox.output);
-  engine::ConvertArchive(host);
+  FuzzObserver observer;
+  engine::ConversionRequest request;
+  request.ArchivePath = sandbox.archive;
+  request.OutputDir = sandbox.output;
+  engine::ConvertArchive(request, engine::StopToken(), observer);
 
   for (const auto& entry : fs::recursive_directory_iterator(sandbox.root)) {
     const fs::path& p = entry.path();
@@ -93,11 +87,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fs::remove(p);
   }
 
-  const auto listed =
-      engine::ListArchive(sandbox.archive, [](std::uint32_t, std::string_view) { return true; });
-  if (const auto* listing = std::get_if<engine::ArchiveListing>(&listed)) {
-    for (std::size_t i = 0; i < listing->entries.size(); ++i) {
-      if (listing->entries[i].index != i) std::abort();  // every entry, in order
+  // The index: every entry in order, each record where the previous one
+  // ends, and its stored bytes the file's own.
+  auto opened = engine::Archive::Open(sandbox.archive);
+  if (const auto* archive = std::get_if<engine::Archive>(&opened)) {
+    const engine::ArchiveIndex index = engine::ArchiveIndex::Read(*archive);
+    std::uint64_t next = 16;
+    for (std::size_t i = 0; i < index.Entries().size(); ++i) {
+      const engine::IndexedEntry& entry = index.Entries()[i];
+      if (entry.Index != i || entry.RecordOffset != next ||
+          entry.Stored.size() != 13u + static_cast<std::uint8_t>(data[next]) ||
+          std::memcmp(entry.Stored.data(), data + next, entry.Stored.size()) != 0) {
+        std::abort();
+      }
+      next += entry.Stored.size();
     }
   }
   return 0;

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/archive/EntryName.h"
 #include "engine/extract/OutputName.h"
 
 namespace {

@@ -1,0 +1,25 @@
+#include "cli/FaultReport.h"
+
+#include "cli/ConversionCommand.h"
+#include "messages/FaultText.h"
+
+namespace cli {
+
+std::string FaultLines(const engine::Fault& fault, std::string_view tool,
+                       const std::string& prefix) {
+  std::string text;
+  if (messages::IsNotice(fault)) {
+    text = (messages::NoticeNamesItsFile(fault) ? std::string() : prefix) +
+           messages::NoticeText(fault) + "\n";
+  } else {
+    text = std::string(tool) + ": " + messages::ProblemText(fault) + "\n";
+    if (fault.Code == engine::FaultCode::WrongFormat || fault.Code == engine::FaultCode::Rf64) {
+      text += ConversionCommands(fault.File, fault.NeededFormat.SampleRate,
+                                 fault.NeededFormat.Channels);
+    }
+  }
+  if (!fault.Reason.empty()) text += fault.Reason + "\n";
+  return text;
+}
+
+}  // namespace cli

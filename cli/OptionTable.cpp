@@ -1,0 +1,101 @@
+#include "cli/OptionTable.h"
+
+#include <algorithm>
+
+namespace cli {
+namespace {
+
+const OptionSpec* FindShort(const std::vector<OptionSpec>& table, char name) {
+  const auto found = std::find_if(table.begin(), table.end(),
+                                  [&](const OptionSpec& spec) { return spec.Short == name; });
+  return found == table.end() ? nullptr : &*found;
+}
+
+const OptionSpec* FindLong(const std::vector<OptionSpec>& table, std::string_view name) {
+  const auto found = std::find_if(table.begin(), table.end(), [&](const OptionSpec& spec) {
+    return !spec.Long.empty() && spec.Long == name;
+  });
+  return found == table.end() ? nullptr : &*found;
+}
+
+std::string Needs(const OptionSpec& spec, const std::string& spelling) {
+  return "option '" + spelling + "' needs " + std::string(spec.ValueName);
+}
+
+}  // namespace
+
+ParsedCommandLine ParseOptions(const std::vector<std::string>& args,
+                               const std::vector<OptionSpec>& table) {
+  ParsedCommandLine parsed;
+  auto fail = [&](std::string error) {
+    parsed.Error = std::move(error);
+    return parsed;
+  };
+  bool onlyOperands = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (onlyOperands || arg == "-" || arg.size() < 2 || arg[0] != '-') {
+      parsed.Operands.push_back(arg);
+    } else if (arg == "--") {
+      onlyOperands = true;
+    } else if (arg[1] == '-') {
+      const std::size_t equals = arg.find('=');
+      const std::string name = arg.substr(2, equals == std::string::npos ? equals : equals - 2);
+      const OptionSpec* spec = FindLong(table, name);
+      const std::string spelling = "--" + name;
+      if (!spec) return fail("unknown option '" + spelling + "'");
+      ParsedOption option{spec->Id, spelling, {}};
+      if (!spec->TakesValue) {
+        if (equals != std::string::npos) return fail("option '" + spelling + "' takes no value");
+      } else if (equals != std::string::npos) {
+        option.Value = arg.substr(equals + 1);
+      } else if (i + 1 < args.size()) {
+        option.Value = args[++i];
+      } else {
+        return fail(Needs(*spec, spelling));
+      }
+      parsed.Options.push_back(std::move(option));
+    } else {
+      // A bundle of short options; one that takes a value takes the rest.
+      for (std::size_t at = 1; at < arg.size(); ++at) {
+        const OptionSpec* spec = FindShort(table, arg[at]);
+        const std::string spelling = std::string("-") + arg[at];
+        if (!spec) {
+          return fail("unknown option '" + spelling + "'" +
+                      (at > 1 ? " in '" + arg + "'" : std::string()));
+        }
+        ParsedOption option{spec->Id, spelling, {}};
+        if (spec->TakesValue) {
+          if (at + 1 < arg.size()) {
+            option.Value = arg.substr(at + 1);
+          } else if (i + 1 < args.size()) {
+            option.Value = args[++i];
+          } else {
+            return fail(Needs(*spec, spelling));
+          }
+          parsed.Options.push_back(std::move(option));
+          break;
+        }
+        parsed.Options.push_back(std::move(option));
+      }
+    }
+  }
+  return parsed;
+}
+
+std::optional<unsigned> ParseJobs(const std::string& text) {
+  // At most four digits, so that the number is read without overflow.
+  if (text.empty() || text.size() > 4 ||
+      text.find_first_not_of("0123456789") != std::string::npos) {
+    return std::nullopt;
+  }
+  const auto jobs = static_cast<unsigned>(std::stoul(text));
+  if (jobs < 1 || jobs > kMaxJobs) return std::nullopt;
+  return jobs;
+}
+
+std::string InvalidJobs(const std::string& text) {
+  return "invalid number of jobs '" + text + "' (1 to " + std::to_string(kMaxJobs) + ")";
+}
+
+}  // namespace cli

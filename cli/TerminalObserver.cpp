@@ -1,0 +1,55 @@
+#include "cli/TerminalObserver.h"
+
+#include "cli/FaultReport.h"
+#include "engine/archive/EntryName.h"
+#include "platform/Console.h"
+
+namespace cli {
+
+TerminalObserver::TerminalObserver(bool showProgress, bool nameArchives)
+    : nameArchives_(nameArchives) {
+  if (showProgress) {
+    progress_.emplace(
+        [](std::string_view text) { platform::WriteText(platform::Stream::Err, text); },
+        [] { return platform::TerminalColumns(platform::Stream::Err); });
+  }
+}
+
+void TerminalObserver::Begun(const engine::ArchiveIndex&, std::uint32_t chosen) {
+  if (progress_) progress_->Begin(chosen);
+}
+
+void TerminalObserver::EntryStarted(const engine::IndexedEntry& entry) {
+  if (progress_) progress_->EntryStarted(engine::ReadableName(entry.Name()));
+}
+
+void TerminalObserver::FileWritten(const engine::IndexedEntry&, std::uint64_t bytes) {
+  if (progress_) progress_->FileWritten(bytes);
+}
+
+void TerminalObserver::EntryFinished(const engine::IndexedEntry&) {
+  if (progress_) progress_->EntryDone();
+}
+
+void TerminalObserver::Faulted(const engine::Fault& fault) {
+  FinishProgress();
+  const bool aboutThisArchive = fault.Code != engine::FaultCode::OutputFolderUnusable;
+  platform::WriteText(
+      platform::Stream::Err,
+      FaultLines(fault, "pcs2wav", nameArchives_ && aboutThisArchive ? archivePath_ + ": " : ""));
+}
+
+void TerminalObserver::FinishProgress() {
+  if (progress_) progress_->Hide();
+}
+
+void TerminalObserver::ShowSummary() {
+  if (!progress_) return;
+  progress_->Hide();
+  platform::WriteText(platform::Stream::Err,
+                      SummaryLine(progress_->FilesWritten(), progress_->BytesWritten(),
+                                  progress_->SecondsSinceStart()) +
+                          "\n");
+}
+
+}  // namespace cli

@@ -1,0 +1,62 @@
+// An open voice archive: its file, held open for as long as the archive is in
+// use, so that every byte is read from the file whose header was checked,
+// whatever the path names meanwhile.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <variant>
+
+#include "engine/archive/ArchiveLayout.h"
+#include "engine/base/Fault.h"
+#include "platform/FileIdentity.h"
+#include "platform/Files.h"
+
+namespace engine {
+
+// One entry's data: a heap block of exactly the bytes asked for.
+struct DataBlock {
+  std::unique_ptr<std::uint8_t[]> Bytes;
+  std::size_t Size = 0;
+  std::span<const std::uint8_t> View() const { return {Bytes.get(), Size}; }
+};
+
+class Archive {
+ public:
+  // The archive at `path`, opened and its header checked: shorter than a
+  // header, no "PCCS", or an EntryCount of 2^31 or more (beyond any progress
+  // range) is NotConvertible; a path that names no readable regular file is
+  // OpenError with the system's reason. The file is closed again on a fault.
+  static std::variant<Archive, Fault> Open(const std::string& path);
+  // The same for a file already open, known by `path` in faults.
+  static std::variant<Archive, Fault> FromFile(const std::string& path,
+                                               std::unique_ptr<platform::InputFile> file);
+
+  const std::string& Path() const { return path_; }
+  const ArchiveHeader& Header() const { return header_; }
+  platform::InputFile& File() const { return *file_; }
+  std::uint64_t FileSize() const { return file_->Size(); }
+  // The open file, so that no output replaces it.
+  std::optional<platform::FileIdentity> Identity() const { return file_->Identity(); }
+
+  enum class BlockStatus { Ok, NoMemory, ReadError };
+  // Reads `size` bytes at `position` into a fresh block: all of them, or only
+  // the first `limit`. The caller has checked the extent against the file
+  // (the index does, for every entry). Safe to call from several threads.
+  BlockStatus LoadBlock(std::uint64_t position, std::uint64_t size, DataBlock& block,
+                        std::size_t limit = SIZE_MAX) const;
+
+ private:
+  Archive(std::string path, std::unique_ptr<platform::InputFile> file, ArchiveHeader header)
+      : path_(std::move(path)), file_(std::move(file)), header_(header) {}
+
+  std::string path_;
+  std::unique_ptr<platform::InputFile> file_;
+  ArchiveHeader header_;
+};
+
+}  // namespace engine

@@ -1,0 +1,26 @@
+// What a stream of PCM samples is, as a WAV file's "fmt " chunk states it:
+// read from replacement files, named in faults about them, and asked of
+// them by the entries they replace.
+#pragma once
+
+#include <cstdint>
+
+namespace engine {
+
+struct WaveFormat {
+  static constexpr std::uint16_t kTagPcm = 1;
+  static constexpr std::uint16_t kTagFloat = 3;
+  static constexpr std::uint16_t kTagExtensible = 0xFFFE;
+
+  std::uint16_t FormatTag = 0;  // as stored
+  bool Pcm = false;             // tag 1, or extensible with the PCM sub-format
+  std::uint16_t Channels = 0;
+  std::uint32_t SampleRate = 0;
+  std::uint16_t BlockAlign = 0;
+  std::uint16_t BitsPerSample = 0;
+
+  bool IsPcm16() const { return Pcm && BitsPerSample == 16; }
+  bool operator==(const WaveFormat&) const = default;
+};
+
+}  // namespace engine

@@ -1,0 +1,174 @@
+#include "messages/FaultText.h"
+
+#include <cstdio>
+
+#include "engine/archive/EntryName.h"
+
+namespace messages {
+namespace {
+
+using engine::Fault;
+using engine::FaultCode;
+
+const char* NoticeOf(FaultCode code) {
+  switch (code) {
+    case FaultCode::OpenError:
+      return kOpenError;
+    case FaultCode::NotConvertible:
+      return kNotConvertible;
+    case FaultCode::ReadError:
+      return kReadError;
+    case FaultCode::BrokenArchive:
+      return kBrokenArchive;
+    case FaultCode::BrokenEntry:
+      return kBrokenEntry;
+    case FaultCode::EntryTooLarge:
+      return kEntryTooLarge;
+    case FaultCode::WriteError:
+      return kWriteError;
+    case FaultCode::NoMemory:
+      return kNoMemory;
+    default:
+      return nullptr;
+  }
+}
+
+std::string Quoted(const std::string& text) { return "'" + text + "'"; }
+
+std::string Seconds(std::uint64_t samples, const engine::WaveFormat& format) {
+  if (format.Channels == 0 || format.SampleRate == 0) return "? s";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3f s",
+                static_cast<double>(samples) / format.Channels / format.SampleRate);
+  return text;
+}
+
+// Samples per channel, for when two durations print alike.
+std::string Frames(std::uint64_t samples, const engine::WaveFormat& format) {
+  return std::to_string(format.Channels ? samples / format.Channels : samples) + " samples";
+}
+
+std::string EntryList(const std::vector<engine::EntryRef>& entries) {
+  std::string text;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (i > 0) text += i + 1 == entries.size() ? " and " : ", ";
+    text += std::to_string(entries[i].Index) + " " + Quoted(engine::ReadableName(entries[i].Name));
+  }
+  return text;
+}
+
+}  // namespace
+
+bool IsNotice(const Fault& fault) { return NoticeOf(fault.Code) != nullptr; }
+
+bool NoticeNamesItsFile(const Fault& fault) {
+  return IsNotice(fault) && fault.Code != FaultCode::NoMemory && !fault.Entry;
+}
+
+std::string NoticeText(const Fault& fault) {
+  const char* notice = NoticeOf(fault.Code);
+  if (!notice) return ProblemText(fault);
+  std::string text = notice;
+  if (fault.Code == FaultCode::NoMemory) return text;
+  return text + (fault.Entry ? engine::ReadableName(fault.Entry->Name) : fault.File);
+}
+
+std::string EntryText(const engine::EntryRef& entry) {
+  return "entry " + std::to_string(entry.Index) + " " + Quoted(engine::ReadableName(entry.Name));
+}
+
+std::string DescribeWaveFormat(const engine::WaveFormat& format) {
+  std::string text;
+  if (format.Pcm) {
+    text = std::to_string(format.BitsPerSample) + "-bit PCM";
+  } else if (format.FormatTag == engine::WaveFormat::kTagFloat) {
+    text = std::to_string(format.BitsPerSample) + "-bit floating point";
+  } else if (format.FormatTag == engine::WaveFormat::kTagExtensible) {
+    text = "extensible format, not PCM";
+  } else {
+    char tag[16];
+    std::snprintf(tag, sizeof tag, "0x%04X", format.FormatTag);
+    text = std::string("format ") + tag;
+  }
+  text += ", " + std::to_string(format.SampleRate) + " Hz, ";
+  text += format.Channels == 1   ? std::string("mono")
+          : format.Channels == 2 ? std::string("stereo")
+                                 : std::to_string(format.Channels) + " channels";
+  return text;
+}
+
+std::string ProblemText(const Fault& fault) {
+  const std::string file = Quoted(fault.File);
+  const std::string entry = fault.Entry ? EntryText(*fault.Entry) : std::string("the archive");
+  switch (fault.Code) {
+    case FaultCode::OutputFolderUnusable:
+      return "cannot create the output folder " + file;
+    case FaultCode::FolderUnreadable:
+      return "cannot read the folder " + file;
+    case FaultCode::FolderHoldsNoWave:
+      return "the folder " + file + " holds no .wav file";
+    case FaultCode::NoSuchEntry:
+      return file + ": the archive has no entry " + std::to_string(fault.Found) + " (it holds " +
+             std::to_string(fault.Needed) + ")";
+    case FaultCode::NotASound:
+      return file + ": " + entry + " is not a sound";
+    case FaultCode::MatchesNoEntry:
+      return file + " matches no sound entry (its name would be " + Quoted(fault.Name) + ")";
+    case FaultCode::MatchesSeveral:
+      return file + " matches more than one entry: " + EntryList(fault.Others) + " all become " +
+             Quoted(fault.Name) + "; give the one meant as INDEX=FILE";
+    case FaultCode::TwoFilesOneEntry:
+      return file + " and " + Quoted(fault.OtherFile) + " both replace " + entry;
+    case FaultCode::NotWave:
+      return file + " is no RIFF/WAVE file";
+    case FaultCode::Rf64:
+      return file + " is an RF64 file, whose 64-bit sizes this program does not read";
+    case FaultCode::WaveTruncated:
+      return file + " is truncated: its RIFF size or a chunk claims more than the file holds";
+    case FaultCode::NoFormatChunk:
+      return file + " has no format chunk (\"fmt \")";
+    case FaultCode::BadFormatChunk:
+      return file + " has a malformed format chunk";
+    case FaultCode::NoDataChunk:
+      return file + " has no data chunk";
+    case FaultCode::PartialSampleFrame:
+      return file + " has " + std::to_string(fault.Found) +
+             " bytes of samples, not a whole number of " + std::to_string(fault.Needed) +
+             "-byte sample frames";
+    case FaultCode::WrongFormat:
+      return file + " is " + DescribeWaveFormat(fault.FoundFormat) + "; " + entry + " needs " +
+             DescribeWaveFormat(fault.NeededFormat) + ".";
+    case FaultCode::TooLong: {
+      std::string found = Seconds(fault.Found, fault.NeededFormat);
+      std::string needed = Seconds(fault.Needed, fault.NeededFormat);
+      if (found == needed) {
+        found += ", " + Frames(fault.Found, fault.NeededFormat);
+        needed += ", " + Frames(fault.Needed, fault.NeededFormat);
+      }
+      return file + " lasts " + found + ", longer than " + entry + " (" + needed +
+             "); give --resize to let the entry's length change";
+    }
+    case FaultCode::SharesBytes:
+      return entry + " shares its bytes with " +
+             (fault.Others.empty() ? std::string("the directory")
+                                   : EntryText(fault.Others.front())) +
+             "; give --resize to write " + file + " as a block of its own";
+    case FaultCode::Beyond32Bits:
+      return file + " does not fit " + entry +
+             ": its block would lie beyond the archive's 32-bit offsets and sizes";
+    case FaultCode::OutputIsInput:
+      return "the output " + file + " is " +
+             (fault.Entry
+                  ? "the replacement for " + entry + ", " + Quoted(fault.OtherFile)
+                  : "the base archive " + Quoted(fault.OtherFile) + "; the base is never changed") +
+             ", so give another name";
+    case FaultCode::RewriteMismatch:
+      return "internal error: the new archive " + file + ", read back, is not what was planned (" +
+             fault.Name + (fault.Entry ? ", at " + entry : std::string()) +
+             "); it was not written. Please report this.";
+    default:
+      return NoticeText(fault);
+  }
+}
+
+}  // namespace messages
