@@ -394,7 +394,7 @@ TEST_F(Wav2Pcs, RefusesAndWritesNothing) {
       {"the file cut short",
        [&] {
          Bytes w = Wav(samples);
-         w.resize(w.size() - 1);
+         w.pop_back();
          return w;
        }(),
        "", "is truncated"},
