@@ -32,6 +32,8 @@ if(NOT WIN32)
     if(HELP2MAN AND GZIP AND NOT CMAKE_CROSSCOMPILING)
       # The page is made from the built command's --help and --version, so
       # the two never drift apart; man/COMMAND.h2m adds what --help lacks.
+      # help2man writes the page in its locale's encoding, and the build's
+      # own locale may be C: the Japanese of the examples needs UTF-8.
       set(page ${CMAKE_BINARY_DIR}/man/${command}.1)
       set(extra ${PROJECT_SOURCE_DIR}/man/${command}.h2m)
       set(extra_depends)
@@ -41,7 +43,8 @@ if(NOT WIN32)
       add_custom_command(
         OUTPUT ${page}.gz
         COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
-        COMMAND ${HELP2MAN} --no-info --section=1 --opt-include=${extra} --output=${page}
+        COMMAND ${HELP2MAN} --no-info --section=1 --locale=C.UTF-8 --opt-include=${extra}
+                --output=${page}
                 $<TARGET_FILE:${command}>
         COMMAND ${GZIP} -9nf ${page}
         DEPENDS ${command} ${extra_depends}
