@@ -104,13 +104,16 @@ bool GatherFiles(const std::vector<std::string>& operands,
 }
 
 std::string WaveProblem(engine::WaveStatus status, const std::string& path,
-                        const engine::WaveLayout& layout) {
+                        const engine::WaveLayout& layout, const engine::MappedEntry& entry) {
   using engine::WaveStatus;
   switch (status) {
     case WaveStatus::Ok:
       break;
     case WaveStatus::NotWave:
       return "'" + path + "' is no RIFF/WAVE file";
+    case WaveStatus::OtherContainer:
+      return "'" + path + "' is " + layout.Container + ", not a RIFF/WAVE file. " +
+             engine::ConversionCommands(entry, path);
     case WaveStatus::Truncated:
       return "'" + path +
              "' is truncated: its RIFF size or a chunk claims more than the file holds";
@@ -132,13 +135,13 @@ std::string WaveProblem(engine::WaveStatus status, const std::string& path,
 }
 
 void ReportWave(engine::WaveStatus status, const std::string& path,
-                const engine::WaveLayout& layout) {
+                const engine::WaveLayout& layout, const engine::MappedEntry& entry) {
   if (status == engine::WaveStatus::ReadError) {
     ShowFault({engine::FaultCode::ReadError, path, {}});
   } else if (status == engine::WaveStatus::NoMemory) {
     ShowFault({engine::FaultCode::NoMemory, {}, {}});
   } else {
-    Problem(WaveProblem(status, path, layout));
+    Problem(WaveProblem(status, path, layout, entry));
   }
 }
 
@@ -217,14 +220,14 @@ int Replace(const Wav2PcsOptions& options) {
       ok = false;
       continue;
     }
+    const engine::MappedEntry& entry = directory.Entries[match.Entry];
     engine::WaveLayout layout;
     engine::WaveStatus status = engine::ReadWaveLayout(*input, layout);
     if (status != engine::WaveStatus::Ok) {
-      ReportWave(status, path, layout);
+      ReportWave(status, path, layout, entry);
       ok = false;
       continue;
     }
-    const engine::MappedEntry& entry = directory.Entries[match.Entry];
     if (auto refusal = engine::CheckReplacementFormat(layout.Format, entry, path)) {
       Problem(*refusal);
       ok = false;
@@ -307,7 +310,7 @@ int Replace(const Wav2PcsOptions& options) {
     case engine::RewriteStatus::SourceError: {
       hideProgress();
       const engine::Replacement& replacement = replacements[written.Replacement];
-      ReportWave(written.Wave, replacement.Source, {});
+      ReportWave(written.Wave, replacement.Source, {}, directory.Entries[replacement.Entry]);
       return kExitFailure;
     }
   }

@@ -80,15 +80,18 @@ std::optional<std::string> CheckReplacementFormat(const WaveFormat& format,
   needed.BitsPerSample = 16;
   needed.Channels = entry.Format.Channels;
   needed.SampleRate = entry.Format.SampleRate;
-  const std::string converted = ConvertedName(path);
   return "'" + path + "' is " + DescribeWaveFormat(format) + "; " + EntryText(entry) + " needs " +
-         DescribeWaveFormat(needed) + ". Convert it with:\n  ffmpeg -i " + Quoted(path) +
-         " -c:a pcm_s16le -ar " + std::to_string(entry.Format.SampleRate) + " -ac " +
-         std::to_string(entry.Format.Channels) + " " + Quoted(converted) + " && mv " +
-         Quoted(converted) + " " + Quoted(path) + "\nor: sox " + Quoted(path) +
-         " -b 16 -e signed-integer -r " + std::to_string(entry.Format.SampleRate) + " -c " +
-         std::to_string(entry.Format.Channels) + " " + Quoted(converted) + " && mv " +
-         Quoted(converted) + " " + Quoted(path);
+         DescribeWaveFormat(needed) + ". " + ConversionCommands(entry, path);
+}
+
+std::string ConversionCommands(const MappedEntry& entry, const std::string& path) {
+  const std::string converted = ConvertedName(path);
+  return "Convert it with:\n  ffmpeg -i " + Quoted(path) + " -c:a pcm_s16le -ar " +
+         std::to_string(entry.Format.SampleRate) + " -ac " + std::to_string(entry.Format.Channels) +
+         " " + Quoted(converted) + " && mv " + Quoted(converted) + " " + Quoted(path) +
+         "\nor: sox " + Quoted(path) + " -b 16 -e signed-integer -r " +
+         std::to_string(entry.Format.SampleRate) + " -c " + std::to_string(entry.Format.Channels) +
+         " " + Quoted(converted) + " && mv " + Quoted(converted) + " " + Quoted(path);
 }
 
 std::vector<std::string> PlanRewrite(const DirectoryMap& directory, std::uint64_t baseSize,

@@ -29,6 +29,10 @@ std::optional<std::string> CheckReplacementFormat(const WaveFormat& format,
                                                   const MappedEntry& entry,
                                                   const std::string& path);
 
+// "Convert it with:" and an ffmpeg and a sox command that turn the file at
+// `path` into the WAV file the entry needs, in its place.
+std::string ConversionCommands(const MappedEntry& entry, const std::string& path);
+
 struct Replacement {
   std::size_t Entry = 0;      // into directory.Entries
   std::string Source;         // the file's path, for messages
