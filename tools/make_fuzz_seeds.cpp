@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/ToolArguments.h"
 #include "tools/fixtures/ArchiveBuilder.h"
 
 namespace {
@@ -26,11 +27,17 @@ void Write(const std::filesystem::path& folder, int& n, const std::string& text)
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: make_fuzz_seeds FOLDER\n");
-    return 2;
+  std::vector<std::string> operands;
+  if (const auto status = tools::ParseToolArguments(
+          argc, argv,
+          {"make_fuzz_seeds", "FOLDER",
+           "Writes the fuzzers' seed corpora into FOLDER/archive, FOLDER/hive, FOLDER/name and "
+           "FOLDER/wave.",
+           1},
+          operands)) {
+    return *status;
   }
-  const std::filesystem::path root = argv[1];
+  const std::filesystem::path root = operands[0];
   for (const char* kind : {"archive", "hive", "name", "wave"})
     std::filesystem::create_directories(root / kind);
 
