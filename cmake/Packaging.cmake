@@ -20,7 +20,8 @@ if(NOT WIN32)
   find_program(HELP2MAN help2man)
   find_program(GZIP gzip)
   if(NOT HELP2MAN OR NOT GZIP)
-    message(WARNING "help2man or gzip is missing: no manual pages (scripts/setup installs them)")
+    message(WARNING "help2man or gzip is missing: no manual pages and no compressed changelog"
+                    " (scripts/setup installs them)")
   endif()
   foreach(command IN LISTS PCS2WAV_COMMANDS)
     install(TARGETS ${command} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT cli)
@@ -32,6 +33,8 @@ if(NOT WIN32)
     if(HELP2MAN AND GZIP AND NOT CMAKE_CROSSCOMPILING)
       # The page is made from the built command's --help and --version, so
       # the two never drift apart; man/COMMAND.h2m adds what --help lacks.
+      # help2man writes the page in its locale's encoding, and the build's
+      # own locale may be C: the Japanese of the examples needs UTF-8.
       set(page ${CMAKE_BINARY_DIR}/man/${command}.1)
       set(extra ${PROJECT_SOURCE_DIR}/man/${command}.h2m)
       set(extra_depends)
@@ -41,7 +44,8 @@ if(NOT WIN32)
       add_custom_command(
         OUTPUT ${page}.gz
         COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
-        COMMAND ${HELP2MAN} --no-info --section=1 --opt-include=${extra} --output=${page}
+        COMMAND ${HELP2MAN} --no-info --section=1 --locale=C.UTF-8 --opt-include=${extra}
+                --output=${page}
                 $<TARGET_FILE:${command}>
         COMMAND ${GZIP} -9nf ${page}
         DEPENDS ${command} ${extra_depends}
@@ -56,7 +60,23 @@ if(NOT WIN32)
       endif()
     endif()
   endforeach()
-  install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT cli)
+  # What Debian's policy asks beside every package's files: the licence, and
+  # the changelog compressed as man pages are (gzip -9n, so the bytes depend
+  # on the text alone).
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PCS2WAV_PACKAGING_DIR}/copyright
+          DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT cli)
+  if(GZIP)
+    set(changelog ${CMAKE_BINARY_DIR}/doc/changelog)
+    add_custom_command(
+      OUTPUT ${changelog}.gz
+      COMMAND ${CMAKE_COMMAND} -E copy ${PCS2WAV_PACKAGING_DIR}/changelog ${changelog}
+      COMMAND ${GZIP} -9nf ${changelog}
+      DEPENDS ${PCS2WAV_PACKAGING_DIR}/changelog
+      COMMENT "Compressing the changelog"
+      VERBATIM)
+    add_custom_target(changelog ALL DEPENDS ${changelog}.gz)
+    install(FILES ${changelog}.gz DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT cli)
+  endif()
   if(PCS2WAV_BUILD_TESTS)
     add_test(NAME install_rules
              COMMAND ${PROJECT_SOURCE_DIR}/tests/package/check-install.sh ${CMAKE_BINARY_DIR}
@@ -89,7 +109,9 @@ endif()
 
 set(CPACK_PACKAGE_NAME pcs2wav)
 set(CPACK_PACKAGE_VENDOR pcs2wav)
-set(CPACK_PACKAGE_CONTACT "pcs2wav maintainers <pcs2wav@localhost>")
+# The project has no mail address of its own: the reserved top-level domain
+# .invalid says so, and is a host name as the Maintainer field needs.
+set(CPACK_PACKAGE_CONTACT "pcs2wav developers <pcs2wav@pcs2wav.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "convert a game's voice archive (.PCS) into WAV files and back")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/packages)

@@ -121,8 +121,8 @@ std::string ProblemText(const Fault& fault) {
       return file + " and " + Quoted(fault.OtherFile) + " both replace " + entry;
     case FaultCode::NotWave:
       return file + " is no RIFF/WAVE file";
-    case FaultCode::Rf64:
-      return file + " is an RF64 file, whose 64-bit sizes this program does not read";
+    case FaultCode::OtherContainer:
+      return file + " is " + fault.Name + ", not a RIFF/WAVE file.";
     case FaultCode::WaveTruncated:
       return file + " is truncated: its RIFF size or a chunk claims more than the file holds";
     case FaultCode::NoFormatChunk:

@@ -165,7 +165,9 @@ TEST(ArchiveRewrite, StopsAndReportsWhileCopyingTheBase) {
 }
 
 // A report may come before any worker has started a block, when the threads
-// start late: it names no block then, and only ever one that has started.
+// start late: it names no block then, and only ever one whose encoding has
+// started. The first block in the file waits for a report, so reports come
+// while only the first two blocks can have started.
 TEST(ArchiveRewrite, ProgressNamesOnlyBlocksThatHaveStarted) {
   std::vector<engine::IndexedEntry> entries;
   std::vector<engine::Replacement> replacements;
@@ -178,29 +180,27 @@ TEST(ArchiveRewrite, ProgressNamesOnlyBlocksThatHaveStarted) {
   ASSERT_TRUE(engine::PlanRewrite(index, 1000, replacements, false, plan).empty());
   MemoryInput input(Bytes(1000, 0x55));
   MemoryOutput out;
-  std::atomic<bool> reported{false};
-  std::atomic<int> started{0};
+  std::atomic<bool> reported{false}, firstDone{false};
   std::vector<std::uint32_t> named;
   const engine::WriteResult result = engine::WriteRewrite(
       index, plan, replacements,
       [&](const engine::Replacement& replacement, std::vector<std::int16_t>& samples) {
-        ++started;
-        // The first block in the file waits for a report, so that reports
-        // come while only the first two blocks can have started.
         if (replacement.Entry == 0) {
           for (int i = 0; i < 1000 && !reported; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
           }
+          firstDone = true;
         }
         samples.assign(static_cast<std::size_t>(replacement.Samples), 0);
         return engine::WaveStatus::Ok;
       },
       0, 2, {input, "base.pcs", out, "new.pcs"}, engine::StopToken(),
       [&](const engine::RewriteProgress& progress) {
-        if (progress.Entry && started < 3) named.push_back(*progress.Entry);
+        if (!firstDone && progress.Entry) named.push_back(*progress.Entry);
         reported = true;
       });
   ASSERT_EQ(result.Status, engine::WriteStatus::Ok);
+  EXPECT_TRUE(reported);
   for (std::uint32_t entry : named) EXPECT_NE(entry, 2u) << "named before it could start";
   EXPECT_EQ(out.bytes.size(), 1000u);
 }

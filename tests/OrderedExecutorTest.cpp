@@ -127,7 +127,11 @@ TEST(OrderedExecutor, TicksWhileTheCallerWaits) {
   });
   int ticks = 0;
   executor.TakeOldest(
-      {}, [&] { release = ++ticks == 3; }, std::chrono::milliseconds(1));
+      {},
+      [&] {
+        if (++ticks == 3) release = true;
+      },
+      std::chrono::milliseconds(1));
   EXPECT_GE(ticks, 3);
 }
 

@@ -104,6 +104,17 @@ Bytes Extensible(std::uint16_t subTag, std::uint16_t channels, std::uint32_t rat
 Bytes Wav(const Samples& samples, std::uint16_t channels = 1, std::uint32_t rate = 22050) {
   return Riff({{"fmt ", Fmt(1, channels, rate, 16)}, {"data", SampleBytes(samples)}});
 }
+// A WAV as a writer into a pipe leaves it (ffmpeg's layout: its LIST chunk
+// first): the sizes it could not go back to, and the data up to the end of
+// the file, with no pad byte.
+Bytes Streamed(std::uint32_t riffSize, std::uint32_t dataSize, const Bytes& pcm) {
+  const Bytes list{'I', 'N', 'F', 'O', 'I', 'S', 'F', 'T', 6, 0, 0, 0, 'L', 'a', 'v', 'f', '5', 0};
+  Bytes w = Riff({{"fmt ", Fmt(1, 1, 22050, 16)}, {"LIST", list}}, riffSize);
+  for (char c : {'d', 'a', 't', 'a'}) w.push_back(static_cast<std::uint8_t>(c));
+  PutU32(w, dataSize);
+  w.insert(w.end(), pcm.begin(), pcm.end());
+  return w;
+}
 
 // Where each record and block of a built archive lies, by the builder's own
 // layout, never by the engine's reading: records back to back from byte 16,
@@ -414,10 +425,34 @@ TEST_F(Wav2Pcs, RefusesAndWritesNothing) {
        "", "is truncated"},
       {"a RIFF size past the end", Riff({{"fmt ", Fmt(1, 1, 22050, 16)}, {"data", pcm}}, 1u << 24),
        "", "is truncated"},
+      {"a streamed file whose data chunk claims a size past the end",
+       Streamed(0xFFFFFFFF, static_cast<std::uint32_t>(pcm.size() + 2), pcm), "", "is truncated"},
+      {"a data size 0xFFFFFFFF in a RIFF chunk that ends before the file does",
+       [&] {
+         Bytes w =
+             Streamed(static_cast<std::uint32_t>(Streamed(0, 0, pcm).size() - 8), 0xFFFFFFFF, pcm);
+         w.insert(w.end(), {'j', 'u', 'n', 'k'});
+         return w;
+       }(),
+       "", "is truncated"},
+      {"a streamed file's data of an odd length",
+       Streamed(0xFFFFFFFF, 0xFFFFFFFF, Bytes(pcm.begin(), pcm.end() - 1)), "",
+       "has " + std::to_string(pcm.size() - 1) +
+           " bytes of samples, not a whole number of 2-byte sample frames"},
+      {"RF64",
+       [&] {
+         Bytes w =
+             Riff({{"ds64", Bytes(28)}, {"fmt ", Fmt(1, 1, 22050, 16)}, {"data", pcm}}, 0xFFFFFFFF);
+         std::copy_n("RF64", 4, w.begin());
+         return w;
+       }(),
+       "", "is an RF64 file, not a RIFF/WAVE file.\nConvert it with:\n  " + ffmpeg},
+      {"AIFF", Bytes{'F', 'O', 'R', 'M', 0, 0, 0, 4, 'A', 'I', 'F', 'F'}, "",
+       "is an AIFF file, not a RIFF/WAVE file.\nConvert it with:\n  " + ffmpeg},
       {"the file cut short",
        [&] {
          Bytes w = Wav(samples);
-         w.resize(w.size() - 1);
+         w.pop_back();
          return w;
        }(),
        "", "is truncated"},
@@ -427,8 +462,8 @@ TEST_F(Wav2Pcs, RefusesAndWritesNothing) {
        Riff({{"fmt ", Fmt(1, 1, 22050, 16)}, {"data", Bytes(pcm.begin(), pcm.end() - 1)}}), "",
        "not a whole number of 2-byte sample frames"},
       {"a RIFF size too small for \"WAVE\"",
-       Riff({{"fmt ", Fmt(1, 1, 22050, 16)}, {"data", pcm}}, 0), "", "is no RIFF/WAVE file"},
-      {"not RIFF", Bytes{'R', 'I', 'F', 'X', 0, 0, 0, 0, 'W', 'A', 'V', 'E'}, "",
+       Riff({{"fmt ", Fmt(1, 1, 22050, 16)}, {"data", pcm}}, 3), "", "is no RIFF/WAVE file"},
+      {"not RIFF", Bytes{'R', 'I', 'F', 'Q', 0, 0, 0, 0, 'W', 'A', 'V', 'E'}, "",
        "is no RIFF/WAVE file"},
       {"a longer recording", Wav(longer), "",
        "lasts 1.007 s, longer than entry 0 'a001' (1.000 s); give --resize"},
@@ -474,7 +509,8 @@ TEST_F(Wav2Pcs, RefusesAndWritesNothing) {
 
 // The layouts a WAV file may have all give the same samples: extra chunks
 // before and after, an odd chunk with its pad byte, WAVE_FORMAT_EXTENSIBLE
-// with the PCM sub-format, bytes after the RIFF chunk.
+// with the PCM sub-format, bytes after the RIFF chunk, and a file written
+// into a pipe, whose sizes were never filled in.
 TEST_F(Wav2Pcs, ReadsEveryLayoutOfTheSameSamples) {
   const Bytes codes = fixtures::SpeechLikeCodes(600, 31);
   const Samples samples = Decode(codes);
@@ -497,12 +533,38 @@ TEST_F(Wav2Pcs, ReadsEveryLayoutOfTheSameSamples) {
             Riff({{"data", pcm}, {"fmt ", Fmt(1, 1, 22050, 16)}, {"id3 ", Bytes{1, 2, 3}}})},
            {"extensible PCM", Riff({{"fmt ", Extensible(1, 1, 22050, 16)}, {"data", pcm}})},
            {"bytes after the RIFF chunk", trailing},
+           {"ffmpeg into a pipe: RIFF and data sizes 0xFFFFFFFF",
+            Streamed(0xFFFFFFFF, 0xFFFFFFFF, pcm)},
+           {"RIFF and data sizes 0", Streamed(0, 0, pcm)},
+           {"a RIFF size 0 over a data size as written",
+            Streamed(0, static_cast<std::uint32_t>(pcm.size()), pcm)},
+           {"a RIFF size as written over a data size 0xFFFFFFFF",
+            Streamed(static_cast<std::uint32_t>(Streamed(0, 0, pcm).size() - 8), 0xFFFFFFFF, pcm)},
        }) {
     SCOPED_TRACE(what);
     auto r = Wav2pcs({"-q", "-o", out / "new.pcs", base, Put("a001.wav", wav)});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_TRUE(fixtures::ReadFile(out / "new.pcs") == expected);
   }
+}
+
+// A streamed file's data has no 32-bit size to cut it short: 5 GiB of it (a
+// sparse file) are measured in full, and refused as too long for the entry.
+TEST_F(Wav2Pcs, MeasuresAStreamedFilePast4GiB) {
+  const std::string base =
+      Put("base.pcs", ArchiveBuilder().Add("a001", SoundEntryBlock(Bytes(11025, 0x88))).Build());
+  const Bytes head = Streamed(0xFFFFFFFF, 0xFFFFFFFF, {});
+  const std::string wav = Put("a001.wav", head);
+  const std::uint64_t dataBytes = 5ull << 30;
+  std::filesystem::resize_file(wav, head.size() + dataBytes);
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%.3f", static_cast<double>(dataBytes / 2) / 22050);
+  auto r = Wav2pcs({"-q", "-o", out / "new.pcs", base, wav});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find(std::string("lasts ") + seconds +
+                       " s, longer than entry 0 'a001' (1.000 s); give --resize"),
+            std::string::npos)
+      << r.err;
 }
 
 }  // namespace

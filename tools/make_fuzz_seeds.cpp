@@ -1,11 +1,13 @@
 // Writes the fuzzers' seed corpora: well-formed archives of every shape the
 // tests use, registry hives and entry names.
 // make_fuzz_seeds FOLDER  (makes FOLDER/archive, FOLDER/hive, FOLDER/name, FOLDER/wave)
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "tools/ToolArguments.h"
 #include "tools/fixtures/ArchiveBuilder.h"
 
 namespace {
@@ -25,11 +27,17 @@ void Write(const std::filesystem::path& folder, int& n, const std::string& text)
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: make_fuzz_seeds FOLDER\n");
-    return 2;
+  std::vector<std::string> operands;
+  if (const auto status = tools::ParseToolArguments(
+          argc, argv,
+          {"make_fuzz_seeds", "FOLDER",
+           "Writes the fuzzers' seed corpora into FOLDER/archive, FOLDER/hive, FOLDER/name and "
+           "FOLDER/wave.",
+           1},
+          operands)) {
+    return *status;
   }
-  const std::filesystem::path root = argv[1];
+  const std::filesystem::path root = operands[0];
   for (const char* kind : {"archive", "hive", "name", "wave"})
     std::filesystem::create_directories(root / kind);
 
@@ -87,8 +95,8 @@ int main(int argc, char** argv) {
     Write(names, n, name);
   }
 
-  // WAV files: canonical 16-bit PCM, extensible PCM, and one with an odd
-  // LIST chunk before its format.
+  // WAV files: canonical 16-bit PCM, extensible PCM, one with an odd LIST
+  // chunk before its format, and a streamed one.
   n = 0;
   const auto waves = root / "wave";
   auto riff = [](std::initializer_list<std::pair<const char*, Bytes>> chunks) {
@@ -117,5 +125,11 @@ int main(int argc, char** argv) {
   Write(waves, n, riff({{"fmt ", extensible}, {"data", samples}}));
   Write(waves, n,
         riff({{"LIST", Bytes{'I', 'N', 'F', 'O', 'x'}}, {"fmt ", pcm}, {"data", samples}}));
+  // As a writer into a pipe leaves it: sizes never filled in, data to the end.
+  Bytes streamed = riff({{"fmt ", pcm}});
+  std::fill(streamed.begin() + 4, streamed.begin() + 8, std::uint8_t{0xFF});
+  streamed.insert(streamed.end(), {'d', 'a', 't', 'a', 0xFF, 0xFF, 0xFF, 0xFF});
+  streamed.insert(streamed.end(), samples.begin(), samples.end());
+  Write(waves, n, streamed);
   return 0;
 }

@@ -44,7 +44,7 @@ enum class FaultCode {
   MatchesSeveral,     // Others: the entries whose output is Name
   TwoFilesOneEntry,   // File and OtherFile both replace Entry
   NotWave,            // no RIFF/WAVE file at all
-  Rf64,               // an RF64 or BW64 file, which 32-bit RIFF sizes do not hold
+  OtherContainer,     // a sound file of another kind; Name: what it is ("an RF64 file")
   WaveTruncated,      // its RIFF size or a chunk reaches past the end of the file
   NoFormatChunk,
   BadFormatChunk,

@@ -20,6 +20,39 @@ bool TagIs(const std::array<std::uint8_t, 4>& tag, const char (&text)[5]) {
   return std::equal(tag.begin(), tag.end(), text);
 }
 
+// What a writer leaves in a size it could not go back to fill in.
+constexpr std::uint32_t kStreamedSize = 0xFFFFFFFF;
+
+// Sound files of other kinds, known by their first bytes (and, where the
+// first four are shared, the form type at byte 8), so that a refusal can say
+// what the file is.
+struct Container {
+  const char* Magic;      // 4 bytes at 0
+  const char* Form;       // 4 bytes at 8, or nullptr
+  const char* Described;  // for the message
+};
+constexpr std::array kContainers = {
+    Container{"RF64", nullptr, "an RF64 file"},
+    Container{"BW64", nullptr, "a BW64 file"},
+    Container{"RIFX", nullptr, "a big-endian RIFF (RIFX) file"},
+    Container{"riff", nullptr, "a Sony Wave64 file"},
+    Container{"FORM", "AIFF", "an AIFF file"},
+    Container{"FORM", "AIFC", "an AIFF-C file"},
+    Container{"fLaC", nullptr, "a FLAC file"},
+    Container{"OggS", nullptr, "an Ogg file"},
+    Container{"caff", nullptr, "a Core Audio (CAF) file"},
+};
+
+const char* KnownContainer(std::span<const std::uint8_t> head) {
+  auto at = [&](std::size_t offset, const char* text) {
+    return head.size() >= offset + 4 && std::equal(text, text + 4, head.data() + offset);
+  };
+  for (const Container& c : kContainers) {
+    if (at(0, c.Magic) && (!c.Form || at(8, c.Form))) return c.Described;
+  }
+  return nullptr;
+}
+
 bool ParseFormat(std::span<const std::uint8_t> bytes, WaveFormat& format) {
   ByteReader in(bytes);
   std::uint32_t byteRate = 0;
@@ -46,8 +79,11 @@ bool ParseFormat(std::span<const std::uint8_t> bytes, WaveFormat& format) {
 WaveStatus ReadWaveLayout(platform::InputFile& file, WaveLayout& layout) {
   const std::uint64_t fileSize = file.Size();
   std::array<std::uint8_t, 12> head{};
-  if (fileSize < head.size()) return WaveStatus::NotWave;
-  if (!file.ReadAt(0, head.data(), head.size())) return WaveStatus::ReadError;
+  const std::size_t headLength = static_cast<std::size_t>(std::min<std::uint64_t>(fileSize, 12));
+  if (headLength > 0 && !file.ReadAt(0, head.data(), headLength)) return WaveStatus::ReadError;
+  layout.Container = KnownContainer(std::span(head.data(), headLength));
+  if (layout.Container) return WaveStatus::OtherContainer;
+  if (headLength < head.size()) return WaveStatus::NotWave;
   ByteReader in(head);
   std::array<std::uint8_t, 4> riff{}, wave{};
   std::uint32_t riffSize = 0;
@@ -55,7 +91,11 @@ WaveStatus ReadWaveLayout(platform::InputFile& file, WaveLayout& layout) {
   in.ReadU32(riffSize);
   in.ReadBytes(wave.data(), 4);
   if (!TagIs(riff, "RIFF") || !TagIs(wave, "WAVE")) return WaveStatus::NotWave;
-  const std::uint64_t end = 8 + std::uint64_t{riffSize};
+  // A streamed file's RIFF chunk runs to the end of the file, even past
+  // 4 GiB. 0xFFFFFFFF is never a real RIFF size, which is even, since every
+  // chunk is padded to an even length.
+  const bool streamed = riffSize == 0 || riffSize == kStreamedSize;
+  const std::uint64_t end = streamed ? fileSize : 8 + std::uint64_t{riffSize};
   if (end > fileSize) return WaveStatus::Truncated;
   if (end < 12) return WaveStatus::NotWave;  // a RIFF chunk too short to hold "WAVE"
 
@@ -70,24 +110,31 @@ WaveStatus ReadWaveLayout(platform::InputFile& file, WaveLayout& layout) {
     chunk.ReadBytes(id.data(), 4);
     chunk.ReadU32(size);
     const std::uint64_t body = position + 8;
-    if (size > end - body) return WaveStatus::Truncated;
+    std::uint64_t length = size;
+    // A data size left unwritten: the samples run to the end of the file,
+    // when the RIFF chunk does too. 0xFFFFFFFF bytes are never whole 16-bit
+    // samples; 0 is taken for unwritten only in a streamed RIFF, since it
+    // may be a real empty chunk.
+    const bool unwritten = size == kStreamedSize || (size == 0 && streamed);
+    if (TagIs(id, "data") && unwritten && end == fileSize) length = end - body;
+    if (length > end - body) return WaveStatus::Truncated;
     if (TagIs(id, "fmt ")) {
       // Every field this reader looks at lies in the first 40 bytes.
       std::array<std::uint8_t, 40> bytes{};
-      const std::size_t length = std::min<std::size_t>(size, bytes.size());
+      const std::size_t used = std::min<std::size_t>(size, bytes.size());
       if (haveFormat) return WaveStatus::BadFormat;
-      if (!file.ReadAt(body, bytes.data(), length)) return WaveStatus::ReadError;
-      if (!ParseFormat(std::span(bytes.data(), length), layout.Format)) {
+      if (!file.ReadAt(body, bytes.data(), used)) return WaveStatus::ReadError;
+      if (!ParseFormat(std::span(bytes.data(), used), layout.Format)) {
         return WaveStatus::BadFormat;
       }
       haveFormat = true;
     } else if (TagIs(id, "data") && !haveData) {
       layout.DataOffset = body;
-      layout.DataSize = size;
+      layout.DataSize = length;
       haveData = true;
     }
     // The pad byte after an odd chunk may be missing at the very end.
-    position = body + size + (size & 1u);
+    position = body + length + (length & 1u);
     if (position > end) position = end;
   }
   if (!haveFormat) return WaveStatus::NoFormat;
@@ -105,8 +152,8 @@ WaveStatus ReadWaveLayout(platform::InputFile& file, WaveLayout& layout) {
 WaveStatus ReadWaveSamples(platform::InputFile& file, const WaveLayout& layout,
                            std::vector<std::int16_t>& samples) {
   // ReadWaveLayout checked the data chunk against the file.
-  const std::size_t count = layout.DataSize / 2;
-  if (count > samples.max_size()) return WaveStatus::NoMemory;
+  if (layout.DataSize / 2 > samples.max_size()) return WaveStatus::NoMemory;
+  const std::size_t count = static_cast<std::size_t>(layout.DataSize / 2);
   try {
     samples.resize(count);
   } catch (const std::bad_alloc&) {

@@ -97,7 +97,10 @@ RewriteOutcome RewriteArchive(const RewriteRequest& request, const StopToken& st
     if (const auto identity = input->Identity()) inputs.push_back({*identity, "a replacement"});
     WaveLayout layout;
     if (const WaveStatus status = ReadWaveLayout(*input, layout); status != WaveStatus::Ok) {
-      observer.Faulted(WaveFault(status, path, layout));
+      Fault fault = WaveFault(status, path, layout);
+      fault.Entry = entry.Ref();
+      fault.NeededFormat = NeededFormat(entry);
+      observer.Faulted(fault);
       refused = true;
       continue;
     }

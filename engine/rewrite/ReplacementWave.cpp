@@ -8,6 +8,10 @@ Fault WaveFault(WaveStatus status, const std::string& path, const WaveLayout& la
     case WaveStatus::Ok:
     case WaveStatus::NotWave:
       break;
+    case WaveStatus::OtherContainer:
+      fault.Code = FaultCode::OtherContainer;
+      fault.Name = layout.Container ? layout.Container : "";
+      break;
     case WaveStatus::Truncated:
       fault.Code = FaultCode::WaveTruncated;
       break;

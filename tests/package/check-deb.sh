@@ -2,7 +2,7 @@
 # The .deb as a user gets it, in a clean Debian root, as root: installed with
 # apt-get (which brings what it depends on), then `pcs2wav --version`, a
 # conversion of the demo archive, the way back with wav2pcs, and both manual
-# pages through man.
+# pages through man in a UTF-8 locale, their Japanese as written.
 #
 #   check-deb.sh PACKAGE.deb MAKE_DEMO_ARCHIVE
 #
@@ -47,16 +47,23 @@ if ! command -v man >/dev/null 2>&1; then
     { apt-get update -qq && apt-get install -y -qq --no-install-recommends man-db; }; } \
     >"$work/apt.log" 2>&1 || { cat "$work/apt.log"; fail "man-db did not install"; }
 fi
+# What each page must show as written, in a UTF-8 locale: its Japanese.
+declare -A japanese=([pcs2wav]="" [wav2pcs]="voices/ひかり.wav")
 for command in pcs2wav wav2pcs; do
   [ -f "/usr/share/man/man1/$command.1.gz" ] ||
     fail "no /usr/share/man/man1/$command.1.gz (does /etc/dpkg/dpkg.cfg.d exclude manual pages?)"
-  page=$(MANWIDTH=80 man -P cat "$command" 2>"$work/man.err") ||
+  page=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -P cat "$command" 2>"$work/man.err") ||
     { cat "$work/man.err"; fail "man $command failed"; }
+  [ ! -s "$work/man.err" ] || { cat "$work/man.err"; fail "man $command warned"; }
+  if [ -n "${japanese[$command]}" ]; then
+    grep -qF -- "${japanese[$command]}" <<<"$page" ||
+      fail "man $command does not show ${japanese[$command]}: $(grep -F voices/ <<<"$page")"
+  fi
   title=$(tr '[:lower:]' '[:upper:]' <<<"$command")
   grep -q "^$title(1)" <<<"$page" || fail "man $command shows no $title(1) page"
   # Every option that --help names shows in the rendered page.
   for option in $("$command" --help | grep -oE -- '(^|[ ,])--[a-z][a-z-]*' | sed 's/^[ ,]*//'); do
     grep -q -- "$option" <<<"$page" || fail "man $command does not show $option"
   done
-  echo "check-deb: man $command renders the page with every option of --help"
+  echo "check-deb: man $command renders the page with every option of --help${japanese[$command]:+ and ${japanese[$command]}}"
 done

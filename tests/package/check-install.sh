@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # `cmake --install` of a build into a fresh prefix: the commands in bin/,
-# their manual pages and bash completions, the README, and nothing of the
-# window, which never goes into a system folder.
+# their manual pages and bash completions, the README, the copyright and the
+# changelog (whose latest entry is the commands' version), and nothing of
+# the window, which never goes into a system folder.
 #
 #   check-install.sh BUILD_DIR COMMAND...
 set -euo pipefail
@@ -10,7 +11,7 @@ shift
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
-expected=(share/doc/pcs2wav/README.md)
+expected=(share/doc/pcs2wav/README.md share/doc/pcs2wav/copyright share/doc/pcs2wav/changelog.gz)
 for command in "$@"; do
   expected+=("bin/$command" "share/man/man1/$command.1.gz"
              "share/bash-completion/completions/$command")
@@ -30,4 +31,9 @@ for command in "$@"; do
             "$prefix/share/bash-completion/completions/$command" "$prefix/bin/$command")
   [ "$words" = "--help" ] || { echo "completion of $command --he: $words"; exit 1; }
 done
+# The changelog's latest entry is this version.
+version=$("$prefix/bin/$1" --version | cut -d' ' -f2)
+latest=$(gzip -dc "$prefix/share/doc/pcs2wav/changelog.gz" | head -n 1)
+[[ $latest == "pcs2wav ($version) "* ]] ||
+  { echo "the changelog's latest entry is '$latest', not version $version"; exit 1; }
 echo "installed: $(echo "$actual" | tr '\n' ' ')"
