@@ -13,7 +13,8 @@ std::string FaultLines(const engine::Fault& fault, std::string_view tool,
            messages::NoticeText(fault) + "\n";
   } else {
     text = std::string(tool) + ": " + messages::ProblemText(fault) + "\n";
-    if (fault.Code == engine::FaultCode::WrongFormat || fault.Code == engine::FaultCode::OtherContainer) {
+    if (fault.Code == engine::FaultCode::WrongFormat ||
+        fault.Code == engine::FaultCode::OtherContainer) {
       text += ConversionCommands(fault.File, fault.NeededFormat.SampleRate,
                                  fault.NeededFormat.Channels);
     }
