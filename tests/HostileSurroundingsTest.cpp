@@ -351,3 +351,40 @@ INSTANTIATE_TEST_SUITE_P(Table, StopSignals,
                          });
 
 }  // namespace
+
+// The output folder is opened once: moved during a run, it still receives
+// every file, and a link put in its place receives none.
+TEST(OutputFolderDuringARun, MovedItKeepsItsFilesAndALinkInItsPlaceGetsNone) {
+  Scene scene;
+  ArchiveBuilder builder;
+  const Bytes codes = fixtures::SpeechLikeCodes(1u << 18, 9);
+  constexpr int kEntries = 48;
+  for (int i = 0; i < kEntries; ++i) builder.Add("e" + std::to_string(i), SoundEntryBlock(codes));
+  const std::string archive = scene.Archive("many.pcs", builder.Build());
+  const fs::path moved = scene.root.path() / "moved";
+  bool swapped = false;
+  testing_support::ProcessOptions options;
+  options.timeoutSeconds = 60;
+  options.whileRunning = [&](pid_t pid) {
+    bool written = false;
+    for (const auto& e : fs::directory_iterator(scene.out))
+      written |= e.path().extension() == ".wav";
+    if (!written) return false;
+    if (!Hold(pid)) return true;
+    fs::rename(scene.out, moved);
+    fs::create_directory_symlink(scene.elsewhere, scene.out);
+    ::kill(pid, SIGCONT);
+    swapped = true;
+    return true;
+  };
+  const ProcessResult r = testing_support::RunProcess(
+      {kPcs2wav, "-q", "-j", "1", "-o", scene.out.string(), archive}, options);
+  ASSERT_TRUE(swapped) << "the run ended before its first file was seen";
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_TRUE(fs::is_empty(scene.elsewhere)) << "a file went where the link leads";
+  const Bytes whole = WaveOf(codes);
+  for (int i = 0; i < kEntries; ++i) {
+    EXPECT_EQ(fixtures::ReadFile((moved / ("e" + std::to_string(i) + ".wav")).string()), whole)
+        << i;
+  }
+}

@@ -108,7 +108,9 @@ TEST(OutputFile, FollowsALinkedOutputFolder) {
 }
 
 // The folder is opened once: moved while it is held, it still receives the
-// files (Windows refuses to move it), and a link put in its place never does.
+// files, and a link put in its place never does. Windows refuses to move a
+// held folder; where it is moved all the same (under Wine), the file is
+// refused instead, with the reason, and never goes where the path now leads.
 TEST(OutputFile, AHeldFolderKeepsItsFilesWhereverItGoes) {
   TempDir dir;
   fs::create_directory(dir.path() / "out");
@@ -116,19 +118,24 @@ TEST(OutputFile, AHeldFolderKeepsItsFilesWhereverItGoes) {
   const auto folder = platform::OpenOutputFolder(dir / "out");
   std::error_code moved;
   fs::rename(dir.path() / "out", dir.path() / "moved", moved);
+  const bool linked = !moved && MakeLink(dir.path() / "elsewhere", dir.path() / "out", true);
+  auto file = folder->CreateFile("x.wav");
 #ifdef _WIN32
-  EXPECT_TRUE(moved) << "a held folder cannot be moved";
-  const std::string where = "out/x.wav";
+  if (!moved) {
+    ASSERT_TRUE(file) << platform::LastFileError();
+    ASSERT_TRUE(file->Write("RIFF", 4) && file->Commit());
+    EXPECT_EQ(fixtures::ReadFile(dir / "out/x.wav"), (Bytes{'R', 'I', 'F', 'F'}));
+  } else {
+    EXPECT_FALSE(file);
+    EXPECT_FALSE(platform::LastFileError().empty());
+  }
 #else
   ASSERT_FALSE(moved) << moved.message();
-  const std::string where = "moved/x.wav";
-  if (!MakeLink(dir.path() / "elsewhere", dir.path() / "out", true))
-    GTEST_SKIP() << "no symbolic link can be made here";
-#endif
-  auto file = folder->CreateFile("x.wav");
   ASSERT_TRUE(file) << platform::LastFileError();
   ASSERT_TRUE(file->Write("RIFF", 4) && file->Commit());
-  EXPECT_EQ(fixtures::ReadFile(dir / where), (Bytes{'R', 'I', 'F', 'F'}));
+  EXPECT_EQ(fixtures::ReadFile(dir / "moved/x.wav"), (Bytes{'R', 'I', 'F', 'F'}));
+#endif
+  (void)linked;
   EXPECT_TRUE(fs::is_empty(dir.path() / "elsewhere"));
 }
 

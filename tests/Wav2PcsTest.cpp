@@ -548,6 +548,53 @@ TEST_F(Wav2Pcs, ReadsEveryLayoutOfTheSameSamples) {
   }
 }
 
+// The output is none of the inputs, however it is named or found: not the
+// replacement itself, nor the file a replacement folder holds. The user's
+// recording is never overwritten.
+TEST_F(Wav2Pcs, RefusesAnOutputThatIsAReplacement) {
+  const Bytes codes = fixtures::SpeechLikeCodes(500, 31);
+  const std::string base =
+      Put("base.pcs", ArchiveBuilder().Add("a001", SoundEntryBlock(codes)).Build());
+  const Bytes take = Wav(Decode(codes));
+  const std::string single = Put("take.wav", take);
+  const std::string inFolder = Put("r/a001.wav", take);
+  struct Case {
+    const char* what;
+    std::string output, replacement, kept;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"the replacement", single, "0=" + single, single},
+           {"the replacement by another spelling", in / "r/../take.wav", "0=" + single, single},
+           {"a file the replacement folder holds", inFolder, in / "r", inFolder},
+       }) {
+    SCOPED_TRACE(c.what);
+    auto r = Wav2pcs({"-q", "-o", c.output, base, c.replacement});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("is the replacement for entry 0 'a001'"), std::string::npos) << r.err;
+    EXPECT_EQ(fixtures::ReadFile(c.kept), take) << "the recording is kept";
+    for (const auto& entry : std::filesystem::directory_iterator(in.path() / "r")) {
+      EXPECT_EQ(entry.path().filename(), "a001.wav") << "no temporary file is left";
+    }
+  }
+}
+
+// A shorter recording is padded with silence: its archive is the very one
+// made from the same samples padded with zeros by hand.
+TEST_F(Wav2Pcs, PadsAShorterRecordingWithSilence) {
+  const Bytes codes = fixtures::SpeechLikeCodes(2000, 41);
+  const std::string base =
+      Put("base.pcs", ArchiveBuilder().Add("a001", SoundEntryBlock(codes)).Build());
+  const Samples whole = Decode(fixtures::SpeechLikeCodes(2000, 42));
+  Samples shorter(whole.begin(), whole.begin() + 2500);
+  Samples padded = shorter;
+  padded.resize(whole.size(), 0);
+  const std::string a = Put("short/a001.wav", Wav(shorter));
+  const std::string b = Put("padded/a001.wav", Wav(padded));
+  ASSERT_EQ(Wav2pcs({"-q", "-o", out / "short.pcs", base, a}).exitCode, 0);
+  ASSERT_EQ(Wav2pcs({"-q", "-o", out / "padded.pcs", base, b}).exitCode, 0);
+  EXPECT_TRUE(fixtures::ReadFile(out / "short.pcs") == fixtures::ReadFile(out / "padded.pcs"));
+}
+
 // A streamed file's data has no 32-bit size to cut it short: 5 GiB of it (a
 // sparse file) are measured in full, and refused as too long for the entry.
 TEST_F(Wav2Pcs, MeasuresAStreamedFilePast4GiB) {

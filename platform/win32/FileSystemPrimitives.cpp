@@ -83,10 +83,24 @@ class Win32FileSystem final : public FileSystemPrimitives {
     return folder;
   }
 
-  // The first hold keeps the folder in place; the second needs only its path.
+  // The first hold keeps the folder in place, so the second needs only its
+  // path. Only where the system lets a held folder move all the same (Wine
+  // does) could the path lead elsewhere: it must still lead to the folder
+  // held, or the file is refused.
   std::unique_ptr<Folder> Reopen(Folder& folder) override {
+    auto& held = static_cast<HeldFolder&>(folder);
+    const std::wstring& path = held.path;
+    HANDLE h = CreateFileW(path.empty() ? L"." : path.c_str(), FILE_READ_ATTRIBUTES,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const auto now = h == INVALID_HANDLE_VALUE ? std::nullopt : IdentityOf(h);
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    if (!now || held.held.empty() || now != IdentityOf(held.held.front())) {
+      Fail("the output folder was moved or replaced while in use");
+      return nullptr;
+    }
     auto again = std::make_unique<HeldFolder>();
-    again->path = static_cast<HeldFolder&>(folder).path;
+    again->path = path;
     return again;
   }
 
