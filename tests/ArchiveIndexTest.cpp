@@ -119,6 +119,30 @@ TEST(ArchiveIndex, KnowsWhereEachRecordLiesAndWhatItStores) {
   EXPECT_EQ(index.DirectoryBytes().size(), offset - 16);
 }
 
+// A block that lies inside the file but at a position past 32 bits is
+// broken: no record of the format can reach it. A sparse file of 4 GiB and
+// more holds it, so that the file's size is no reason to refuse it.
+TEST(ArchiveIndex, RefusesABlockPast32BitsEvenInsideTheFile) {
+  TempDir in;
+  const Bytes sound = SoundEntryBlock(Bytes(8));
+  const Bytes head = ArchiveBuilder()
+                         .Add({"far", sound, {}, 0x20u, {}})
+                         .Add({"near", sound, {}, 0u, {}})
+                         .Build();
+  Bytes archive = head;
+  // BaseOffset 0xFFFFFFF0: "far" lies at 2^32 + 0x10, "near" at 2^32 - 16.
+  archive[12] = 0xF0;
+  archive[13] = archive[14] = archive[15] = 0xFF;
+  fixtures::WriteFile(in / "v.pcs", archive);
+  std::error_code error;
+  std::filesystem::resize_file(fixtures::PathFromUtf8(in / "v.pcs"), (1ull << 32) + 4096, error);
+  if (error) GTEST_SKIP() << "no sparse file of 4 GiB here: " << error.message();
+  const ArchiveIndex index = IndexOf(in / "v.pcs");
+  ASSERT_EQ(index.Entries().size(), 2u);
+  EXPECT_EQ(index.Entries()[0].Broken, Breakage::DataOutsideFile);
+  EXPECT_EQ(index.Entries()[1].Kind, EntryKind::Other) << "zeros: within 32 bits, read, no sound";
+}
+
 TEST(ArchiveIndex, EndsAtTheFaultThatEndsTheDirectory) {
   TempDir in;
   fixtures::WriteFile(in / "v.pcs", ArchiveBuilder().Add("a", {}).EntryCount(3).Build());

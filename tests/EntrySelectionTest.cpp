@@ -46,6 +46,10 @@ TEST(EntrySelection, MatchesShellStylePatterns) {
            {"[!a-c]1", "c1", false},
            {"[^a-c]1", "d1", true},
            {"[]]", "]", true},
+           // A '-' before the closing ']' is itself, no range.
+           {"[a-]*", "-x", true},
+           {"[a-]*", "ax", true},
+           {"[a-]*", "bx", false},
            {"[*]", "*", true},
            {"[*]", "x", false},
            {"[ぁ-ん]*", "ひかり", true},

@@ -71,6 +71,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(OutputName, WaveFileNameWorksOnTheStoredBytes) {
   EXPECT_EQ(engine::WaveFileName("a.\x95\x5c"), "a.wav");
+  // A colon ends the scan as a backslash does: the full stop before it is
+  // no extension's.
+  EXPECT_EQ(engine::WaveFileName("a.b:c"), "a.b:c.wav");
+  EXPECT_EQ(engine::WaveFileName("a:b.c"), "a:b.wav");
   // A run of lead bytes: 0x81 0x81 0x5C is one character and a backslash.
   EXPECT_EQ(engine::WaveFileName("x.\x81\x81\x5c"), "x.\x81\x81\x5c.wav");
   EXPECT_EQ(engine::WaveFileName("x.\x81\x81\x81\x5c"), "x.wav");
