@@ -116,26 +116,26 @@ TEST(OutputFile, AHeldFolderKeepsItsFilesWhereverItGoes) {
   fs::create_directory(dir.path() / "out");
   fs::create_directory(dir.path() / "elsewhere");
   const auto folder = platform::OpenOutputFolder(dir / "out");
-  std::error_code moved;
-  fs::rename(dir.path() / "out", dir.path() / "moved", moved);
-  const bool linked = !moved && MakeLink(dir.path() / "elsewhere", dir.path() / "out", true);
+  std::error_code refused;
+  fs::rename(dir.path() / "out", dir.path() / "moved", refused);
+  const bool moved = !refused;
+  if (moved) MakeLink(dir.path() / "elsewhere", dir.path() / "out", true);
   auto file = folder->CreateFile("x.wav");
 #ifdef _WIN32
-  if (!moved) {
+  if (moved) {
+    EXPECT_FALSE(file);
+    EXPECT_FALSE(platform::LastFileError().empty());
+  } else {
     ASSERT_TRUE(file) << platform::LastFileError();
     ASSERT_TRUE(file->Write("RIFF", 4) && file->Commit());
     EXPECT_EQ(fixtures::ReadFile(dir / "out/x.wav"), (Bytes{'R', 'I', 'F', 'F'}));
-  } else {
-    EXPECT_FALSE(file);
-    EXPECT_FALSE(platform::LastFileError().empty());
   }
 #else
-  ASSERT_FALSE(moved) << moved.message();
+  ASSERT_TRUE(moved) << refused.message();
   ASSERT_TRUE(file) << platform::LastFileError();
   ASSERT_TRUE(file->Write("RIFF", 4) && file->Commit());
   EXPECT_EQ(fixtures::ReadFile(dir / "moved/x.wav"), (Bytes{'R', 'I', 'F', 'F'}));
 #endif
-  (void)linked;
   EXPECT_TRUE(fs::is_empty(dir.path() / "elsewhere"));
 }
 
