@@ -69,6 +69,10 @@ class GtkControlPeer : public ControlPeer {
     }
   }
   void SetEnabled(bool enabled) override { gtk_widget_set_sensitive(widget_, enabled); }
+  bool Focused() override { return gtk_widget_is_focus(widget_); }
+  // The window keeps its focus widget while it is inactive, so this also
+  // holds for a window behind a dialog.
+  void SetFocus() override { gtk_widget_grab_focus(widget_); }
   void SetFont(const FontSpec& font) override {
     font_ = CssFont(font);
     gtk_css_provider_load_from_data(css_, (font_ + extraCss_).c_str(), -1, nullptr);
@@ -211,6 +215,12 @@ class GtkFormPeer final : public FormPeer {
       gtk_window_set_focus(Window(), static_cast<GtkControlPeer*>(order.front())->Widget());
   }
 
+  bool ControlFocused() override {
+    GtkWidget* focus = gtk_window_get_focus(Window());
+    return std::any_of(controls_.begin(), controls_.end(),
+                       [focus](GtkControlPeer* control) { return control->Widget() == focus; });
+  }
+
   void Show() override {
     gtk_widget_show_all(window_);
     if (style_.desktopCenter) {
@@ -239,6 +249,8 @@ class GtkFormPeer final : public FormPeer {
   void SetEnabled(bool enabled) override { gtk_widget_set_sensitive(window_, enabled); }
   void SetFont(const FontSpec&) override {}  // each control carries its own
   void SetProgress(int, int, int) override {}
+  bool Focused() override { return false; }
+  void SetFocus() override { gtk_window_present(Window()); }
 
  private:
   static gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer self) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
 
 #include "platform/Process.h"
 #include "platform/win32/Wide.h"
@@ -22,9 +23,12 @@ constexpr wchar_t kFormClass[] = L"TForm";
 
 HINSTANCE Instance() { return GetModuleHandleW(nullptr); }
 
+class Win32FormPeer;
+
 class Win32ControlPeer final : public ControlPeer {
  public:
-  Win32ControlPeer(HWND hwnd, ControlKind kind) : hwnd_(hwnd), kind_(kind) {}
+  Win32ControlPeer(HWND hwnd, ControlKind kind, Win32FormPeer& form)
+      : hwnd_(hwnd), kind_(kind), form_(form) {}
   ~Win32ControlPeer() override {
     DestroyWindow(hwnd_);
     if (font_) DeleteObject(font_);
@@ -43,7 +47,9 @@ class Win32ControlPeer final : public ControlPeer {
     SetWindowTextW(hwnd_, Widen(caption).c_str());
     FitLabel();
   }
-  void SetEnabled(bool enabled) override { EnableWindow(hwnd_, enabled); }
+  void SetEnabled(bool enabled) override;
+  bool Focused() override;
+  void SetFocus() override;
   void SetFont(const FontSpec& font) override {
     HFONT created = CreateFontW(font.height, 0, 0, 0, font.bold ? FW_BOLD : FW_NORMAL, font.italic,
                                 font.underline, font.strikeOut, static_cast<DWORD>(font.charset),
@@ -79,6 +85,7 @@ class Win32ControlPeer final : public ControlPeer {
 
   HWND hwnd_;
   ControlKind kind_;
+  Win32FormPeer& form_;
   HFONT font_ = nullptr;
   int left_ = 0, top_ = 0;
 };
@@ -112,7 +119,7 @@ class Win32FormPeer final : public FormPeer {
     HWND child =
         CreateWindowExW(0, windowClass, L"", style, 0, 0, 10, 10, hwnd_,
                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), Instance(), nullptr);
-    auto peer = std::make_unique<Win32ControlPeer>(child, kind);
+    auto peer = std::make_unique<Win32ControlPeer>(child, kind, *this);
     if (kind == ControlKind::Button) clicks_[id] = std::move(onClick);
     controls_.push_back(peer.get());
     return peer;
@@ -153,6 +160,15 @@ class Win32FormPeer final : public FormPeer {
     firstFocus_ = order.empty() ? nullptr : static_cast<Win32ControlPeer*>(order.front())->Handle();
   }
 
+  bool ControlFocused() override {
+    HWND focus = GetFocus();
+    return (focus && IsChild(hwnd_, focus)) || (!Active() && focusOnActivation_);
+  }
+
+  bool Active() const { return GetActiveWindow() == hwnd_; }
+  // The control that takes the focus when the window is next activated.
+  HWND& FocusOnActivation() { return focusOnActivation_; }
+
   void Show() override {
     RECT r{};
     GetWindowRect(hwnd_, &r);
@@ -166,7 +182,7 @@ class Win32FormPeer final : public FormPeer {
     SetWindowPos(hwnd_, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     ShowWindow(hwnd_, SW_SHOWNORMAL);
     UpdateWindow(hwnd_);
-    if (firstFocus_) SetFocus(firstFocus_);
+    if (firstFocus_) ::SetFocus(firstFocus_);
   }
 
   void SetBounds(int, int, int, int) override {}
@@ -176,6 +192,8 @@ class Win32FormPeer final : public FormPeer {
   void SetEnabled(bool enabled) override { EnableWindow(hwnd_, enabled); }
   void SetFont(const FontSpec&) override {}
   void SetProgress(int, int, int) override {}
+  bool Focused() override { return false; }
+  void SetFocus() override { SetActiveWindow(hwnd_); }
 
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE) {
@@ -198,6 +216,18 @@ class Win32FormPeer final : public FormPeer {
         case WM_CLOSE:
           self->onCloseRequest_();
           return 0;  // the form decides; its destructor destroys the window
+        case WM_ACTIVATE:
+          // The focus stays with its control while another window is active,
+          // as in a dialog box; the system would give it to the form itself.
+          if (LOWORD(wParam) == WA_INACTIVE) {
+            HWND focus = GetFocus();
+            if (focus && IsChild(hwnd, focus)) self->focusOnActivation_ = focus;
+          } else if (HWND focus = std::exchange(self->focusOnActivation_, nullptr);
+                     focus && IsWindowEnabled(focus) && !HIWORD(wParam)) {
+            ::SetFocus(focus);
+            return 0;
+          }
+          break;
         default:
           break;
       }
@@ -211,11 +241,30 @@ class Win32FormPeer final : public FormPeer {
   std::function<void()> onCloseRequest_;
   HWND hwnd_ = nullptr;
   HWND firstFocus_ = nullptr;
+  HWND focusOnActivation_ = nullptr;
   FormStyle style_;
   int nextId_ = 100;
   std::map<int, std::function<void()>> clicks_;
   std::vector<Win32ControlPeer*> controls_;
 };
+
+void Win32ControlPeer::SetEnabled(bool enabled) {
+  // A disabled control loses the focus, also the one kept for activation.
+  if (!enabled && form_.FocusOnActivation() == hwnd_) form_.FocusOnActivation() = nullptr;
+  EnableWindow(hwnd_, enabled);
+}
+
+bool Win32ControlPeer::Focused() {
+  return GetFocus() == hwnd_ || (!form_.Active() && form_.FocusOnActivation() == hwnd_);
+}
+
+void Win32ControlPeer::SetFocus() {
+  if (form_.Active()) {
+    ::SetFocus(hwnd_);
+  } else {
+    form_.FocusOnActivation() = hwnd_;
+  }
+}
 
 class Win32Backend final : public Backend {
  public:
