@@ -202,11 +202,15 @@ cp "$win/Project1.exe" "$bin/"
 cp "$work/in/VOICE.PCS" "$game/"
 reg add "$key" /v InstallPath /t REG_SZ /d 'C:\Games\ゆめみどり' /f
 
-(cd "$bin" && exec wine Project1.exe >"$work/project1.log" 2>&1) &
-app=$!
-pids+=($app)
-main=$(wait_window "音声変換プログラム") || fail "the window did not appear"
-sleep 1
+# Starts Project1.exe in its folder: its pid in `app`, its window in `main`.
+start_project1() {
+  (cd "$bin" && exec wine Project1.exe >"$work/project1.log" 2>&1) &
+  app=$!
+  pids+=($app)
+  main=$(wait_window "音声変換プログラム") || fail "the window did not appear${1:-}"
+  sleep 1
+}
+start_project1
 "$screenshot" "$artifacts/wine-idle.png"
 for what in "at start" "after Escape in the dialog"; do
   open_dialog_by_key "$main" "$what"
@@ -230,11 +234,7 @@ close_window "$main" "$app"
 # a wider face than the layout was made with.
 echo "wine: Project1.exe without its font"
 reg delete "$substitutes" /v 'ＭＳ Ｐゴシック' /f
-(cd "$bin" && exec wine Project1.exe >"$work/project1.log" 2>&1) &
-app=$!
-pids+=($app)
-main=$(wait_window "音声変換プログラム") || fail "the window did not appear without its font"
-sleep 1
+start_project1 " without its font"
 "$screenshot" "$artifacts/wine-without-font.png"
 wine "$win/tests/window_probe.exe" || fail "without its font the prompt runs past the window's edge"
 close_window "$main" "$app"
