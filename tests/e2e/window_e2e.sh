@@ -10,7 +10,7 @@
 #   %SystemDrive%) it starts there;
 # - an archive typed as a full path;
 # - a file or a folder that does not exist, typed after Ctrl+L, is refused
-#   and the dialog stays open;
+#   and the dialog stays open; a folder's name opens the folder;
 # - Alt+F4 closes the window with exit code 0;
 # - nothing was written to the recently used files of the fresh HOME.
 # After each run every WAV file in the executable's folder must match what
@@ -30,6 +30,9 @@ cp "$project1" "$work/bin/Project1"
 # The archive in the current folder has a name of its own, so that a dialog
 # that starts anywhere else cannot find it by that name.
 cp "$work/in/VOICE.PCS" "$work/here/HERE.PCS"
+mkdir "$work/two"
+cp "$work/in/VOICE.PCS" "$work/two/A.PCS"
+cp "$work/in/VOICE.PCS" "$work/two/B.PCS"
 
 # A user of their own: nothing of the machine's user is read or written.
 export HOME="$work/home"
@@ -117,12 +120,26 @@ wait_window "^開く$" >/dev/null || fail "the open dialog did not appear"
 sleep 0.7
 refused "$work/in/missing.PCS" "a file that does not exist" file
 refused "$work/nowhere/VOICE.PCS" "a folder that does not exist" folder
-# The first Escape closes the chooser's location entry.
-xdotool key Escape
-sleep 0.5
-xdotool key Escape
-wait_window_gone "^開く$" || fail "Escape did not close the dialog"
 [ -z "$(ls "$work/bin" | grep '\.wav$')" ] || fail "a refused name wrote $(ls "$work/bin")"
+# A folder's name opens the folder, whose first file the list then selects;
+# a second Enter opens that file. The folder holds two archives, or the name
+# box would complete its name to the one file in it; the wait lets that
+# completion settle.
+xdotool key ctrl+l
+sleep 0.3
+xdotool key ctrl+a
+xdotool type --delay 30 "$work/two/"
+sleep 1.5
+xdotool key Return
+sleep 1
+[ -z "$(ls "$work/bin" | grep '\.wav$')" ] || fail "a folder's name was taken for the file in it"
+[ "$(xdotool search --onlyvisible --name "^開く$" | wc -l)" -eq 1 ] || fail "a folder's name closed the dialog"
+xdotool key Return
+box=$(wait_window "^Project1$") || fail "the closing box did not appear"
+xdotool mousemove --window "$box" 40 20
+xdotool key Return
+wait_window_gone "^Project1$" || fail "the closing box did not close"
+check_outputs "$work/expected" "$work/bin" "a folder opened by its name, then its first archive"
 
 close_window "$main" "$app"
 [ ! -e "$recent" ] || fail "the program wrote $recent: $(cat "$recent")"
