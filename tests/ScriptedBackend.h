@@ -17,6 +17,8 @@ namespace testing_support {
 
 class ScriptedBackend : public vcl::Backend {
  public:
+  struct Form;
+
   struct Control : vcl::ControlPeer {
     vcl::ControlKind kind{};
     int left = 0, top = 0, width = 0, height = 0;
@@ -25,17 +27,29 @@ class ScriptedBackend : public vcl::Backend {
     vcl::FontSpec font;
     int min = 0, max = 0, position = 0;
     std::function<void()> onClick;
+    Form* form = nullptr;
 
     void SetBounds(int l, int t, int w, int h) override {
       left = l, top = t, width = w, height = h;
     }
     void SetCaption(const std::string& c) override { caption = c; }
-    void SetEnabled(bool e) override { enabled = e; }
+    // As on the real systems, a control that is disabled loses the focus.
+    void SetEnabled(bool e) override {
+      enabled = e;
+      if (!e && Focused()) form->focus = nullptr;
+    }
     void SetFont(const vcl::FontSpec& f) override { font = f; }
     void SetProgress(int mn, int mx, int p) override { min = mn, max = mx, position = p; }
-    // A click as the user makes it: only on an enabled control.
+    bool Focused() override { return form->focus == this; }
+    void SetFocus() override {
+      if (enabled) form->focus = this;
+    }
+    // A click as the user makes it: only on an enabled control, which takes
+    // the focus.
     void Click() {
-      if (enabled && onClick) onClick();
+      if (!enabled) return;
+      form->focus = this;
+      if (onClick) onClick();
     }
   };
 
@@ -47,11 +61,13 @@ class ScriptedBackend : public vcl::Backend {
     std::string caption;
     bool shown = false;
     std::function<void()> onCloseRequest;
+    Control* focus = nullptr;  // the control with the keyboard focus
 
     std::unique_ptr<vcl::ControlPeer> CreateControl(vcl::ControlKind kind,
                                                     std::function<void()> onClick) override {
       auto control = std::make_unique<Control>();
       control->kind = kind;
+      control->form = this;
       control->onClick = std::move(onClick);
       controls.push_back(control.get());
       return control;
@@ -59,12 +75,19 @@ class ScriptedBackend : public vcl::Backend {
     void SetStyle(const vcl::FormStyle& s) override { style = s; }
     void SetIcon(const vcl::IconImage& i) override { icon = i; }
     void SetTabOrder(const std::vector<vcl::ControlPeer*>& order) override { tabOrder = order; }
-    void Show() override { shown = true; }
+    bool ControlFocused() override { return focus != nullptr; }
+    // The first control of the Tab order starts with the focus.
+    void Show() override {
+      shown = true;
+      if (!tabOrder.empty()) tabOrder.front()->SetFocus();
+    }
     void SetBounds(int, int, int, int) override {}
     void SetCaption(const std::string& c) override { caption = c; }
     void SetEnabled(bool) override {}
     void SetFont(const vcl::FontSpec&) override {}
     void SetProgress(int, int, int) override {}
+    bool Focused() override { return false; }
+    void SetFocus() override {}
   };
 
   struct Box {

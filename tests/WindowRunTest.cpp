@@ -235,6 +235,45 @@ TEST_F(Window, CancelChangesNothingButTheStartButton) {
   EXPECT_EQ(PeerOf(form->ProgressBar).position, 1);
 }
 
+// "変換" is disabled while the dialog and the run are up, and a disabled
+// control loses the keyboard focus; the form gives it back when the button is
+// enabled again, so Space and Enter work without a Tab after every run.
+TEST_F(Window, TheKeyboardFocusComesBackToTheStartButton) {
+  form->Show();
+  const ScriptedBackend::Form& peer = *backend->forms[0];
+  ScriptedBackend::Control* start = &PeerOf(form->StartButton);
+  ScriptedBackend::Control* stop = &PeerOf(form->StopButton);
+  ASSERT_EQ(peer.focus, start);
+  backend->answerDialog = [&](const vcl::OpenDialogRequest&) -> std::optional<std::string> {
+    EXPECT_EQ(peer.focus, nullptr) << "no disabled control keeps the focus";
+    return std::nullopt;
+  };
+  ClickStart();
+  EXPECT_EQ(peer.focus, start) << "after a cancelled dialog";
+
+  Choose(Archive(3));
+  ClickStart();
+  EXPECT_EQ(peer.focus, start) << "after a run";
+
+  // "中止" takes the focus when it is clicked, and loses it when the run ends.
+  int pump = 0;
+  backend->onProcessMessages = [&] {
+    if (++pump == 2) stop->Click();
+  };
+  ClickStart();
+  EXPECT_EQ(backend->boxes.back().text, kStopped);
+  EXPECT_EQ(peer.focus, start) << "after a stopped run";
+
+  // A control the user has moved the focus to keeps it.
+  backend->onProcessMessages = nullptr;
+  backend->answerDialog = [&](const vcl::OpenDialogRequest&) -> std::optional<std::string> {
+    form->ProgressBar->Peer().SetFocus();
+    return std::nullopt;
+  };
+  ClickStart();
+  EXPECT_EQ(peer.focus, &PeerOf(form->ProgressBar));
+}
+
 TEST_F(Window, EngineFailuresCloseLikeAnyRun) {
   fixtures::WriteFile(in / "riff.pcs",
                       Bytes{'R', 'I', 'F', 'F', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});

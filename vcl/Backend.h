@@ -34,6 +34,12 @@ class ControlPeer {
   virtual void SetFont(const FontSpec& font) = 0;
   // Progress bars only.
   virtual void SetProgress(int min, int max, int position) = 0;
+  // Whether the control is its window's keyboard focus, also while another
+  // window is active; and taking the focus, at once when its window is
+  // active, else when it next becomes active. A control that is disabled
+  // loses the focus.
+  virtual bool Focused() = 0;
+  virtual void SetFocus() = 0;
 };
 
 struct FormStyle {
@@ -53,6 +59,8 @@ class FormPeer : public ControlPeer {
   virtual void SetIcon(const IconImage& icon) = 0;
   // The keyboard's Tab order; controls not listed take no focus.
   virtual void SetTabOrder(const std::vector<ControlPeer*>& order) = 0;
+  // Whether one of the window's controls is its keyboard focus.
+  virtual bool ControlFocused() = 0;
   virtual void Show() = 0;
 };
 

@@ -44,7 +44,7 @@ TControl::TControl(TComponent* AOwner, TForm* AParent, ControlKind kind)
       Width(0, [this](const int&) { UpdateBounds(); }),
       Height(0, [this](const int&) { UpdateBounds(); }),
       Caption("", [this](const std::string& v) { peer_->SetCaption(v); }),
-      Enabled(true, [this](const bool& v) { peer_->SetEnabled(v); }),
+      Enabled(true, [this](const bool& v) { EnabledChanged(v); }),
       TabOrder(-1),
       ParentFont(true,
                  [this](const bool& v) {
@@ -58,6 +58,15 @@ TControl::TControl(TComponent* AOwner, TForm* AParent, ControlKind kind)
 }
 
 void TControl::UpdateBounds() { peer_->SetBounds(Left, Top, Width, Height); }
+
+void TControl::EnabledChanged(bool enabled) {
+  if (!enabled && !parent_->focusToRestore_ && peer_->Focused()) parent_->focusToRestore_ = this;
+  peer_->SetEnabled(enabled);
+  if (enabled && parent_->focusToRestore_ == this) {
+    parent_->focusToRestore_ = nullptr;
+    if (!parent_->Peer().ControlFocused()) peer_->SetFocus();
+  }
+}
 
 void TButton::Click() {
   if (OnClick) OnClick(this);

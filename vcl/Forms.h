@@ -70,6 +70,7 @@ class TControl : public TComponent {
 
  private:
   void UpdateBounds();
+  void EnabledChanged(bool enabled);
   TForm* parent_;
 };
 
@@ -137,6 +138,12 @@ class TForm : public TComponent {
  private:
   friend class TControl;
   std::unique_ptr<FormPeer> peer_;
+  // The control that lost the keyboard focus by being disabled, while it
+  // stays disabled: enabling it gives the focus back, unless another control
+  // has taken it meanwhile. Only the first such control is kept, so that a
+  // button disabled for a whole run gets the focus back at its end even when
+  // another control held the focus and was disabled in between.
+  TControl* focusToRestore_ = nullptr;
   std::map<std::string, std::function<bool(TComponent*)>> fields_;
   std::map<std::string, TNotifyEvent> handlers_;
 };

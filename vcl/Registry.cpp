@@ -5,6 +5,16 @@
 
 namespace vcl {
 
+std::string StringData(const std::vector<std::uint8_t>& data) {
+  std::u16string text;
+  for (std::size_t i = 0; i + 1 < data.size(); i += 2) {
+    const auto unit = static_cast<char16_t>(data[i] | data[i + 1] << 8);
+    if (unit == 0) break;
+    text += unit;
+  }
+  return platform::Utf16ToUtf8(text);
+}
+
 TRegistry::TRegistry() : RootKey(HKEY_CURRENT_USER, [this](const HKEY&) { CloseKey(); }) {}
 
 TRegistry::~TRegistry() = default;
@@ -31,13 +41,7 @@ std::string TRegistry::ReadString(const std::string& name) {
   if (type != REG_SZ && type != REG_EXPAND_SZ) {
     throw ERegistryException("'" + name + "' のデータ型が不正です");
   }
-  std::u16string text;
-  for (std::size_t i = 0; i + 1 < data->size(); i += 2) {
-    const auto unit = static_cast<char16_t>((*data)[i] | (*data)[i + 1] << 8);
-    if (unit == 0) break;
-    text += unit;
-  }
-  return platform::Utf16ToUtf8(text);
+  return StringData(*data);
 }
 
 void TRegistry::CloseKey() { key_.reset(); }

@@ -27,6 +27,9 @@ class RegistryKey {
                                                               std::uint32_t& type) = 0;
 };
 
+// A string value's data, UTF-16LE, up to its first NUL, as UTF-8.
+std::string StringData(const std::vector<std::uint8_t>& data);
+
 // `path` without a leading separator; nullptr when the key does not exist
 // or cannot be opened with `access`.
 std::unique_ptr<RegistryKey> OpenRegistryKey(std::uint32_t root, const std::string& path,

@@ -54,13 +54,29 @@ wait_window_gone() {
   return 1
 }
 
-# One run as a user makes it: click "変換" at its place in the layout (left
-# 64, top 115, 71 × 33), type `typed` into the open dialog and press Enter,
-# then confirm the closing box. With `shot`, screenshots of the dialog and of
-# the window with its closing box are saved under that name.
-convert_once() {
-  local main=$1 typed=$2 shot=${3:-}
-  xdotool mousemove --window "$main" 99 131 click 1
+# Waits up to 10 s for the window manager to make `id` the active window.
+wait_active() {
+  for _ in $(seq 100); do
+    [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# Presses "変換" from the keyboard, with Space on the focused button, and
+# waits for the open dialog; fails with `what` when it does not appear.
+open_dialog_by_key() {
+  local main=$1 what=$2
+  wait_active "$main" || fail "$what: the window is not active"
+  xdotool key space
+  wait_window "^開く$" >/dev/null || fail "$what: Space on the window did not open the dialog"
+}
+
+# Types `typed` into the open dialog and presses Enter, then confirms the
+# closing box with Enter. With `shot`, screenshots of the dialog and of the
+# window with its closing box are saved under that name.
+choose_in_dialog() {
+  local typed=$1 shot=${2:-}
   local dialog
   dialog=$(wait_window "^開く$") || fail "the open dialog did not appear"
   sleep 0.7
@@ -70,12 +86,20 @@ convert_once() {
   sleep 0.5
   xdotool key Return
   local box
-  box=$(wait_window "^Project1$") || fail "the closing box did not appear"
+  box=$(wait_window "^Project1$") || fail "the closing box did not appear after choosing $typed"
   sleep 0.5
   [ -n "$shot" ] && "$screenshot" "$artifacts/$shot-running.png"
   xdotool mousemove --window "$box" 40 20
   xdotool key Return
   wait_window_gone "^Project1$" || fail "the closing box did not close"
+}
+
+# One run as a user makes it: click "変換" at its place in the layout (left
+# 64, top 115, 71 × 33), then choose_in_dialog.
+convert_once() {
+  local main=$1 typed=$2 shot=${3:-}
+  xdotool mousemove --window "$main" 99 131 click 1
+  choose_in_dialog "$typed" "$shot"
 }
 
 # Closes the window as a user would, with Alt+F4 on it, and checks that the

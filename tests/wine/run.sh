@@ -5,8 +5,11 @@
 # against the Linux build's output, Japanese names included, and again as the
 # .zip package holds it; wav2pcs.exe's archive against the Linux build's,
 # byte for byte; the registry lookup against values written with Wine's
-# "reg add"; and Project1.exe driven in Xvfb as a user would, checking the
-# WAV files in the executable's folder.
+# "reg add"; the Linux build's view of the prefix's environment against
+# Wine's; and Project1.exe driven in Xvfb as a user would, checking the WAV
+# files in the executable's folder: Space on "変換" after Escape and after a
+# run, REG_SZ and REG_EXPAND_SZ folders, and the prompt measured against the
+# window without the substitute for the layout's font.
 #
 # run.sh HOST_BUILD_DIR WINDOWS_BUILD_DIR
 set -euo pipefail
@@ -31,8 +34,10 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   wineserver -w
 fi
 reg() { wine reg "$@" >/dev/null 2>&1; }
-# The layout's font, "ＭＳ Ｐゴシック", drawn with IPA's.
-reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes' /v 'ＭＳ Ｐゴシック' /d 'IPAPGothic' /f
+# The layout's font, "ＭＳ Ｐゴシック", drawn with IPA's; one row of the
+# window's takes the substitute away.
+substitutes='HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes'
+reg add "$substitutes" /v 'ＭＳ Ｐゴシック' /d 'IPAPGothic' /f
 # A Windows path of a Linux one, through Wine's Z: drive.
 winpath() { echo "Z:$(echo "$1" | tr / '\\')"; }
 
@@ -180,6 +185,14 @@ expect 'path:' "an empty string"
 reg add "$key" /v InstallPath /t REG_DWORD /d 10 /f
 expect "error:'InstallPath' のデータ型が不正です" "a REG_DWORD"
 
+echo "wine: the Linux build reads the prefix's environment as Wine sets it"
+wine cmd /c set >"$work/environment.txt" 2>/dev/null
+PCS2WAV_WINE_ENVIRONMENT="$work/environment.txt" "$host/tests/vcl_tests" \
+  --gtest_filter=WineEnvironment.MatchesWinesEnvironment --gtest_brief=1 >"$work/environment.log" 2>&1 ||
+  { cat "$work/environment.log"; fail "the Linux build's view of the prefix's environment differs from Wine's"; }
+grep -q "1 test.*PASSED\|PASSED.*1 test" "$work/environment.log" ||
+  { cat "$work/environment.log"; fail "the environment test did not run"; }
+
 echo "wine: Project1.exe"
 bin="$WINEPREFIX/drive_c/pcs2wav"
 game="$WINEPREFIX/drive_c/Games/ゆめみどり"
@@ -189,15 +202,41 @@ cp "$win/Project1.exe" "$bin/"
 cp "$work/in/VOICE.PCS" "$game/"
 reg add "$key" /v InstallPath /t REG_SZ /d 'C:\Games\ゆめみどり' /f
 
-(cd "$bin" && exec wine Project1.exe >"$work/project1.log" 2>&1) &
-app=$!
-pids+=($app)
-main=$(wait_window "音声変換プログラム") || fail "the window did not appear"
-sleep 1
+# Starts Project1.exe in its folder: its pid in `app`, its window in `main`.
+start_project1() {
+  (cd "$bin" && exec wine Project1.exe >"$work/project1.log" 2>&1) &
+  app=$!
+  pids+=($app)
+  main=$(wait_window "音声変換プログラム") || fail "the window did not appear${1:-}"
+  sleep 1
+}
+start_project1
 "$screenshot" "$artifacts/wine-idle.png"
+for what in "at start" "after Escape in the dialog"; do
+  open_dialog_by_key "$main" "$what"
+  xdotool key Escape
+  wait_window_gone "^開く$" || fail "Escape did not close the dialog"
+done
+echo "run.sh: keyboard: Space opens the dialog again after Escape"
 convert_once "$main" "VOICE.PCS" wine
-check_outputs "$work/linux" "$bin" "Project1.exe, the archive in the installation folder"
+check_outputs "$work/linux" "$bin" "Project1.exe, REG_SZ: the archive in the installation folder"
+reg add "$key" /v InstallPath /t REG_EXPAND_SZ /d '%SystemDrive%\Games\ゆめみどり' /f
+open_dialog_by_key "$main" "after a run and Enter on the closing box"
+echo "run.sh: keyboard: Space opens the dialog again after a run"
+choose_in_dialog "VOICE.PCS"
+check_outputs "$work/linux" "$bin" "Project1.exe, REG_EXPAND_SZ: the archive in the installation folder"
 convert_once "$main" "$(winpath "$work/in/VOICE.PCS")"
 check_outputs "$work/linux" "$bin" "Project1.exe, the archive typed as a full path"
 close_window "$main" "$app"
+
+# As in a fresh prefix, or on a Windows without the Japanese fonts: the
+# layout's "ＭＳ Ｐゴシック" is missing, and the system would draw the prompt in
+# a wider face than the layout was made with.
+echo "wine: Project1.exe without its font"
+reg delete "$substitutes" /v 'ＭＳ Ｐゴシック' /f
+start_project1 " without its font"
+"$screenshot" "$artifacts/wine-without-font.png"
+wine "$win/tests/window_probe.exe" || fail "without its font the prompt runs past the window's edge"
+close_window "$main" "$app"
+reg add "$substitutes" /v 'ＭＳ Ｐゴシック' /d 'IPAPGothic' /f
 echo "wine: all passed; screenshots in $artifacts"

@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "platform/Paths.h"
 #include "platform/Process.h"
 #include "vcl/Backend.h"
+#include "vcl/wine/WineEnvironment.h"
 #include "vcl/wine/WinePrefix.h"
 
 namespace vcl {
@@ -69,6 +71,10 @@ class GtkControlPeer : public ControlPeer {
     }
   }
   void SetEnabled(bool enabled) override { gtk_widget_set_sensitive(widget_, enabled); }
+  bool Focused() override { return gtk_widget_is_focus(widget_); }
+  // The window keeps its focus widget while it is inactive, so this also
+  // holds for a window behind a dialog.
+  void SetFocus() override { gtk_widget_grab_focus(widget_); }
   void SetFont(const FontSpec& font) override {
     font_ = CssFont(font);
     gtk_css_provider_load_from_data(css_, (font_ + extraCss_).c_str(), -1, nullptr);
@@ -211,6 +217,12 @@ class GtkFormPeer final : public FormPeer {
       gtk_window_set_focus(Window(), static_cast<GtkControlPeer*>(order.front())->Widget());
   }
 
+  bool ControlFocused() override {
+    GtkWidget* focus = gtk_window_get_focus(Window());
+    return std::any_of(controls_.begin(), controls_.end(),
+                       [focus](GtkControlPeer* control) { return control->Widget() == focus; });
+  }
+
   void Show() override {
     gtk_widget_show_all(window_);
     if (style_.desktopCenter) {
@@ -239,6 +251,8 @@ class GtkFormPeer final : public FormPeer {
   void SetEnabled(bool enabled) override { gtk_widget_set_sensitive(window_, enabled); }
   void SetFont(const FontSpec&) override {}  // each control carries its own
   void SetProgress(int, int, int) override {}
+  bool Focused() override { return false; }
+  void SetFocus() override { gtk_window_present(Window()); }
 
  private:
   static gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer self) {
@@ -286,25 +300,29 @@ class GtkBackend final : public Backend {
     return form;
   }
 
+  // A plain GLib loop: gtk_main() rewrites the user's list of recently used
+  // files on its way out, whether or not anything was added to it.
   void RunMessageLoop() override {
     if (quitRequested_) return;
-    gtk_main();
+    loop_ = g_main_loop_new(nullptr, FALSE);
+    g_main_loop_run(loop_);
+    g_main_loop_unref(std::exchange(loop_, nullptr));
   }
   void QuitMessageLoop() override {
     quitRequested_ = true;
-    if (gtk_main_level() > 0) gtk_main_quit();
+    if (loop_) g_main_loop_quit(loop_);
   }
   void ProcessMessages() override {
     while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
   }
 
   std::optional<std::string> RunOpenDialog(const OpenDialogRequest& request) override {
-    GtkWidget* dialog =
-        gtk_file_chooser_dialog_new(request.title.empty() ? "開く" : request.title.c_str(),
-                                    mainWindow_, GTK_FILE_CHOOSER_ACTION_OPEN, "キャンセル(_C)",
-                                    GTK_RESPONSE_CANCEL, "開く(_O)", GTK_RESPONSE_ACCEPT, nullptr);
+    const char* title = request.title.empty() ? "開く" : request.title.c_str();
+    GtkWidget* dialog = gtk_file_chooser_dialog_new(
+        title, mainWindow_, GTK_FILE_CHOOSER_ACTION_OPEN, "キャンセル(_C)", GTK_RESPONSE_CANCEL,
+        "開く(_O)", kOpenResponse, nullptr);
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
-    gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), kOpenResponse);
     gtk_file_chooser_set_local_only(chooser, TRUE);
     gtk_window_set_resizable(GTK_WINDOW(dialog), request.enableSizing);
     g_signal_connect(dialog, "map", G_CALLBACK(PlaceFileDialog), nullptr);
@@ -323,16 +341,25 @@ class GtkBackend final : public Backend {
       gtk_file_chooser_add_filter(chooser, filter);
       if (index++ == request.filterIndex) gtk_file_chooser_set_filter(chooser, filter);
     }
-    const std::string folder = DialogFolder(request.initialDir);
-    if (!folder.empty()) gtk_file_chooser_set_current_folder(chooser, folder.c_str());
+    gtk_file_chooser_set_current_folder(chooser, DialogFolder(request.initialDir).c_str());
     if (!request.fileName.empty())
       gtk_file_chooser_set_current_name(chooser, request.fileName.c_str());
 
     std::optional<std::string> chosen;
-    if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
-      if (gchar* name = gtk_file_chooser_get_filename(chooser)) {
-        chosen = name;
-        g_free(name);
+    while (!chosen && gtk_dialog_run(GTK_DIALOG(dialog)) == kOpenResponse) {
+      gchar* name = gtk_file_chooser_get_filename(chooser);
+      if (!name) continue;
+      const std::string path = name;
+      g_free(name);
+      if (g_file_test(path.c_str(), G_FILE_TEST_IS_DIR)) {
+        // A folder's name opens the folder, as in the system's dialog.
+        gtk_file_chooser_set_current_folder(chooser, path.c_str());
+        if (GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(dialog)); GTK_IS_ENTRY(focus))
+          gtk_entry_set_text(GTK_ENTRY(focus), "");
+      } else if (const char* refusal = Refusal(path, request)) {
+        ShowRefusal(GTK_WINDOW(dialog), title, path + "\n" + refusal);
+      } else {
+        chosen = path;
       }
     }
     gtk_widget_destroy(dialog);
@@ -404,17 +431,54 @@ class GtkBackend final : public Backend {
                     screen.y + std::max(0, (screen.height - kHeight) / 2));
   }
 
-  // The folder the dialog starts in: a Windows path through the Wine
-  // prefix's drives, a Linux path as it is; the system's choice when that
-  // folder does not exist.
+  // The answer of "開く". GTK's chooser adds every file chosen with one of
+  // its own accept answers to the user's recently used files, and with
+  // recording turned off in its settings it empties that list instead; an
+  // answer of the program's own keeps the list as it is, and the choice is
+  // judged here.
+  static constexpr int kOpenResponse = 1;
+
+  // Why the options refuse `path`, which is no folder; nullptr when they
+  // accept it.
+  static const char* Refusal(const std::string& path, const OpenDialogRequest& request) {
+    gchar* folder = g_path_get_dirname(path.c_str());
+    const bool folderExists = g_file_test(folder, G_FILE_TEST_IS_DIR);
+    g_free(folder);
+    if (request.pathMustExist && !folderExists)
+      return "パスが見つかりません。\nパス名を確かめてください。";
+    if (request.fileMustExist && !g_file_test(path.c_str(), G_FILE_TEST_EXISTS))
+      return "ファイルが見つかりません。\nファイル名を確かめてください。";
+    return nullptr;
+  }
+
+  // A box over the dialog, with its title, as the system's dialog shows.
+  static void ShowRefusal(GtkWindow* dialog, const char* title, const std::string& text) {
+    GtkWidget* box = gtk_message_dialog_new(
+        dialog, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+        GTK_MESSAGE_WARNING, GTK_BUTTONS_OK, "%s", text.c_str());
+    gtk_window_set_title(GTK_WINDOW(box), title);
+    gtk_dialog_run(GTK_DIALOG(box));
+    gtk_widget_destroy(box);
+  }
+
+  // The folder the dialog starts in: a Windows path with the Wine prefix's
+  // environment variables expanded, through the prefix's drives, or a Linux
+  // path as it is. The current folder when none is asked for or it does not
+  // exist, where the system's dialog would start; GTK's own choice would be
+  // the recently used files of every program.
   static std::string DialogFolder(const std::string& folder) {
-    if (folder.empty()) return {};
-    const std::string local = WindowsPathToLinux(folder);
-    if (local.empty() || !g_file_test(local.c_str(), G_FILE_TEST_IS_DIR)) return {};
-    return local;
+    if (!folder.empty()) {
+      const std::string local = WindowsPathToLinux(ExpandPrefixEnvironment(folder));
+      if (!local.empty() && g_file_test(local.c_str(), G_FILE_TEST_IS_DIR)) return local;
+    }
+    gchar* current = g_get_current_dir();
+    std::string result = current;
+    g_free(current);
+    return result;
   }
 
   GtkWindow* mainWindow_ = nullptr;
+  GMainLoop* loop_ = nullptr;
   bool quitRequested_ = false;
 };
 

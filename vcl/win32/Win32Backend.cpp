@@ -7,10 +7,15 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/Process.h"
 #include "platform/win32/Wide.h"
 #include "vcl/Backend.h"
+#include "vcl/StandInFace.h"
 
 namespace vcl {
 namespace {
@@ -22,12 +27,72 @@ constexpr wchar_t kFormClass[] = L"TForm";
 
 HINSTANCE Instance() { return GetModuleHandleW(nullptr); }
 
+HFONT CreateFontIn(const FontSpec& font, const std::wstring& face) {
+  return CreateFontW(font.height, 0, 0, 0, font.bold ? FW_BOLD : FW_NORMAL, font.italic,
+                     font.underline, font.strikeOut, static_cast<DWORD>(font.charset),
+                     OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                     DEFAULT_PITCH | FF_DONTCARE, face.c_str());
+}
+
+// The extent of `text` in `font` as `window` draws it.
+SIZE TextExtent(HWND window, HGDIOBJ font, const std::wstring& text) {
+  HDC dc = GetDC(window);
+  HGDIOBJ previous = SelectObject(dc, font);
+  SIZE extent{};
+  GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+  SelectObject(dc, previous);
+  ReleaseDC(window, dc);
+  return extent;
+}
+
+// Whether the system has `face`, itself or through a substitute: the font
+// it makes of a request for the face then carries the face's name, where
+// otherwise it carries the name of whatever face it fell back to.
+bool SystemHasFace(const std::wstring& face, int charset) {
+  FontSpec probe;
+  probe.charset = charset;
+  HFONT font = CreateFontIn(probe, face);
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ previous = SelectObject(dc, font);
+  wchar_t made[LF_FACESIZE] = {};
+  GetTextFaceW(dc, LF_FACESIZE, made);
+  SelectObject(dc, previous);
+  ReleaseDC(nullptr, dc);
+  DeleteObject(font);
+  return lstrcmpiW(made, face.c_str()) == 0;
+}
+
+int CALLBACK AddFace(const LOGFONTW* font, const TEXTMETRICW*, DWORD, LPARAM list) {
+  auto& faces = *reinterpret_cast<std::vector<std::wstring>*>(list);
+  const std::wstring face = font->lfFaceName;
+  if (!face.empty() && face.front() != L'@' &&
+      std::find(faces.begin(), faces.end(), face) == faces.end()) {
+    faces.push_back(face);
+  }
+  return 1;
+}
+
+// The faces the system has for `charset`, in the order it lists them,
+// without the vertical ones ("@...").
+std::vector<std::wstring> FacesFor(int charset) {
+  std::vector<std::wstring> faces;
+  LOGFONTW query{};
+  query.lfCharSet = static_cast<BYTE>(charset);
+  HDC dc = GetDC(nullptr);
+  EnumFontFamiliesExW(dc, &query, AddFace, reinterpret_cast<LPARAM>(&faces), 0);
+  ReleaseDC(nullptr, dc);
+  return faces;
+}
+
+class Win32FormPeer;
+
 class Win32ControlPeer final : public ControlPeer {
  public:
-  Win32ControlPeer(HWND hwnd, ControlKind kind) : hwnd_(hwnd), kind_(kind) {}
+  Win32ControlPeer(HWND hwnd, ControlKind kind, Win32FormPeer& form)
+      : hwnd_(hwnd), kind_(kind), form_(form) {}
   ~Win32ControlPeer() override {
     DestroyWindow(hwnd_);
-    if (font_) DeleteObject(font_);
+    if (hfont_) DeleteObject(hfont_);
   }
   Win32ControlPeer(const Win32ControlPeer&) = delete;
   Win32ControlPeer& operator=(const Win32ControlPeer&) = delete;
@@ -35,7 +100,7 @@ class Win32ControlPeer final : public ControlPeer {
   HWND Handle() const { return hwnd_; }
 
   void SetBounds(int left, int top, int width, int height) override {
-    left_ = left, top_ = top;
+    left_ = left, top_ = top, layoutWidth_ = width;
     MoveWindow(hwnd_, left, top, width, height, TRUE);
     FitLabel();
   }
@@ -43,16 +108,12 @@ class Win32ControlPeer final : public ControlPeer {
     SetWindowTextW(hwnd_, Widen(caption).c_str());
     FitLabel();
   }
-  void SetEnabled(bool enabled) override { EnableWindow(hwnd_, enabled); }
+  void SetEnabled(bool enabled) override;
+  bool Focused() override;
+  void SetFocus() override;
   void SetFont(const FontSpec& font) override {
-    HFONT created = CreateFontW(font.height, 0, 0, 0, font.bold ? FW_BOLD : FW_NORMAL, font.italic,
-                                font.underline, font.strikeOut, static_cast<DWORD>(font.charset),
-                                OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                                DEFAULT_PITCH | FF_DONTCARE, Widen(font.name).c_str());
-    SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(created), TRUE);
-    if (font_) DeleteObject(font_);
-    font_ = created;
-    FitLabel();
+    font_ = font;
+    ApplyFont();
   }
   void SetProgress(int min, int max, int position) override {
     if (kind_ != ControlKind::ProgressBar) return;
@@ -60,27 +121,40 @@ class Win32ControlPeer final : public ControlPeer {
     SendMessageW(hwnd_, PBM_SETPOS, static_cast<WPARAM>(position), 0);
   }
 
+  const std::optional<FontSpec>& Font() const { return font_; }
+  int LayoutWidth() const { return layoutWidth_; }
+  std::wstring Text() const {
+    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(hwnd_)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(
+        GetWindowTextW(hwnd_, text.data(), static_cast<int>(text.size()))));
+    return text;
+  }
+  // The width of the control's text in its font, drawn in `face` instead.
+  int TextWidthIn(const std::wstring& face) const {
+    HFONT font = CreateFontIn(*font_, face);
+    const int width = TextExtent(hwnd_, font, Text()).cx;
+    DeleteObject(font);
+    return width;
+  }
+  // Makes the control's font anew, in the face that stands in for its own.
+  void ApplyFont();
+
  private:
   // A label sizes itself to its text in its font, as the class library's
   // labels do; the layout's width was measured with the layout's font.
   void FitLabel() {
     if (kind_ != ControlKind::Label) return;
-    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(hwnd_)) + 1, L'\0');
-    text.resize(static_cast<std::size_t>(
-        GetWindowTextW(hwnd_, text.data(), static_cast<int>(text.size()))));
-    HDC dc = GetDC(hwnd_);
-    HGDIOBJ previous = SelectObject(dc, font_ ? font_ : GetStockObject(DEFAULT_GUI_FONT));
-    SIZE extent{};
-    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
-    SelectObject(dc, previous);
-    ReleaseDC(hwnd_, dc);
+    const SIZE extent =
+        TextExtent(hwnd_, hfont_ ? hfont_ : GetStockObject(DEFAULT_GUI_FONT), Text());
     if (extent.cx > 0) MoveWindow(hwnd_, left_, top_, extent.cx, extent.cy, TRUE);
   }
 
   HWND hwnd_;
   ControlKind kind_;
-  HFONT font_ = nullptr;
-  int left_ = 0, top_ = 0;
+  Win32FormPeer& form_;
+  std::optional<FontSpec> font_;
+  HFONT hfont_ = nullptr;
+  int left_ = 0, top_ = 0, layoutWidth_ = 0;
 };
 
 class Win32FormPeer final : public FormPeer {
@@ -112,7 +186,7 @@ class Win32FormPeer final : public FormPeer {
     HWND child =
         CreateWindowExW(0, windowClass, L"", style, 0, 0, 10, 10, hwnd_,
                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), Instance(), nullptr);
-    auto peer = std::make_unique<Win32ControlPeer>(child, kind);
+    auto peer = std::make_unique<Win32ControlPeer>(child, kind, *this);
     if (kind == ControlKind::Button) clicks_[id] = std::move(onClick);
     controls_.push_back(peer.get());
     return peer;
@@ -153,7 +227,25 @@ class Win32FormPeer final : public FormPeer {
     firstFocus_ = order.empty() ? nullptr : static_cast<Win32ControlPeer*>(order.front())->Handle();
   }
 
+  bool ControlFocused() override {
+    HWND focus = GetFocus();
+    return (focus && IsChild(hwnd_, focus)) || (!Active() && focusOnActivation_);
+  }
+
+  bool Active() const { return GetActiveWindow() == hwnd_; }
+
+  // The face a control's font is drawn in: the stand-in for a face the
+  // system lacks, else the font's own.
+  std::wstring FaceFor(const FontSpec& font) const {
+    std::wstring face = Widen(font.name);
+    const auto standIn = standIns_.find({face, font.charset});
+    return standIn == standIns_.end() ? face : standIn->second;
+  }
+  // The control that takes the focus when the window is next activated.
+  HWND& FocusOnActivation() { return focusOnActivation_; }
+
   void Show() override {
+    ReplaceMissingFaces();
     RECT r{};
     GetWindowRect(hwnd_, &r);
     const int width = r.right - r.left, height = r.bottom - r.top;
@@ -166,7 +258,7 @@ class Win32FormPeer final : public FormPeer {
     SetWindowPos(hwnd_, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     ShowWindow(hwnd_, SW_SHOWNORMAL);
     UpdateWindow(hwnd_);
-    if (firstFocus_) SetFocus(firstFocus_);
+    if (firstFocus_) ::SetFocus(firstFocus_);
   }
 
   void SetBounds(int, int, int, int) override {}
@@ -176,6 +268,8 @@ class Win32FormPeer final : public FormPeer {
   void SetEnabled(bool enabled) override { EnableWindow(hwnd_, enabled); }
   void SetFont(const FontSpec&) override {}
   void SetProgress(int, int, int) override {}
+  bool Focused() override { return false; }
+  void SetFocus() override { SetActiveWindow(hwnd_); }
 
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE) {
@@ -198,6 +292,18 @@ class Win32FormPeer final : public FormPeer {
         case WM_CLOSE:
           self->onCloseRequest_();
           return 0;  // the form decides; its destructor destroys the window
+        case WM_ACTIVATE:
+          // The focus stays with its control while another window is active,
+          // as in a dialog box; the system would give it to the form itself.
+          if (LOWORD(wParam) == WA_INACTIVE) {
+            HWND focus = GetFocus();
+            if (focus && IsChild(hwnd, focus)) self->focusOnActivation_ = focus;
+          } else if (HWND focus = std::exchange(self->focusOnActivation_, nullptr);
+                     focus && IsWindowEnabled(focus) && !HIWORD(wParam)) {
+            ::SetFocus(focus);
+            return 0;
+          }
+          break;
         default:
           break;
       }
@@ -208,14 +314,72 @@ class Win32FormPeer final : public FormPeer {
  private:
   static constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 
+  // A face that the layout names and the system lacks would be drawn in
+  // whatever face the system falls back to, which may be wider than the
+  // layout (the prompt then runs off the window's edge). The controls of
+  // such a face take instead the face of the same character set whose
+  // texts, measured, fit their controls' widths in the layout best.
+  void ReplaceMissingFaces() {
+    std::map<std::pair<std::wstring, int>, std::vector<Win32ControlPeer*>> users;
+    for (Win32ControlPeer* control : controls_) {
+      if (const auto& font = control->Font()) {
+        users[{Widen(font->name), font->charset}].push_back(control);
+      }
+    }
+    for (const auto& [key, controls] : users) {
+      if (standIns_.count(key) || SystemHasFace(key.first, key.second)) continue;
+      const std::vector<std::wstring> faces = FacesFor(key.second);
+      std::vector<std::vector<TextFit>> fits;
+      for (const std::wstring& face : faces) {
+        std::vector<TextFit>& fit = fits.emplace_back();
+        for (const Win32ControlPeer* control : controls) {
+          if (!control->Text().empty())
+            fit.push_back({control->TextWidthIn(face), control->LayoutWidth()});
+        }
+      }
+      const std::optional<std::size_t> best = BestStandIn(fits);
+      if (!best) continue;
+      standIns_[key] = faces[*best];
+      for (Win32ControlPeer* control : controls) control->ApplyFont();
+    }
+  }
+
   std::function<void()> onCloseRequest_;
   HWND hwnd_ = nullptr;
   HWND firstFocus_ = nullptr;
+  HWND focusOnActivation_ = nullptr;
+  std::map<std::pair<std::wstring, int>, std::wstring> standIns_;  // by face and character set
   FormStyle style_;
   int nextId_ = 100;
   std::map<int, std::function<void()>> clicks_;
   std::vector<Win32ControlPeer*> controls_;
 };
+
+void Win32ControlPeer::ApplyFont() {
+  HFONT created = CreateFontIn(*font_, form_.FaceFor(*font_));
+  SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(created), TRUE);
+  if (hfont_) DeleteObject(hfont_);
+  hfont_ = created;
+  FitLabel();
+}
+
+void Win32ControlPeer::SetEnabled(bool enabled) {
+  // A disabled control loses the focus, also the one kept for activation.
+  if (!enabled && form_.FocusOnActivation() == hwnd_) form_.FocusOnActivation() = nullptr;
+  EnableWindow(hwnd_, enabled);
+}
+
+bool Win32ControlPeer::Focused() {
+  return GetFocus() == hwnd_ || (!form_.Active() && form_.FocusOnActivation() == hwnd_);
+}
+
+void Win32ControlPeer::SetFocus() {
+  if (form_.Active()) {
+    ::SetFocus(hwnd_);
+  } else {
+    form_.FocusOnActivation() = hwnd_;
+  }
+}
 
 class Win32Backend final : public Backend {
  public:

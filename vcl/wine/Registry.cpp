@@ -5,9 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <iterator>
-
 #include "vcl/RegistryStore.h"
 #include "vcl/wine/WinePrefix.h"
 #include "vcl/wine/WineRegistryFormat.h"
@@ -54,12 +51,8 @@ constexpr std::uint32_t kWriteRights = KEY_SET_VALUE | KEY_CREATE_SUB_KEY |
 std::unique_ptr<RegistryKey> OpenRegistryKey(std::uint32_t root, const std::string& path,
                                              std::uint32_t access) {
   if (root != HKEY_CURRENT_USER) return nullptr;
-  const std::string hivePath = WinePrefix() + "/user.reg";
-  std::ifstream file(hivePath, std::ios::binary);
-  if (!file) return nullptr;
-  if ((access & kWriteRights) != 0 && !MayWrite(hivePath)) return nullptr;
-  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  std::optional<WineHive> hive = WineHive::Parse(text);
+  if ((access & kWriteRights) != 0 && !MayWrite(WinePrefix() + "/user.reg")) return nullptr;
+  std::optional<WineHive> hive = ReadHive("user.reg");
   if (!hive) return nullptr;
   const WineKey* key = hive->FindKey(path);
   if (!key) return nullptr;

@@ -6,6 +6,8 @@
 #include <cctype>
 #include <climits>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 
 namespace vcl {
 
@@ -17,6 +19,13 @@ std::string WinePrefix() {
     home = user ? user->pw_dir : "";
   }
   return std::string(home) + "/.wine";
+}
+
+std::optional<WineHive> ReadHive(const std::string& name) {
+  std::ifstream file(WinePrefix() + "/" + name, std::ios::binary);
+  if (!file) return std::nullopt;
+  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  return WineHive::Parse(text);
 }
 
 std::string WindowsPathToLinux(const std::string& path) {
