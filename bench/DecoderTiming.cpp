@@ -16,16 +16,16 @@
 
 namespace {
 
-using DecodeFunction = void (*)(engine::DecoderState&, const std::uint8_t*, std::uint8_t*,
-                                std::int32_t);
+using DecodeFunction = void (*)(engine::DecoderState&, const std::uint8_t*, std::size_t,
+                                std::int16_t*);
 
 double BestNsPerSample(DecodeFunction decode, const std::vector<std::uint8_t>& codes, int rounds) {
-  std::vector<std::uint8_t> samples(codes.size() * 4);
+  std::vector<std::int16_t> samples(codes.size() * 2);
   double best = 1e300;
   for (int r = 0; r < rounds; ++r) {
     engine::DecoderState start;
     const auto begin = std::chrono::steady_clock::now();
-    decode(start, codes.data(), samples.data(), static_cast<std::int32_t>(codes.size()));
+    decode(start, codes.data(), codes.size(), samples.data());
     const auto end = std::chrono::steady_clock::now();
     // The samples feed the output, so the call cannot be left out.
     if (samples[samples.size() / 2] == 0x5A && start.predictor == 12345) std::puts("");
@@ -48,8 +48,8 @@ int main(int argc, char** argv) {
     const std::vector<std::uint8_t>& codes;
   } inputs[] = {{"random", randomCodes}, {"speech", speechCodes}};
   for (const auto& input : inputs) {
-    const double baseline = BestNsPerSample(bench::BaselineDecodeBytesFrom, input.codes, rounds);
-    const double decoder = BestNsPerSample(engine::DecodeBytesFrom, input.codes, rounds);
+    const double baseline = BestNsPerSample(bench::BaselineDecodeSamples, input.codes, rounds);
+    const double decoder = BestNsPerSample(engine::DecodeSamples, input.codes, rounds);
     std::printf("%-8s %12.3f %12.3f %7.2fx\n", input.name, baseline, decoder, baseline / decoder);
   }
   return 0;

@@ -159,15 +159,13 @@ TEST(AdpcmDecoder, TableRunMatchesDecodeNibbleFromEveryState) {
       const auto code = static_cast<std::uint8_t>(byte);
       for (std::int32_t predictor : TelltalePredictors(index, code)) {
         engine::DecoderState state{index, predictor};
-        std::uint8_t out[4];
-        engine::DecodeBytesFrom(state, &code, out, 1);
+        std::int16_t out[2];
+        engine::DecodeSamples(state, &code, 1, out);
         std::int32_t i = index;
         const std::int32_t first = engine::DecodeNibble(i, predictor, code & 15);
         const std::int32_t second = engine::DecodeNibble(i, first, code >> 4);
-        ASSERT_EQ(static_cast<std::int16_t>(out[0] | out[1] << 8), first)
-            << index << " " << predictor << " " << byte;
-        ASSERT_EQ(static_cast<std::int16_t>(out[2] | out[3] << 8), second)
-            << index << " " << predictor << " " << byte;
+        ASSERT_EQ(out[0], first) << index << " " << predictor << " " << byte;
+        ASSERT_EQ(out[1], second) << index << " " << predictor << " " << byte;
         ASSERT_EQ(state.stepIndex, i);
         ASSERT_EQ(state.predictor, second);
       }
