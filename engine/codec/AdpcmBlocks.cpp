@@ -4,7 +4,16 @@
 #include <array>
 #include <utility>
 
+// SSE2 is in every x86-64 processor; the 32-bit build asks the processor
+// and keeps its SSE2 code to the functions that say so.
 #if defined(__SSE2__)
+#define ADPCM_SSE2 1
+#define ADPCM_SSE2_FUNCTION
+#elif defined(__GNUC__) && defined(__i386__)
+#define ADPCM_SSE2 1
+#define ADPCM_SSE2_FUNCTION __attribute__((target("sse2")))
+#endif
+#if defined(ADPCM_SSE2)
 #include <emmintrin.h>
 #endif
 
@@ -88,7 +97,7 @@ struct Tables {
   std::array<std::uint16_t, 256> secondColumn;
 };
 
-Tables BuildTables() {
+constexpr Tables BuildTables() {
   Tables t{};
   for (int index = 0; index < static_cast<int>(kIndices); ++index) {
     for (std::uint8_t code = 0; code < 16; ++code) {
@@ -109,13 +118,14 @@ Tables BuildTables() {
           static_cast<std::uint8_t>(NextStepIndex(middle, kClassCode[column / 5]));
     }
   }
+  // Through plain pointers: clang bounds the steps of a constant
+  // expression, and each call of an array's operator[] counts.
+  const std::uint8_t* after = afterByte.data();
+  std::uint8_t* group = t.afterGroup.data();
   for (std::size_t second = 0; second < 25; ++second) {
     for (std::size_t first = 0; first < 25; ++first) {
-      for (std::size_t index = 0; index < kIndices; ++index) {
-        const std::uint8_t middle = afterByte[first * kIndices + index];
-        t.afterGroup[(first + 25 * second) * kIndices + index] =
-            afterByte[second * kIndices + middle];
-      }
+      for (std::size_t index = 0; index < kIndices; ++index)
+        *group++ = after[second * kIndices + after[first * kIndices + index]];
     }
   }
   for (unsigned byte = 0; byte < 256; ++byte) {
@@ -125,10 +135,11 @@ Tables BuildTables() {
   return t;
 }
 
-const Tables& TheTables() {
-  static const Tables tables = BuildTables();
-  return tables;
-}
+// Built at compile time: in the 32-bit build the tables' addresses are then
+// constants of the instructions, which leaves a register for the chains.
+constexpr Tables kTables = BuildTables();
+
+const Tables& TheTables() { return kTables; }
 
 // An empty statement that only pins a value in a register, where GCC would
 // otherwise reorder arithmetic into a longer chain or branch around it;
@@ -212,7 +223,7 @@ struct FindPortable {
   }
 };
 
-#if defined(__SSE2__)
+#if defined(ADPCM_SSE2)
 // The same, eight groups or eight samples at a time. The step index moves in
 // SSE2 arithmetic: the adjustment as max(2m − 7, −1) + (m ≥ 4), proved equal
 // to the table here, and the clamp to 0..88 as a minimum and a maximum.
@@ -225,7 +236,7 @@ constexpr bool ArithmeticIsTheAdjustment() {
 static_assert(ArithmeticIsTheAdjustment());
 
 struct FindSse2 {
-  static __m128i AfterCode(__m128i index, __m128i code) {
+  ADPCM_SSE2_FUNCTION static __m128i AfterCode(__m128i index, __m128i code) {
     const __m128i m = _mm_and_si128(code, _mm_set1_epi16(7));
     const __m128i rise =
         _mm_max_epi16(_mm_sub_epi16(_mm_add_epi16(m, m), _mm_set1_epi16(7)), _mm_set1_epi16(-1));
@@ -234,7 +245,13 @@ struct FindSse2 {
                          _mm_set1_epi16(static_cast<short>(kMaxStepIndex)));
   }
 
-  static void Positions(const Tables&, const std::uint8_t* codes, Block& block) {
+  // Eight positions, step index × 16 + code.
+  ADPCM_SSE2_FUNCTION static void StorePositions(std::uint16_t* at, __m128i index, __m128i code) {
+    _mm_store_si128(reinterpret_cast<__m128i*>(at), _mm_or_si128(_mm_slli_epi16(index, 4), code));
+  }
+
+  ADPCM_SSE2_FUNCTION static void Positions(const Tables&, const std::uint8_t* codes,
+                                            Block& block) {
     const __m128i nibble = _mm_set1_epi16(15);
     for (std::size_t g = 0; g < kGroups; g += 8) {
       // A lane per group: its first byte low, its second high.
@@ -249,20 +266,16 @@ struct FindSse2 {
       const __m128i i1 = AfterCode(index, c0);
       const __m128i i2 = AfterCode(i1, c1);
       const __m128i i3 = AfterCode(i2, c2);
-      auto store = [&](std::size_t place, __m128i at, __m128i code) {
-        _mm_store_si128(reinterpret_cast<__m128i*>(block.at[place].data() + g),
-                        _mm_or_si128(_mm_slli_epi16(at, 4), code));
-      };
-      store(0, index, c0);
-      store(1, i1, c1);
-      store(2, i2, c2);
-      store(3, i3, c3);
+      StorePositions(block.at[0].data() + g, index, c0);
+      StorePositions(block.at[1].data() + g, i1, c1);
+      StorePositions(block.at[2].data() + g, i2, c2);
+      StorePositions(block.at[3].data() + g, i3, c3);
     }
   }
 
   // The saturating pack stores the samples; the check is on the unclamped ones.
-  static bool StoreIfInRange(const std::int32_t* unclamped, std::size_t count,
-                             std::int16_t* samples) {
+  ADPCM_SSE2_FUNCTION static bool StoreIfInRange(const std::int32_t* unclamped, std::size_t count,
+                                                 std::int16_t* samples) {
     const __m128i bias = _mm_set1_epi32(-kMinSample);
     __m128i outside = _mm_setzero_si128();
     for (std::size_t i = 0; i < count; i += 8) {
@@ -323,6 +336,10 @@ void DecodeCodes(const Tables& t, std::size_t& index, std::int32_t& predictor,
   }
 }
 
+// With eight registers (the 32-bit build) the exact step leaves none for the
+// index's chain, which then goes through memory: it runs alone there.
+constexpr bool kChainBesideClamps = sizeof(void*) >= 8;
+
 // After a block that had to be redone, the next ones are decoded with the
 // clamps at once, for longer each time (noise near full scale clamps in
 // nearly every block); a block that needs no redo resets that.
@@ -352,8 +369,13 @@ void DecodeBlocks(DecoderState& state, const std::uint8_t* codes, std::size_t co
     const bool chain = b + 1 < blocks;
     if (clampedAhead > 0) {
       --clampedAhead;
-      chains = chain ? RunBlock<true, true>(t, *current, chains, out, nextCodes, *next)
-                     : RunBlock<true, false>(t, *current, chains, out, nextCodes, *next);
+      if (chain && !kChainBesideClamps) {
+        for (std::size_t g = 0; g < kGroups; ++g)
+          ChainGroup(t, nextCodes + 2 * g, next->index[g], chains.index);
+      }
+      chains = chain && kChainBesideClamps
+                   ? RunBlock<true, true>(t, *current, chains, out, nextCodes, *next)
+                   : RunBlock<true, false>(t, *current, chains, out, nextCodes, *next);
     } else {
       const Chains start = chains;
       chains =
@@ -382,10 +404,13 @@ void DecodeBlocks(DecoderState& state, const std::uint8_t* codes, std::size_t co
 }  // namespace
 
 bool Available(Path path) {
+  if (path == Path::kPortable) return true;
 #if defined(__SSE2__)
-  return path == Path::kPortable || path == Path::kSse2;
+  return path == Path::kSse2;
+#elif defined(ADPCM_SSE2)
+  return path == Path::kSse2 && __builtin_cpu_supports("sse2");
 #else
-  return path == Path::kPortable;
+  return false;
 #endif
 }
 
@@ -393,7 +418,7 @@ Path Fastest() { return Available(Path::kSse2) ? Path::kSse2 : Path::kPortable; 
 
 void Decode(Path path, DecoderState& state, const std::uint8_t* codes, std::size_t count,
             std::int16_t* samples) {
-#if defined(__SSE2__)
+#if defined(ADPCM_SSE2)
   if (path == Path::kSse2) return DecodeBlocks<FindSse2>(state, codes, count, samples);
 #endif
   static_cast<void>(path);
