@@ -1,8 +1,8 @@
 #include "engine/extract/PieceWriter.h"
 
 #include <array>
-#include <condition_variable>
-#include <mutex>
+#include <atomic>
+#include <cstdint>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -50,8 +50,27 @@ class DirectWriter final : public PieceWriter {
   std::string reason_;
 };
 
+// Waits until `ready()`: a short spin first, since the other side is busy
+// on its own core and a piece takes microseconds, then a sleep on `counter`
+// (which changes whenever `ready()` may have), so that an idle side costs
+// nothing. A futex for every piece would cost more than the pieces' overlap
+// gains.
+template <typename Ready>
+void WaitFor(const std::atomic<std::size_t>& counter, Ready ready) {
+  for (int spin = 0; spin < 4000; ++spin) {
+    if (ready()) return;
+    if (spin > 64) std::this_thread::yield();
+  }
+  for (;;) {
+    const std::size_t seen = counter.load(std::memory_order_acquire);
+    if (ready()) return;
+    counter.wait(seen, std::memory_order_acquire);
+  }
+}
+
 // Buffers go round: the caller fills one while the writer writes the ones
-// handed over before it, in order.
+// handed over before it, in order. Two counters and nothing else pass
+// between the threads: the pieces handed over, and those written.
 class PipedWriter final : public PieceWriter {
  public:
   static constexpr std::size_t kBuffers = 3;
@@ -71,11 +90,12 @@ class PipedWriter final : public PieceWriter {
   }
   ~PipedWriter() override {
     if (!thread_.joinable()) return;
-    {
-      std::lock_guard lock(mutex_);
-      closing_ = true;
-    }
-    changed_.notify_all();
+    // Every piece is written by now (each entry ends with Finish): the
+    // count is pushed past any piece to wake the writer, which then sees
+    // that it is closing.
+    closing_.store(true, std::memory_order_release);
+    queued_.store(SIZE_MAX, std::memory_order_release);
+    queued_.notify_one();
     thread_.join();
   }
   PipedWriter(const PipedWriter&) = delete;
@@ -84,27 +104,25 @@ class PipedWriter final : public PieceWriter {
   std::size_t CodesPerPiece() const override { return codesPerPiece_; }
 
   std::uint8_t* NextBuffer() override {
-    Slot& next = slots_[filled_ % kBuffers];
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return !next.queued; });
-    return BytesOf(next.bytes);
+    const std::size_t next = queued_.load(std::memory_order_relaxed);
+    WaitFor(written_, [&] { return next - written_.load(std::memory_order_acquire) < kBuffers; });
+    return BytesOf(slots_[next % kBuffers].bytes);
   }
 
   void Write(platform::OutputFile& file, std::size_t from, std::size_t length) override {
-    Slot& next = slots_[filled_++ % kBuffers];
-    {
-      std::lock_guard lock(mutex_);
-      next.file = &file;
-      next.from = from;
-      next.length = length;
-      next.queued = true;
-    }
-    changed_.notify_all();
+    const std::size_t next = queued_.load(std::memory_order_relaxed);
+    Slot& slot = slots_[next % kBuffers];
+    slot.file = &file;
+    slot.from = from;
+    slot.length = length;
+    queued_.store(next + 1, std::memory_order_release);
+    queued_.notify_one();
   }
 
   bool Finish() override {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return written_ == filled_; });
+    const std::size_t all = queued_.load(std::memory_order_relaxed);
+    WaitFor(written_, [&] { return written_.load(std::memory_order_acquire) == all; });
+    // The writer is idle now, and its failure stays put until the next piece.
     const bool ok = !failed_;
     failed_ = false;
     return ok;
@@ -116,41 +134,32 @@ class PipedWriter final : public PieceWriter {
     Buffer bytes;
     platform::OutputFile* file = nullptr;
     std::size_t from = 0, length = 0;
-    bool queued = false;  // handed over and not yet written
   };
 
   void Work() {
-    std::unique_lock lock(mutex_);
-    for (;;) {
-      Slot& next = slots_[written_ % kBuffers];
-      changed_.wait(lock, [&] { return closing_ || next.queued; });
-      if (!next.queued) return;
-      const bool skip = failed_;  // the rest of a failed file is not written
-      lock.unlock();
-      const bool ok = skip || next.file->Write(BytesOf(next.bytes) + next.from, next.length);
-      const std::string reason = ok ? std::string() : platform::LastFileError();
-      lock.lock();
-      if (!ok) {
+    for (std::size_t next = 0;; ++next) {
+      WaitFor(queued_, [&] { return queued_.load(std::memory_order_acquire) > next; });
+      if (closing_.load(std::memory_order_acquire)) return;
+      Slot& slot = slots_[next % kBuffers];
+      // The rest of a failed file is not written.
+      if (!failed_ && !slot.file->Write(BytesOf(slot.bytes) + slot.from, slot.length)) {
         failed_ = true;
-        reason_ = reason;
+        reason_ = platform::LastFileError();
       }
-      next.queued = false;
-      ++written_;
-      lock.unlock();
-      changed_.notify_all();
-      lock.lock();
+      written_.store(next + 1, std::memory_order_release);
+      written_.notify_one();
     }
   }
 
   const std::size_t codesPerPiece_;
   std::array<Slot, kBuffers> slots_;
-  std::size_t filled_ = 0;   // pieces handed over; the caller's alone
-  std::size_t written_ = 0;  // pieces written; under the lock
-  bool failed_ = false;      // under the lock
-  bool closing_ = false;
+  std::atomic<std::size_t> queued_{0};   // pieces handed over; the caller alone adds
+  std::atomic<std::size_t> written_{0};  // pieces written; the writer alone adds
+  std::atomic<bool> closing_{false};
+  // The writer's alone while pieces are queued, the caller's once Finish has
+  // seen every piece written (the counters carry the ordering).
+  bool failed_ = false;
   std::string reason_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
   std::thread thread_;
 };
 
