@@ -129,8 +129,9 @@ constexpr Tables BuildTables() {
     }
   }
   for (unsigned byte = 0; byte < 256; ++byte) {
-    t.firstColumn[byte] = static_cast<std::uint16_t>(ByteClass(byte) * kIndices);
-    t.secondColumn[byte] = static_cast<std::uint16_t>(25 * ByteClass(byte) * kIndices);
+    const auto column = static_cast<std::size_t>(ByteClass(byte));
+    t.firstColumn[byte] = static_cast<std::uint16_t>(column * kIndices);
+    t.secondColumn[byte] = static_cast<std::uint16_t>(25 * column * kIndices);
   }
   return t;
 }
