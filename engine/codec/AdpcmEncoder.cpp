@@ -280,12 +280,10 @@ class Trellis {
 
  private:
   static constexpr std::size_t kCandidatesPerState = 6;
-  // Below step index 20 (a step of 50) the search keeps at most 8 extra
-  // survivors, below 50 (a step of 876) at most 16.
+  // Below step index 20 (a step of 50) the search keeps a quarter of its
+  // extra survivors, below 50 (a step of 876) half of them.
   static constexpr std::size_t kQuietIndex = 20;
-  static constexpr std::size_t kQuietExtra = 8;
   static constexpr std::size_t kMiddleIndex = 50;
-  static constexpr std::size_t kMiddleExtra = 16;
   static constexpr std::size_t kIndexSurvivors = 24;
 
   std::size_t HistoryAt(std::size_t n) const { return (n % (2 * kSegment)) * survivors_; }
@@ -370,8 +368,8 @@ class Trellis {
     // to the whole, and fewer extra survivors do there.
     std::size_t lowestIndex = 0;
     while (cheapest_[lowestIndex] != lowest) ++lowestIndex;
-    extra_ = lowestIndex < kQuietIndex    ? std::min(search_.extra, kQuietExtra)
-             : lowestIndex < kMiddleIndex ? std::min(search_.extra, kMiddleExtra)
+    extra_ = lowestIndex < kQuietIndex    ? search_.extra / 4
+             : lowestIndex < kMiddleIndex ? search_.extra / 2
                                           : search_.extra;
     std::size_t others = GatherOthers(lowest + spread_);
     if (others < extra_ && beyond_ > 0) others = GatherOthers(INT64_MAX);
