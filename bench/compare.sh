@@ -88,8 +88,11 @@ if [ -x "$engine_bench" ]; then
                       "limit ns", "/limit"
                for (n in t) if (n !~ /(Baseline|Chain)$/ && (n "Baseline") in t) {
                  limit = t[n "PredictorChain"] > t[n "IndexChain"] ? t[n "PredictorChain"] : t[n "IndexChain"]
-                 printf "%-8s %12.3f %12.3f %8.2fx %10.3f %7.2fx\n", tolower(n), t[n "Baseline"], t[n],
-                        t[n "Baseline"] / t[n], limit, t[n] / limit } }'
+                 if (limit > 0)
+                   printf "%-8s %12.3f %12.3f %8.2fx %10.3f %7.2fx\n", tolower(n), t[n "Baseline"], t[n],
+                          t[n "Baseline"] / t[n], limit, t[n] / limit
+                 else  # a build without the benchmarks of the limit
+                   printf "%-8s %12.3f %12.3f %8.2fx\n", tolower(n), t[n "Baseline"], t[n], t[n "Baseline"] / t[n] } }'
   echo "(engine_bench medians of 5, ns a sample, on core 0; the limit: the slower of an add and a"
   echo " conditional move a sample and one load every four samples, each chain alone)"
 fi
