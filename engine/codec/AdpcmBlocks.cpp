@@ -76,8 +76,8 @@ constexpr bool ClassesAreTheAdjustments() {
 }
 static_assert(ClassesAreTheAdjustments());
 
-constexpr int ByteClass(unsigned byte) {
-  return AdjustClass(byte & 15) + 5 * AdjustClass(byte >> 4);
+constexpr std::size_t ByteClass(unsigned byte) {
+  return static_cast<std::size_t>(AdjustClass(byte & 15) + 5 * AdjustClass(byte >> 4));
 }
 
 constexpr std::size_t kIndices = kMaxStepIndex + 1;
