@@ -52,9 +52,8 @@ void Place(std::span<std::uint8_t> codes, std::size_t n, unsigned code) {
 
 // What the decoder gives for the chosen codes, into `decoded` (2 ×
 // codes.size() samples), and its squared error against `samples`.
-double Replay(std::span<const std::int16_t> samples, std::span<const std::uint8_t> codes,
-              std::span<std::int16_t> decoded) {
-  DecoderState start;
+double Replay(DecoderState start, std::span<const std::int16_t> samples,
+              std::span<const std::uint8_t> codes, std::span<std::int16_t> decoded) {
   DecodeSamples(start, codes.data(), codes.size(), decoded.data());
   double error = 0;
   for (std::size_t n = 0; n < samples.size(); ++n)
@@ -82,10 +81,10 @@ std::int64_t LeastError(std::int32_t index, std::int32_t predictor, std::int32_t
 
 // One code at a time: the code whose sample, and the best next sample after
 // it, are nearest their targets.
-bool EncodeGreedy(std::span<const std::int16_t> samples, std::span<std::uint8_t> codes,
-                  const std::function<bool(std::size_t)>& progress) {
-  std::int32_t index = 0;
-  std::int32_t predictor = 0;
+bool EncodeGreedy(const DecoderState& start, std::span<const std::int16_t> samples,
+                  std::span<std::uint8_t> codes, const std::function<bool(std::size_t)>& progress) {
+  std::int32_t index = start.stepIndex;
+  std::int32_t predictor = start.predictor;
   for (std::size_t n = 0; n < samples.size(); ++n) {
     if (progress && n % kProgressInterval == 0 && n != 0 && !progress(n)) return false;
     const std::int32_t target = samples[n];
@@ -241,8 +240,8 @@ struct Bucket {
 // arithmetic: merging and pruning only decide which paths go on.
 class Trellis {
  public:
-  Trellis(std::span<const std::int16_t> samples, std::span<std::uint8_t> codes,
-          const Search& search)
+  Trellis(const DecoderState& start, std::span<const std::int16_t> samples,
+          std::span<std::uint8_t> codes, const Search& search)
       : samples_(samples),
         codes_(codes),
         search_(search),
@@ -262,7 +261,7 @@ class Trellis {
     hashShift_ = 32 - bits;
     current_.reserve(survivors_);
     next_.reserve(survivors_);
-    current_.push_back(Node{0, 0, 0, 0});
+    current_.push_back(Node{0, start.predictor, static_cast<std::uint16_t>(start.stepIndex), 0});
   }
 
   bool Run(const std::function<bool(std::size_t)>& progress) {
@@ -520,25 +519,38 @@ class Trellis {
 
 }  // namespace
 
-bool EncodeAdpcm(std::span<const std::int16_t> samples, std::span<std::uint8_t> codes, int effort,
-                 const std::function<bool(std::size_t)>& progress,
-                 std::span<std::int16_t> decoded) {
+bool EncodeAdpcmFrom(DecoderState& state, std::span<const std::int16_t> samples,
+                     std::span<std::uint8_t> codes, int effort,
+                     const std::function<bool(std::size_t)>& progress,
+                     std::span<std::int16_t> decoded) {
   if (codes.size() != (samples.size() + 1) / 2) return false;
   if (!decoded.empty() && decoded.size() != 2 * codes.size()) return false;
   effort = std::clamp(effort, kMinEncoderEffort, kMaxEncoderEffort);
+  const DecoderState start = state;
   // Progress comes from the search when there is one; the greedy pass is quick.
-  if (!EncodeGreedy(samples, codes, effort == kMinEncoderEffort ? progress : nullptr)) return false;
+  if (!EncodeGreedy(start, samples, codes, effort == kMinEncoderEffort ? progress : nullptr)) {
+    return false;
+  }
+  std::vector<std::int16_t> scratch(2 * codes.size());
   if (effort > kMinEncoderEffort) {
     // The search keeps the greedy codes where, on rough input such as
     // full-scale noise, its pruning lost the path they take.
     std::vector<std::uint8_t> searched(codes.size());
-    if (!Trellis(samples, searched, kSearches[effort]).Run(progress)) return false;
-    std::vector<std::int16_t> scratch(2 * codes.size());
-    if (Replay(samples, searched, scratch) <= Replay(samples, codes, scratch))
+    if (!Trellis(start, samples, searched, kSearches[effort]).Run(progress)) return false;
+    if (Replay(start, samples, searched, scratch) <= Replay(start, samples, codes, scratch))
       std::copy(searched.begin(), searched.end(), codes.begin());
   }
-  if (!decoded.empty()) Replay(samples, codes, decoded);
+  // What the decoder gives for the chosen codes, and where they leave it.
+  if (!decoded.empty()) Replay(start, samples, codes, decoded);
+  DecodeSamples(state, codes.data(), codes.size(), scratch.data());
   return !progress || progress(samples.size());
+}
+
+bool EncodeAdpcm(std::span<const std::int16_t> samples, std::span<std::uint8_t> codes, int effort,
+                 const std::function<bool(std::size_t)>& progress,
+                 std::span<std::int16_t> decoded) {
+  DecoderState start;
+  return EncodeAdpcmFrom(start, samples, codes, effort, progress, decoded);
 }
 
 }  // namespace engine
