@@ -62,7 +62,7 @@ class Rendezvous {
  public:
   template <typename Ready>
   void WaitFor(Ready ready) {
-    for (int spin = 0; spin < 4000; ++spin) {
+    for (int spin = 0; spin < 20000; ++spin) {
       if (ready()) return;
       if (spin > 64) std::this_thread::yield();
     }
