@@ -56,8 +56,8 @@ inline std::int32_t Step(std::int32_t& row, std::int32_t predictor, unsigned cod
 
 void BaselineDecodeSamples(engine::DecoderState& state, const std::uint8_t* codes,
                            std::size_t count, std::int16_t* samples) {
-  std::int32_t row = state.stepIndex * 16;
-  std::int32_t predictor = state.predictor;
+  std::int32_t row = state.StepIndex * 16;
+  std::int32_t predictor = state.Predictor;
   for (std::size_t k = 0; k < count; ++k) {
     const unsigned byte = codes[k];
     const std::int32_t first = Step(row, predictor, byte & 0x0F);
@@ -66,8 +66,8 @@ void BaselineDecodeSamples(engine::DecoderState& state, const std::uint8_t* code
     samples[1] = static_cast<std::int16_t>(predictor);
     samples += 2;
   }
-  state.stepIndex = row / 16;
-  state.predictor = predictor;
+  state.StepIndex = row / 16;
+  state.Predictor = predictor;
 }
 
 }  // namespace bench

@@ -42,7 +42,7 @@ Times BestOf(const std::vector<std::uint8_t>& codes, int rounds) {
     const auto begin = std::chrono::steady_clock::now();
     f(start, codes.data(), codes.size(), samples.data());
     time = std::min(time, NsPerSample(begin, codes));
-    sink += samples[samples.size() / 2] + start.predictor;
+    sink += samples[samples.size() / 2] + start.Predictor;
   };
   auto chain = [&](std::int32_t (*run)(const std::vector<std::uint8_t>&), double& time) {
     const auto begin = std::chrono::steady_clock::now();

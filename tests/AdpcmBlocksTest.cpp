@@ -48,11 +48,11 @@ class BlockPath : public testing::TestWithParam<Path> {
     for (std::size_t i = 0; i < samples.size(); ++i) {
       if (samples[i] != expected[i]) {
         return testing::AssertionFailure()
-               << "from index " << start.stepIndex << " predictor " << start.predictor
+               << "from index " << start.StepIndex << " predictor " << start.Predictor
                << ": sample " << i << " is " << samples[i] << ", not " << expected[i];
       }
     }
-    if (byBlocks.stepIndex != byNibbles.stepIndex || byBlocks.predictor != byNibbles.predictor)
+    if (byBlocks.StepIndex != byNibbles.StepIndex || byBlocks.Predictor != byNibbles.Predictor)
       return testing::AssertionFailure() << "the state at the end differs";
     return testing::AssertionSuccess();
   }
@@ -67,8 +67,8 @@ void AppendQuietCodes(DecoderState state, std::vector<std::uint8_t>& codes, std:
   while (codes.size() < total) {
     std::uint8_t byte = 0;
     for (int half = 0; half < 2; ++half) {
-      const std::uint8_t code = state.predictor > 0 ? 8 : 0;
-      state.predictor = engine::DecodeNibble(state.stepIndex, state.predictor, code);
+      const std::uint8_t code = state.Predictor > 0 ? 8 : 0;
+      state.Predictor = engine::DecodeNibble(state.StepIndex, state.Predictor, code);
       byte = static_cast<std::uint8_t>(byte | code << (4 * half));
     }
     codes.push_back(byte);
@@ -128,9 +128,9 @@ TEST_P(BlockPath, EveryGroupFromEveryStepIndexMatchesDecodeNibble) {
 std::int64_t FirstCrossing(DecoderState state, const std::vector<std::uint8_t>& codes) {
   for (std::size_t n = 0; n < 2 * codes.size(); ++n) {
     const auto code = static_cast<std::uint8_t>(n % 2 == 0 ? codes[n / 2] & 15 : codes[n / 2] >> 4);
-    const std::int32_t unclamped = engine::UnclampedSample(state.stepIndex, state.predictor, code);
+    const std::int32_t unclamped = engine::UnclampedSample(state.StepIndex, state.Predictor, code);
     if (unclamped != engine::ClampSample(unclamped)) return static_cast<std::int64_t>(n);
-    state.predictor = engine::DecodeNibble(state.stepIndex, state.predictor, code);
+    state.Predictor = engine::DecodeNibble(state.StepIndex, state.Predictor, code);
   }
   return -1;
 }
@@ -156,9 +156,9 @@ std::vector<std::uint8_t> CrossingAt(std::size_t at, bool upward, std::size_t by
   DecoderState state = start;
   for (std::size_t n = 0; n < searched; ++n) {
     const std::uint8_t magnitude = n % 3 == 0 ? 4 : 0;
-    const auto code = static_cast<std::uint8_t>(magnitude | (state.predictor > 0 ? 8 : 0));
+    const auto code = static_cast<std::uint8_t>(magnitude | (state.Predictor > 0 ? 8 : 0));
     PlaceCode(codes, n, code);
-    state.predictor = engine::DecodeNibble(state.stepIndex, state.predictor, code);
+    state.Predictor = engine::DecodeNibble(state.StepIndex, state.Predictor, code);
   }
   const std::size_t free = at + 1 - searched;
   for (std::uint32_t choice = 0; choice < (1u << (4 * free)); ++choice) {
@@ -167,11 +167,11 @@ std::vector<std::uint8_t> CrossingAt(std::size_t at, bool upward, std::size_t by
     for (std::size_t k = 0; k < free && crossedFirstAtTheLast; ++k) {
       const auto code = static_cast<std::uint8_t>(choice >> (4 * k) & 15);
       const std::int32_t unclamped =
-          engine::UnclampedSample(tried.stepIndex, tried.predictor, code);
+          engine::UnclampedSample(tried.StepIndex, tried.Predictor, code);
       const bool crosses = unclamped != engine::ClampSample(unclamped);
       const bool last = k + 1 == free;
       crossedFirstAtTheLast = last ? crosses && ((code & 8) == 0) == upward : !crosses;
-      tried.predictor = engine::DecodeNibble(tried.stepIndex, tried.predictor, code);
+      tried.Predictor = engine::DecodeNibble(tried.StepIndex, tried.Predictor, code);
     }
     if (!crossedFirstAtTheLast) continue;
     for (std::size_t k = 0; k < free; ++k)

@@ -135,8 +135,8 @@ TEST(AdpcmDecoder, ShortRunMatchesDecodeNibbleFromEveryState) {
         const std::int32_t second = engine::DecodeNibble(i, first, code >> 4);
         ASSERT_EQ(out[0], first) << index << " " << predictor << " " << byte;
         ASSERT_EQ(out[1], second) << index << " " << predictor << " " << byte;
-        ASSERT_EQ(state.stepIndex, i);
-        ASSERT_EQ(state.predictor, second);
+        ASSERT_EQ(state.StepIndex, i);
+        ASSERT_EQ(state.Predictor, second);
       }
     }
   }

@@ -187,7 +187,7 @@ TEST(EncoderPieces, EachPieceFollowsTheDecoderFromWhereTheLastLeftIt) {
     engine::DecoderState replayed;
     Samples scratch(2 * codes.size());
     engine::DecodeSamples(replayed, codes.data(), codes.size(), scratch.data());
-    EXPECT_EQ(replayed.stepIndex, state.stepIndex);
-    EXPECT_EQ(replayed.predictor, state.predictor);
+    EXPECT_EQ(replayed.StepIndex, state.StepIndex);
+    EXPECT_EQ(replayed.Predictor, state.Predictor);
   }
 }

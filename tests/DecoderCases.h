@@ -58,8 +58,8 @@ inline std::vector<std::int16_t> DecodeByNibbles(engine::DecoderState& state,
   for (std::uint8_t byte : codes) {
     for (std::uint8_t code :
          {static_cast<std::uint8_t>(byte & 15), static_cast<std::uint8_t>(byte >> 4)}) {
-      state.predictor = engine::DecodeNibble(state.stepIndex, state.predictor, code);
-      samples.push_back(static_cast<std::int16_t>(state.predictor));
+      state.Predictor = engine::DecodeNibble(state.StepIndex, state.Predictor, code);
+      samples.push_back(static_cast<std::int16_t>(state.Predictor));
     }
   }
   return samples;

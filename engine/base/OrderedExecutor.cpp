@@ -25,17 +25,17 @@ OrderedExecutor::~OrderedExecutor() {
 
 void OrderedExecutor::Run(Slot& slot) {
   try {
-    slot.task();
+    slot.Work();
   } catch (...) {
-    slot.thrown = std::current_exception();
+    slot.Thrown = std::current_exception();
   }
-  slot.task = nullptr;  // what it holds goes with it, on this thread
+  slot.Work = nullptr;  // what it holds goes with it, on this thread
 }
 
 void OrderedExecutor::Submit(Task task) {
   {
     std::lock_guard lock(mutex_);
-    slots_.emplace_back().task = std::move(task);
+    slots_.emplace_back().Work = std::move(task);
   }
   ++outstanding_;
   if (!RunsInline()) work_.notify_one();
@@ -49,15 +49,15 @@ void OrderedExecutor::Work() {
     Slot& slot = slots_[nextToStart_++];  // deque: stays put as others are added
     const bool awaited = awaitingOldest_ && &slot == &slots_.front();
     if (stop_.Requested()) {
-      slot.state = State::Cancelled;
-      slot.task = nullptr;
+      slot.Now = State::Cancelled;
+      slot.Work = nullptr;
     } else {
-      slot.state = State::Running;
+      slot.Now = State::Running;
       if (awaited) host_.notify_one();
       lock.unlock();
       Run(slot);
       lock.lock();
-      slot.state = State::Done;
+      slot.Now = State::Done;
     }
     // Only the task the caller waits for wakes it: a wake-up for any other
     // costs a context switch for nothing.
@@ -78,7 +78,7 @@ OrderedExecutor::Taken OrderedExecutor::TakeOldest(const std::function<void()>& 
       Run(slot);
       lock.lock();
     }
-    std::exception_ptr thrown = slot.thrown;
+    std::exception_ptr thrown = slot.Thrown;
     slots_.pop_front();
     --outstanding_;
     if (thrown) std::rethrow_exception(thrown);
@@ -88,19 +88,19 @@ OrderedExecutor::Taken OrderedExecutor::TakeOldest(const std::function<void()>& 
   for (;;) {
     // A task still queued when a stop is asked for never starts: no need to
     // wait for a thread to come free and say so.
-    if (slot.state == State::Queued && stop_.Requested()) {
-      slot.state = State::Cancelled;
-      slot.task = nullptr;
+    if (slot.Now == State::Queued && stop_.Requested()) {
+      slot.Now = State::Cancelled;
+      slot.Work = nullptr;
       ++nextToStart_;  // slot is the first not started, so the next to start
     }
-    if ((slot.state == State::Running || slot.state == State::Done) && !toldStarted && started) {
+    if ((slot.Now == State::Running || slot.Now == State::Done) && !toldStarted && started) {
       toldStarted = true;
       lock.unlock();
       started();
       lock.lock();
       continue;
     }
-    if (slot.state == State::Done || slot.state == State::Cancelled) break;
+    if (slot.Now == State::Done || slot.Now == State::Cancelled) break;
     awaitingOldest_ = true;
     if (tick) {
       if (host_.wait_for(lock, period) == std::cv_status::timeout) {
@@ -114,8 +114,8 @@ OrderedExecutor::Taken OrderedExecutor::TakeOldest(const std::function<void()>& 
     }
     awaitingOldest_ = false;
   }
-  const bool cancelled = slot.state == State::Cancelled;
-  std::exception_ptr thrown = slot.thrown;
+  const bool cancelled = slot.Now == State::Cancelled;
+  std::exception_ptr thrown = slot.Thrown;
   slots_.pop_front();
   --nextToStart_;
   --outstanding_;

@@ -61,9 +61,9 @@ class OrderedExecutor {
  private:
   enum class State { Queued, Running, Done, Cancelled };
   struct Slot {
-    Task task;
-    State state = State::Queued;
-    std::exception_ptr thrown;
+    Task Work;
+    State Now = State::Queued;
+    std::exception_ptr Thrown;
   };
 
   void Work();

@@ -350,7 +350,7 @@ template <class Find>
 void DecodeBlocks(DecoderState& state, const std::uint8_t* codes, std::size_t count,
                   std::int16_t* samples) {
   const Tables& t = TheTables();
-  Chains chains{state.predictor, static_cast<std::size_t>(state.stepIndex)};
+  Chains chains{state.Predictor, static_cast<std::size_t>(state.StepIndex)};
   const std::size_t blocks = count / kBlockBytes;
   Block first;
   Block second;
@@ -398,8 +398,8 @@ void DecodeBlocks(DecoderState& state, const std::uint8_t* codes, std::size_t co
   }
   const std::size_t done = blocks * kBlockBytes;
   DecodeCodes(t, chains.index, chains.predictor, codes + done, count - done, samples + 2 * done);
-  state.stepIndex = static_cast<std::int32_t>(chains.index);
-  state.predictor = chains.predictor;
+  state.StepIndex = static_cast<std::int32_t>(chains.index);
+  state.Predictor = chains.predictor;
 }
 
 }  // namespace

@@ -74,8 +74,8 @@ std::int32_t DecodeNibble(std::int32_t& stepIndex, std::int32_t predictor, std::
 
 // The decoder's state between two codes.
 struct DecoderState {
-  std::int32_t stepIndex = 0;  // 0..88
-  std::int32_t predictor = 0;  // the previous sample
+  std::int32_t StepIndex = 0;  // 0..88
+  std::int32_t Predictor = 0;  // the previous sample
 };
 
 // Decodes `count` code bytes, low nibble first, from `state` into 2 × count

@@ -83,8 +83,8 @@ std::int64_t LeastError(std::int32_t index, std::int32_t predictor, std::int32_t
 // it, are nearest their targets.
 bool EncodeGreedy(const DecoderState& start, std::span<const std::int16_t> samples,
                   std::span<std::uint8_t> codes, const std::function<bool(std::size_t)>& progress) {
-  std::int32_t index = start.stepIndex;
-  std::int32_t predictor = start.predictor;
+  std::int32_t index = start.StepIndex;
+  std::int32_t predictor = start.Predictor;
   for (std::size_t n = 0; n < samples.size(); ++n) {
     if (progress && n % kProgressInterval == 0 && n != 0 && !progress(n)) return false;
     const std::int32_t target = samples[n];
@@ -261,7 +261,7 @@ class Trellis {
     hashShift_ = 32 - bits;
     current_.reserve(survivors_);
     next_.reserve(survivors_);
-    current_.push_back(Node{0, start.predictor, static_cast<std::uint16_t>(start.stepIndex), 0});
+    current_.push_back(Node{0, start.Predictor, static_cast<std::uint16_t>(start.StepIndex), 0});
   }
 
   bool Run(const std::function<bool(std::size_t)>& progress) {
