@@ -1,6 +1,7 @@
 #include "cli/CommandLine.h"
 
 #include "cli/OptionTable.h"
+#include "platform/Console.h"
 
 namespace cli {
 
@@ -12,6 +13,9 @@ const char kUsage[] =
     "  -o, --output-dir DIR  write the .wav files into DIR (default: the current\n"
     "                        folder); DIR is created when missing\n"
     "  -l, --list            list each archive's entries and write nothing\n"
+    "      --json            list them as one JSON document (implies --list)\n"
+    "  -c, --stdout          write the one chosen sound entry's WAV file to\n"
+    "                        standard output, which may not be a terminal\n"
     "  -e, --entry PATTERN   take only the entries whose name (as --list shows\n"
     "                        it) matches the shell-style PATTERN (*, ?, [...];\n"
     "                        '/' matches a '/' or the '\\' between folders), or\n"
@@ -34,11 +38,13 @@ const char kUsage[] =
 
 namespace {
 
-enum Id { kOutputDir, kList, kEntry, kJobs, kQuiet, kHelp, kVersion };
+enum Id { kOutputDir, kList, kJson, kStdout, kEntry, kJobs, kQuiet, kHelp, kVersion };
 
 const std::vector<OptionSpec> kTable = {
     {kOutputDir, 'o', "output-dir", true, "a folder"},
     {kList, 'l', "list", false, {}},
+    {kJson, 0, "json", false, {}},
+    {kStdout, 'c', "stdout", false, {}},
     {kEntry, 'e', "entry", true, "a pattern"},
     {kJobs, 'j', "jobs", true, "a number"},
     {kQuiet, 'q', "quiet", false, {}},
@@ -53,6 +59,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
   if (!parsed.Error.empty()) return {{}, parsed.Error};
   ParseResult result;
   Options& options = result.Parsed;
+  std::string list, toStdout;  // the spellings given, for the error when both are
   for (const ParsedOption& option : parsed.Options) {
     switch (option.Id) {
       case kHelp:
@@ -62,7 +69,14 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         options.Do = Options::Action::Version;
         return result;
       case kList:
-        options.Do = Options::Action::List;
+        list = option.Spelling;
+        break;
+      case kJson:
+        options.Json = true;
+        if (list.empty()) list = option.Spelling;
+        break;
+      case kStdout:
+        toStdout = option.Spelling;
         break;
       case kQuiet:
         options.Quiet = true;
@@ -84,9 +98,22 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         break;
     }
   }
+  if (!list.empty() && !toStdout.empty()) {
+    return {{}, "options '" + list + "' and '" + toStdout + "' exclude each other"};
+  }
+  if (!list.empty()) options.Do = Options::Action::List;
+  if (!toStdout.empty()) options.Do = Options::Action::ToStdout;
   options.Archives = parsed.Operands;
   if (options.Archives.empty()) return {{}, "no archive given"};
   return result;
+}
+
+bool AllChoicesUsed(const engine::EntrySelection& entries) {
+  const std::vector<std::string> unused = entries.Unused();
+  for (const std::string& choice : unused) {
+    platform::WriteText(platform::Stream::Err, "pcs2wav: no entry matches '" + choice + "'\n");
+  }
+  return unused.empty();
 }
 
 }  // namespace cli

@@ -7,6 +7,7 @@
 #include "cli/ExitStatus.h"
 #include "cli/FaultReport.h"
 #include "cli/ProgressDisplay.h"
+#include "cli/StreamCheck.h"
 #include "cli/Wav2PcsCommandLine.h"
 #include "engine/archive/EntryName.h"
 #include "engine/rewrite/ArchiveRewrite.h"
@@ -173,10 +174,7 @@ int Replace(Wav2PcsOptions& options) {
   return 128 + platform::StopSignal();
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  const std::vector<std::string> args = platform::CommandLineArguments(argc, argv);
+int Run(const std::vector<std::string>& args) {
   Wav2PcsParseResult parsed = ParseWav2PcsCommandLine(args);
   if (!parsed.Error.empty()) {
     Err("wav2pcs: " + parsed.Error + "\nTry 'wav2pcs --help' for more information.\n");
@@ -193,4 +191,11 @@ int main(int argc, char** argv) {
       break;
   }
   return Replace(parsed.Parsed);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  platform::PrepareStandardStreams();
+  return CheckedExit(Run(platform::CommandLineArguments(argc, argv)), "wav2pcs");
 }
