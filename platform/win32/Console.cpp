@@ -29,8 +29,8 @@ bool IsConsole(HANDLE handle) {
 // Windows says ERROR_NO_DATA for a pipe whose reader went away, Wine
 // ERROR_PIPE_NOT_CONNECTED.
 StreamFailure FailureOf(DWORD error) {
-  const bool pipeClosed = error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE ||
-                          error == ERROR_PIPE_NOT_CONNECTED;
+  const bool pipeClosed =
+      error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE || error == ERROR_PIPE_NOT_CONNECTED;
   return {pipeClosed, win32::ErrorText(error)};
 }
 
