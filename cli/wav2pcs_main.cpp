@@ -60,6 +60,7 @@ class Wav2PcsObserver final : public engine::RewriteObserver {
  public:
   Wav2PcsObserver(bool showProgress, bool dryRun) : dryRun_(dryRun) {
     if (showProgress) {
+      platform::WatchTerminalSize();
       progress_.emplace(
           [](std::string_view text) { platform::WriteText(platform::Stream::Err, text); },
           [] { return platform::TerminalColumns(platform::Stream::Err); });
@@ -101,6 +102,14 @@ class Wav2PcsObserver final : public engine::RewriteObserver {
     if (!progress_) return;
     progress_->PartWritten(now.BytesWritten - shownBytes_);
     shownBytes_ = now.BytesWritten;
+    // The share, the rate and the time left follow the samples encoded, as
+    // the bytes of 16-bit PCM; a copy that replaces nothing, the bytes
+    // written.
+    if (now.SamplesTotal > 0) {
+      progress_->WorkDone(2 * now.SamplesDone, 2 * now.SamplesTotal);
+    } else {
+      progress_->WorkDone(now.BytesWritten, now.BytesTotal);
+    }
     // One entry done of the progress line per block whose codes are written.
     for (; shownDone_ < samplesThrough_.size() && now.SamplesDone >= samplesThrough_[shownDone_];
          ++shownDone_) {
