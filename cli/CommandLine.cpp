@@ -27,14 +27,16 @@ const char kUsage[] =
     "      --version         show the version and exit\n"
     "\n"
     "Short options may be given together: -lq, -qj4.\n"
-    "A PATTERN or index that takes no entry of any ARCHIVE is an error.\n"
+    "A PATTERN or index that takes no entry of any ARCHIVE is an error; -c\n"
+    "with other than one sound entry chosen is a usage error.\n"
     "\n"
     "On a terminal, progress is shown on stderr, then a summary line.\n"
     "\n"
     "Ctrl-C, SIGTERM or SIGHUP finishes the entries in progress and stops.\n"
     "\n"
-    "Exit status: 0 all converted, 1 a failure, 2 a usage error, 128 + the\n"
-    "signal's number when stopped (130 for Ctrl-C).\n";
+    "Exit status: 0 all converted, 1 a failure (a failed write to standard\n"
+    "output too), 2 a usage error, 128 + the signal's number when stopped (130\n"
+    "for Ctrl-C), 141 when the reader of standard output went away.\n";
 
 namespace {
 
