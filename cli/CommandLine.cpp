@@ -34,9 +34,10 @@ const char kUsage[] =
     "\n"
     "Ctrl-C, SIGTERM or SIGHUP finishes the entries in progress and stops.\n"
     "\n"
-    "Exit status: 0 all converted, 1 a failure (a failed write to standard\n"
-    "output too), 2 a usage error, 128 + the signal's number when stopped (130\n"
-    "for Ctrl-C), 141 when the reader of standard output went away.\n";
+    "Exit status: 0 all converted, 1 a failure, 2 a usage error, 128 + the\n"
+    "signal's number when stopped (130 for Ctrl-C), 141 when the reader of\n"
+    "standard output went away. A failed write to standard output is a\n"
+    "failure.\n";
 
 namespace {
 

@@ -37,9 +37,10 @@ std::string Wav2PcsUsage() {
          "\n"
          "Ctrl-C, SIGTERM or SIGHUP stops and writes nothing.\n"
          "\n"
-         "Exit status: 0 written, 1 a failure (a failed write to standard output\n"
-         "too), 2 a usage error, 128 + the signal's number when stopped (130 for\n"
-         "Ctrl-C), 141 when the reader of standard output went away.\n";
+         "Exit status: 0 written, 1 a failure, 2 a usage error, 128 + the\n"
+         "signal's number when stopped (130 for Ctrl-C), 141 when the reader of\n"
+         "standard output went away. A failed write to standard output is a\n"
+         "failure.\n";
 }
 
 namespace {
