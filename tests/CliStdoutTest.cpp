@@ -3,7 +3,6 @@
 // (-c).
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +15,7 @@
 #include <sstream>
 
 #include "Subprocess.h"
+#include "Terminal.h"
 #include "TestSupport.h"
 #include "engine/codec/AdpcmDecoder.h"
 
@@ -239,21 +239,10 @@ TEST_F(CliStdout, WritesOneEntryToStdout) {
 // As gzip -c does, -c refuses a terminal.
 TEST_F(CliStdout, RefusesATerminal) {
   const std::string archive = Put("v.pcs", ArchiveBuilder().Add("z", SoundEntryBlock({7})).Build());
-  int master = -1;
-  const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
-  if (pid == 0) {
-    ::execl(PCS2WAV_PATH, PCS2WAV_PATH, "-c", archive.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  std::string screen;
-  char buffer[4096];
-  for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;) {
-    screen.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(master);
-  int status = -1;
-  ::waitpid(pid, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+  int exitCode = -1;
+  const std::string screen =
+      testing_support::OnTerminal(PCS2WAV_PATH, {"-c", archive}, 80, exitCode);
+  EXPECT_EQ(exitCode, 2);
   EXPECT_EQ(screen,
             "pcs2wav: a WAV file is not written to a terminal; send standard output to a file or "
             "a program\r\nTry 'pcs2wav --help' for more information.\r\n");

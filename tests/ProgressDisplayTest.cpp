@@ -1,15 +1,10 @@
 // The progress line: its content fitted to the width in display columns, its
 // redraw rate, and both tools on a pseudo-terminal, resized as they run.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
-#include <signal.h>
-#include <sys/ioctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <sstream>
 
+#include "Terminal.h"
 #include "TestSupport.h"
 #include "cli/DisplayWidth.h"
 #include "cli/ProgressDisplay.h"
@@ -141,34 +136,6 @@ TEST(ProgressDisplay, FollowsTheTerminalsWidthAndLeavesNoFragments) {
   EXPECT_EQ(writes.back(), "\r" + std::string(49, ' ') + "\r");
 }
 
-// Runs `program` with stderr (and stdout) on a pseudo-terminal of `columns`.
-std::string OnTerminal(const char* program, std::vector<std::string> args, unsigned short columns,
-                       int& exitCode) {
-  winsize size{};
-  size.ws_row = 24;
-  size.ws_col = columns;
-  int master = -1;
-  const pid_t pid = ::forkpty(&master, nullptr, nullptr, &size);
-  if (pid == 0) {
-    args.insert(args.begin(), program);
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
-  std::string screen;
-  char buffer[4096];
-  for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;) {
-    screen.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(master);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return screen;
-}
-
 // The progress lines drawn before the summary line that starts at `summary`:
 // each redraw begins with a carriage return.
 std::vector<std::string> DrawnLines(const std::string& screen, std::size_t summary) {
@@ -194,7 +161,7 @@ TEST(ProgressDisplay, OnAPseudoTerminal) {
                                    .Build());
   for (const unsigned short columns : {std::uint16_t{100}, std::uint16_t{40}}) {
     int exitCode = -1;
-    const std::string screen = OnTerminal(
+    const std::string screen = testing_support::OnTerminal(
         PCS2WAV_PATH, {"-j", "1", "-o", out.path().string(), archive}, columns, exitCode);
     EXPECT_EQ(exitCode, 0) << screen;
     EXPECT_EQ(screen.find('\x1b'), std::string::npos) << "no escape sequences";
@@ -219,8 +186,8 @@ TEST(ProgressDisplay, OnAPseudoTerminal) {
 
   // With -e the total is that of the entries chosen.
   int exitCode = -1;
-  const std::string chosen =
-      OnTerminal(PCS2WAV_PATH, {"-e", "b", "-o", out.path().string(), archive}, 80, exitCode);
+  const std::string chosen = testing_support::OnTerminal(
+      PCS2WAV_PATH, {"-e", "b", "-o", out.path().string(), archive}, 80, exitCode);
   EXPECT_EQ(exitCode, 0) << chosen;
   EXPECT_NE(chosen.find("   0%  0/1  "), std::string::npos) << chosen;
   EXPECT_NE(chosen.find("  b"), std::string::npos) << chosen;
@@ -239,9 +206,10 @@ TEST(ProgressDisplay, OfWav2pcsOnAPseudoTerminal) {
   const testing_support::Bytes bytes = builder.Build();
   fixtures::WriteFile(archive, bytes);
   int exitCode = -1;
-  OnTerminal(PCS2WAV_PATH, {"-q", "-o", out.path().string(), archive}, 80, exitCode);
+  testing_support::OnTerminal(PCS2WAV_PATH, {"-q", "-o", out.path().string(), archive}, 80,
+                              exitCode);
   ASSERT_EQ(exitCode, 0);
-  const std::string screen = OnTerminal(
+  const std::string screen = testing_support::OnTerminal(
       WAV2PCS_PATH, {"-j", "1", "-o", in / "new.pcs", archive, out.path().string()}, 100, exitCode);
   EXPECT_EQ(exitCode, 0) << screen;
   EXPECT_EQ(screen.find('\x1b'), std::string::npos) << "no escape sequences";
@@ -260,89 +228,6 @@ TEST(ProgressDisplay, OfWav2pcsOnAPseudoTerminal) {
   }
   EXPECT_EQ(lines.back().find_first_not_of(' '), std::string::npos) << "the line is cleared";
 }
-
-// A program on a pseudo-terminal, held still (SIGSTOP) while the test takes
-// in what it has drawn and resizes the terminal, so that every line read
-// after a resize was drawn after the program learnt of it: the resize's
-// SIGWINCH waits for SIGCONT, and with one job the program has one thread.
-class TerminalRun {
- public:
-  TerminalRun(const char* program, std::vector<std::string> args, unsigned short columns) {
-    winsize size{};
-    size.ws_row = 24;
-    size.ws_col = columns;
-    pid_ = ::forkpty(&master_, nullptr, nullptr, &size);
-    if (pid_ == 0) {
-      args.insert(args.begin(), program);
-      std::vector<char*> argv;
-      for (auto& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      ::execv(argv[0], argv.data());
-      ::_exit(127);
-    }
-  }
-  ~TerminalRun() {
-    if (pid_ > 0 && !ended_) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-    if (master_ >= 0) ::close(master_);
-  }
-
-  // Reads until `count` more lines have been drawn (carriage returns), or
-  // the output ends; what was read.
-  std::string ReadDraws(int count) {
-    std::string text;
-    char c;
-    while (count > 0 && ::read(master_, &c, 1) == 1) {
-      text += c;
-      count -= c == '\r' ? 1 : 0;
-    }
-    return text;
-  }
-
-  // Resizes the terminal while the program is stopped; what it had drawn.
-  std::string Resize(unsigned short columns) {
-    ::kill(pid_, SIGSTOP);
-    int status = 0;
-    ::waitpid(pid_, &status, WUNTRACED);
-    std::string text;
-    char buffer[4096];
-    pollfd ready{master_, POLLIN, 0};
-    while (::poll(&ready, 1, 0) == 1) {
-      const ssize_t n = ::read(master_, buffer, sizeof buffer);
-      if (n <= 0) break;
-      text.append(buffer, static_cast<std::size_t>(n));
-    }
-    winsize size{};
-    size.ws_row = 24;
-    size.ws_col = columns;
-    ::ioctl(master_, TIOCSWINSZ, &size);
-    ::kill(pid_, SIGCONT);
-    return text;
-  }
-
-  // Stops the program as Ctrl-C does; the rest of what it writes, and its
-  // exit code.
-  std::string Interrupt(int& exitCode) {
-    ::kill(pid_, SIGINT);
-    std::string text;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(master_, buffer, sizeof buffer)) > 0;) {
-      text.append(buffer, static_cast<std::size_t>(n));
-    }
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    ended_ = true;
-    exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return text;
-  }
-
- private:
-  pid_t pid_ = -1;
-  int master_ = -1;
-  bool ended_ = false;
-};
 
 // The widths that the lines in `text` take on the screen, padding included.
 std::vector<std::size_t> DrawnWidths(const std::string& text) {
@@ -379,7 +264,8 @@ TEST(ProgressDisplay, FollowsAResizedTerminal) {
           .Add("x", fixtures::SoundEntryBlock(fixtures::SpeechLikeCodes(1u << 20, 4)))
           .Build());
   int exitCode = -1;
-  OnTerminal(PCS2WAV_PATH, {"-q", "-o", out.path().string(), in / "long.pcs"}, 80, exitCode);
+  testing_support::OnTerminal(PCS2WAV_PATH, {"-q", "-o", out.path().string(), in / "long.pcs"}, 80,
+                              exitCode);
   ASSERT_EQ(exitCode, 0);
 
   struct Case {
@@ -394,7 +280,7 @@ TEST(ProgressDisplay, FollowsAResizedTerminal) {
                          {WAV2PCS_PATH,
                           {"-j", "1", "-o", in / "new.pcs", in / "long.pcs", out / "x.wav"},
                           "変換中止しました。"}}) {
-    TerminalRun run(c.program, c.args, 60);
+    testing_support::TerminalRun run(c.program, c.args, 60);
     std::string before = run.ReadDraws(3);
     before += run.Resize(30);
     for (const std::size_t width : DrawnWidths(before)) EXPECT_LT(width, 60u) << before;
