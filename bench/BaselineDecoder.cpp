@@ -54,22 +54,17 @@ inline std::int32_t Step(std::int32_t& row, std::int32_t predictor, unsigned cod
 
 }  // namespace
 
-void BaselineDecodeBytesFrom(engine::DecoderState& state, const std::uint8_t* codes,
-                             std::uint8_t* samples, std::int32_t count) {
+void BaselineDecodeSamples(engine::DecoderState& state, const std::uint8_t* codes,
+                           std::size_t count, std::int16_t* samples) {
   std::int32_t row = state.stepIndex * 16;
   std::int32_t predictor = state.predictor;
-  for (std::int32_t k = 0; k < count; ++k) {
+  for (std::size_t k = 0; k < count; ++k) {
     const unsigned byte = codes[k];
     const std::int32_t first = Step(row, predictor, byte & 0x0F);
     predictor = Step(row, first, byte >> 4);
-    const std::uint32_t pair = static_cast<std::uint16_t>(first) |
-                               static_cast<std::uint32_t>(static_cast<std::uint16_t>(predictor))
-                                   << 16;
-    samples[0] = static_cast<std::uint8_t>(pair);
-    samples[1] = static_cast<std::uint8_t>(pair >> 8);
-    samples[2] = static_cast<std::uint8_t>(pair >> 16);
-    samples[3] = static_cast<std::uint8_t>(pair >> 24);
-    samples += 4;
+    samples[0] = static_cast<std::int16_t>(first);
+    samples[1] = static_cast<std::int16_t>(predictor);
+    samples += 2;
   }
   state.stepIndex = row / 16;
   state.predictor = predictor;

@@ -3,13 +3,15 @@
 // the benchmarks' baseline; the engine does not use it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/codec/AdpcmDecoder.h"
 
 namespace bench {
 
-void BaselineDecodeBytesFrom(engine::DecoderState& state, const std::uint8_t* codes,
-                             std::uint8_t* samples, std::int32_t count);
+// DecodeSamples' interface: 2 × count samples in the host's byte order.
+void BaselineDecodeSamples(engine::DecoderState& state, const std::uint8_t* codes,
+                           std::size_t count, std::int16_t* samples);
 
 }  // namespace bench

@@ -23,17 +23,17 @@ std::vector<std::uint8_t> RandomCodes(std::size_t n) {
   return codes;
 }
 
-using DecodeFunction = void (*)(engine::DecoderState&, const std::uint8_t*, std::uint8_t*,
-                                std::int32_t);
+using DecodeFunction = void (*)(engine::DecoderState&, const std::uint8_t*, std::size_t,
+                                std::int16_t*);
 
 // The engine's decoder and the baseline, run side by side: s/sample is the
 // time of one call over the samples it writes.
 void Decode(benchmark::State& state, DecodeFunction decode,
             const std::vector<std::uint8_t>& codes) {
-  std::vector<std::uint8_t> samples(codes.size() * 4);
+  std::vector<std::int16_t> samples(codes.size() * 2);
   for (auto _ : state) {
     engine::DecoderState start;
-    decode(start, codes.data(), samples.data(), static_cast<std::int32_t>(codes.size()));
+    decode(start, codes.data(), codes.size(), samples.data());
     benchmark::DoNotOptimize(samples.data());
     benchmark::ClobberMemory();
   }
@@ -54,13 +54,13 @@ const std::vector<std::uint8_t>& Speech() {
   return codes;
 }
 
-void BM_DecodeRandom(benchmark::State& state) { Decode(state, engine::DecodeBytesFrom, Random()); }
+void BM_DecodeRandom(benchmark::State& state) { Decode(state, engine::DecodeSamples, Random()); }
 void BM_DecodeRandomBaseline(benchmark::State& state) {
-  Decode(state, bench::BaselineDecodeBytesFrom, Random());
+  Decode(state, bench::BaselineDecodeSamples, Random());
 }
-void BM_DecodeSpeech(benchmark::State& state) { Decode(state, engine::DecodeBytesFrom, Speech()); }
+void BM_DecodeSpeech(benchmark::State& state) { Decode(state, engine::DecodeSamples, Speech()); }
 void BM_DecodeSpeechBaseline(benchmark::State& state) {
-  Decode(state, bench::BaselineDecodeBytesFrom, Speech());
+  Decode(state, bench::BaselineDecodeSamples, Speech());
 }
 BENCHMARK(BM_DecodeRandomBaseline);
 BENCHMARK(BM_DecodeRandom);

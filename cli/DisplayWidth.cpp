@@ -1,6 +1,9 @@
 #include "cli/DisplayWidth.h"
 
+#include <optional>
 #include <vector>
+
+#include "platform/TextCodec.h"
 
 namespace cli {
 namespace {
@@ -15,29 +18,9 @@ struct Character {
 std::vector<Character> Characters(std::string_view text) {
   std::vector<Character> out;
   for (std::size_t pos = 0; pos < text.size();) {
-    const auto lead = static_cast<unsigned char>(text[pos]);
-    const std::size_t length = lead < 0x80    ? 1
-                               : lead >= 0xF0 ? 4
-                               : lead >= 0xE0 ? 3
-                               : lead >= 0xC2 ? 2
-                                              : 1;
-    char32_t c = lead;
-    bool valid = pos + length <= text.size();
-    if (length > 1 && valid) {
-      c = lead & (0x7Fu >> length);
-      for (std::size_t i = 1; i < length; ++i) {
-        const auto b = static_cast<unsigned char>(text[pos + i]);
-        valid &= (b & 0xC0) == 0x80;
-        c = (c << 6) | (b & 0x3Fu);
-      }
-    }
-    if (!valid) {
-      out.push_back({pos, 1});
-      ++pos;
-      continue;
-    }
-    out.push_back({pos, length > 1 && IsWideCharacter(c) ? 2u : 1u});
-    pos += length;
+    const std::size_t start = pos;
+    const std::optional<char32_t> c = platform::NextUtf8(text, pos);
+    out.push_back({start, c && *c >= 0x80 && IsWideCharacter(*c) ? 2u : 1u});
   }
   return out;
 }

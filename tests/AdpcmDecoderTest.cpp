@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "DecoderCases.h"
 #include "ReferenceDecoder.h"
 #include "engine/codec/AdpcmDecoder.h"
 
@@ -115,59 +116,25 @@ TEST(AdpcmDecoder, NonPositiveCountsWriteNothing) {
   }
 }
 
-}  // namespace
+using testing_support::TelltalePredictors;
 
-namespace {
-
-// Predictors at which decoding `byte` from step index `index` changes its
-// case, found with DecodeNibble alone: where either sample crosses zero or
-// meets a clamp (two either side), the ends of the range and a spread between.
-std::vector<std::int32_t> TelltalePredictors(std::int32_t index, std::uint8_t byte) {
-  std::vector<std::int32_t> predictors;
-  auto add = [&](std::int64_t p) {
-    predictors.push_back(static_cast<std::int32_t>(std::clamp<std::int64_t>(p, -32768, 32767)));
-  };
-  for (int p = -32768; p <= 32767; p += 257) add(p);
-  for (int k = 0; k <= 64; ++k) {
-    add(-32768 + k);
-    add(32767 - k);
-    add(k - 32);
-  }
-  // Each code's difference to within one, from a predictor at the far end
-  // of its sign, where no clamp is met.
-  auto difference = [](std::int32_t& i, std::uint8_t code) {
-    const std::int32_t from = (code & 8) ? 32767 : -32768;
-    return engine::DecodeNibble(i, from, code) - from;
-  };
-  std::int32_t i = index;
-  const std::int32_t first = difference(i, byte & 15);
-  const std::int32_t second = difference(i, static_cast<std::uint8_t>(byte >> 4));
-  for (std::int64_t target : {0, -32768, 32767}) {
-    for (std::int64_t at : {target - first, target - first - second}) {
-      for (int k = -2; k <= 2; ++k) add(at + k);
-    }
-  }
-  return predictors;
-}
-
-// The table-driven run against DecodeNibble code by code: every code byte
-// from every step index, at every predictor where a case changes. That reads
-// every entry of the decoder's tables where its outcome turns.
-TEST(AdpcmDecoder, TableRunMatchesDecodeNibbleFromEveryState) {
+// A run shorter than a block, decoded code by code, against DecodeNibble:
+// every code byte from every step index, at every predictor where a case
+// changes. That reads every entry of the decoder's tables where its outcome
+// turns. AdpcmBlocksTest proves the block path the same way.
+TEST(AdpcmDecoder, ShortRunMatchesDecodeNibbleFromEveryState) {
   for (std::int32_t index = 0; index <= 88; ++index) {
     for (int byte = 0; byte < 256; ++byte) {
       const auto code = static_cast<std::uint8_t>(byte);
       for (std::int32_t predictor : TelltalePredictors(index, code)) {
         engine::DecoderState state{index, predictor};
-        std::uint8_t out[4];
-        engine::DecodeBytesFrom(state, &code, out, 1);
+        std::int16_t out[2];
+        engine::DecodeSamples(state, &code, 1, out);
         std::int32_t i = index;
         const std::int32_t first = engine::DecodeNibble(i, predictor, code & 15);
         const std::int32_t second = engine::DecodeNibble(i, first, code >> 4);
-        ASSERT_EQ(static_cast<std::int16_t>(out[0] | out[1] << 8), first)
-            << index << " " << predictor << " " << byte;
-        ASSERT_EQ(static_cast<std::int16_t>(out[2] | out[3] << 8), second)
-            << index << " " << predictor << " " << byte;
+        ASSERT_EQ(out[0], first) << index << " " << predictor << " " << byte;
+        ASSERT_EQ(out[1], second) << index << " " << predictor << " " << byte;
         ASSERT_EQ(state.stepIndex, i);
         ASSERT_EQ(state.predictor, second);
       }

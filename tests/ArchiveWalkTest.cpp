@@ -147,6 +147,25 @@ TEST_F(ArchiveWalk, DataPlacementIsIndependentOfTheDirectory) {
   EXPECT_EQ(files["b.wav"], plain.at("b.wav"));
 }
 
+// Entries are decoded a piece at a time, each piece from where the last left
+// the decoder: every file is the whole block's decoding, at every edge.
+TEST_F(ArchiveWalk, DecodesInPiecesAsAWhole) {
+  ArchiveBuilder builder;
+  std::map<std::string, Bytes> expected;
+  int n = 0;
+  for (std::size_t codes : {16383u, 16384u, 16385u, 65536u, 65537u, 200000u}) {
+    const Bytes c = Codes(codes, static_cast<std::uint32_t>(40 + n));
+    builder.Add("p" + std::to_string(n), SoundEntryBlock(c));
+    expected["p" + std::to_string(n) + ".wav"] = ExpectedWave(Samples(c));
+    ++n;
+  }
+  for (unsigned jobs : {1u, 3u}) {
+    const auto walk = testing_support::RecordWalk(builder.Build(), jobs);
+    EXPECT_EQ(walk.result.Outcome, engine::WalkOutcome::Completed);
+    EXPECT_TRUE(walk.files == expected) << jobs << " jobs";
+  }
+}
+
 TEST_F(ArchiveWalk, LaterEntryOfTheSameOutputNameWins) {
   const Bytes later = Codes(10, 9);
   Run(ArchiveBuilder()

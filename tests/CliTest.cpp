@@ -202,20 +202,27 @@ TEST_F(Cli, SeveralArchivesAreNamedInListsAndMessages) {
   EXPECT_EQ(r.err, broken + ": データが壊れています！\n" + std::string(40, 'n') + "\n");
 }
 
-TEST_F(Cli, MemoryExhaustionLeavesTheEarlierFile) {
+// An entry is decoded and written a piece at a time: a 24 MB entry, whose
+// samples alone are 96 MB, converts within an 80 MB address space, at one
+// job and at many.
+TEST_F(Cli, ALargeEntryNeedsNoMoreMemoryThanItsPieces) {
 #ifdef PCS2WAV_ASAN
   GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
 #endif
-  // A 24 MB entry needs a 96 MB sample buffer, beyond a 80 MB address space.
+  const Bytes codes(24u << 20, 0x11);
   const std::string archive =
-      Put("big.pcs", ArchiveBuilder().Add("big", SoundEntryBlock(Bytes(24u << 20, 0x11))).Build());
-  fixtures::WriteFile(out / "big.wav", Bytes{'o', 'l', 'd'});
-  testing_support::ProcessOptions limited;
-  limited.addressSpaceLimit = 80u << 20;
-  auto r = Pcs2wav({"-o", out.path().string(), archive}, limited);
-  EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(r.err, "メモリ確保できません！\n");
-  EXPECT_EQ(out.Files(), (std::map<std::string, Bytes>{{"big.wav", Bytes{'o', 'l', 'd'}}}));
+      Put("big.pcs", ArchiveBuilder().Add("big", SoundEntryBlock(codes)).Build());
+  Bytes samples(codes.size() * 4);
+  engine::DecodeBytes(codes.data(), samples.data(), static_cast<std::int32_t>(codes.size()));
+  const Bytes expected = testing_support::ExpectedWave(samples);
+  for (const char* jobs : {"1", "4"}) {
+    fixtures::WriteFile(out / "big.wav", Bytes{'o', 'l', 'd'});
+    testing_support::ProcessOptions limited;
+    limited.addressSpaceLimit = 80u << 20;
+    auto r = Pcs2wav({"-j", jobs, "-o", out.path().string(), archive}, limited);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(out.Files() == (std::map<std::string, Bytes>{{"big.wav", expected}})) << jobs;
+  }
 }
 
 TEST_F(Cli, InterruptFinishesTheEntryInProgressAndStops) {

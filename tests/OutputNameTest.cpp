@@ -3,6 +3,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "engine/archive/EntryName.h"
 #include "engine/extract/OutputName.h"
@@ -88,6 +89,35 @@ TEST(OutputName, ReadableNameEscapesWhatIsNotText) {
   EXPECT_EQ(engine::ReadableName("a\nb"), "a\\x0Ab");
   EXPECT_EQ(engine::ReadableName("\x95\x5c\x81"), "表\\x81");
   EXPECT_EQ(engine::ReadableName("\xb1\xff"), "ｱ\\xFF");
+}
+
+// The one UTF-8 decoder: a character and the bytes it takes, or nothing and
+// one byte, for every kind of sequence that is not valid UTF-8.
+TEST(TextCodec, DecodesUtf8OneCharacterAtATime) {
+  struct Case {
+    const char* bytes;
+    std::optional<char32_t> character;
+    std::size_t taken;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"a", U'a', 1},
+           {"\xC2\xA9", U'\u00A9', 2},
+           {"\xE3\x81\xB2", U'ひ', 3},
+           {"\xF0\x9F\x98\x80", U'\U0001F600', 4},
+           {"\xF4\x8F\xBF\xBF", U'\U0010FFFF', 4},
+           {"\x80", std::nullopt, 1},              // a stray continuation byte
+           {"\xC0\x80", std::nullopt, 1},          // overlong
+           {"\xE0\x80\x80", std::nullopt, 1},      // overlong
+           {"\xED\xA0\x80", std::nullopt, 1},      // a surrogate
+           {"\xF4\x90\x80\x80", std::nullopt, 1},  // past U+10FFFF
+           {"\xF8\x88\x80\x80", std::nullopt, 1},
+           {"\xE3\x81", std::nullopt, 1},  // cut short
+           {"\xE3\x81x", std::nullopt, 1},
+       }) {
+    std::size_t pos = 0;
+    EXPECT_EQ(platform::NextUtf8(c.bytes, pos), c.character) << c.bytes;
+    EXPECT_EQ(pos, c.taken) << c.bytes;
+  }
 }
 
 TEST(TextCodec, RoundTripsMicrosoftCodePage932) {

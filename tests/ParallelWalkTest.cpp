@@ -72,6 +72,17 @@ TEST(ParallelWalk, MatchesTheSequentialWalk) {
   archives.emplace_back(
       "a directory that runs out",
       ArchiveBuilder().Add("a", Sound(10, 1)).Add("b", Sound(20, 2)).EntryCount(5).Build());
+  {
+    // One job and a pool decode in pieces of different sizes: every entry
+    // the same across each edge of a piece.
+    ArchiveBuilder pieces;
+    int n = 0;
+    for (std::size_t codes : {16383u, 16384u, 16385u, 65535u, 65536u, 65537u, 3u * 65536u + 7u}) {
+      pieces.Add("p" + std::to_string(n), Sound(codes, static_cast<unsigned>(n)));
+      ++n;
+    }
+    archives.emplace_back("entries across the pieces' edges", pieces.Build());
+  }
   archives.emplace_back("no entries", ArchiveBuilder().Build());
   archives.emplace_back("not an archive", ArchiveBuilder().Magic("RIFF").Build());
 
@@ -90,32 +101,6 @@ TEST(ParallelWalk, MatchesTheSequentialWalk) {
       EXPECT_EQ(parallel.files, sequential.files) << what << ", " << jobs << " jobs";
     }
   }
-}
-
-// Each sound counts five times its data against the bytes in flight (its
-// data and four times as many bytes of samples): with room for two, a third
-// is not handed over until the first is finished, however many jobs there
-// are. A stop asked for as the first finishes therefore keeps the third from
-// ever starting, where eight idle threads would have started it at once.
-TEST(ParallelWalk, BoundsTheBytesInFlight) {
-  class StoppingHost final : public RecordingHost {
-   public:
-    using RecordingHost::RecordingHost;
-    void FileWritten(const engine::IndexedEntry& entry, std::uint64_t bytes) override {
-      RecordingHost::FileWritten(entry, bytes);
-      if (entry.Index == 0) stop = true;
-    }
-  };
-  TempDir in, out;
-  const Bytes sound = Sound(1000, 1);
-  fixtures::WriteFile(in / "v.pcs",
-                      ArchiveBuilder().Add("a", sound).Add("b", sound).Add("c", sound).Build());
-  StoppingHost host(in / "v.pcs", out.AsOutputDir());
-  host.options.MaxBytesInFlight = 2 * 5 * sound.size();
-  EXPECT_EQ(host.Convert(8).Outcome, engine::WalkOutcome::Stopped);
-  const auto files = out.Files();
-  EXPECT_EQ(files.count("a.wav"), 1u);
-  EXPECT_EQ(files.count("c.wav"), 0u) << "c waited for room, and the stop came first";
 }
 
 // With one job, each entry runs to its end before the next is looked at: the

@@ -11,7 +11,7 @@
 
 #include "Subprocess.h"
 #include "TestSupport.h"
-#include "engine/codec/AdpcmDecoder.h"
+#include "WaveFiles.h"
 
 namespace {
 
@@ -19,46 +19,10 @@ using fixtures::SoundEntryBlock;
 using testing_support::Bytes;
 using testing_support::RunProcess;
 using testing_support::TempDir;
-using Samples = std::vector<std::int16_t>;
+using namespace testing_support::wave_files;
 
-void PutU16(Bytes& out, std::uint32_t v) {
-  out.push_back(static_cast<std::uint8_t>(v));
-  out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-void PutU32(Bytes& out, std::uint32_t v) {
-  PutU16(out, v & 0xFFFF);
-  PutU16(out, v >> 16);
-}
 void SetU32(Bytes& out, std::uint64_t at, std::uint32_t v) {
   for (std::size_t i = 0; i < 4; ++i) out[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
-Samples Decode(const Bytes& codes) {
-  Bytes bytes(codes.size() * 4);
-  engine::DecodeBytes(codes.data(), bytes.data(), static_cast<std::int32_t>(codes.size()));
-  Samples samples(codes.size() * 2);
-  for (std::size_t i = 0; i < samples.size(); ++i) {
-    samples[i] = static_cast<std::int16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
-  }
-  return samples;
-}
-
-// 16-bit mono PCM at 22050 Hz, the entries' format.
-Bytes Wav(const Samples& samples) {
-  Bytes out{'R', 'I', 'F', 'F'};
-  PutU32(out, static_cast<std::uint32_t>(36 + 2 * samples.size()));
-  for (char c : std::string("WAVEfmt ")) out.push_back(static_cast<std::uint8_t>(c));
-  PutU32(out, 16);
-  PutU16(out, 1);
-  PutU16(out, 1);
-  PutU32(out, 22050);
-  PutU32(out, 44100);
-  PutU16(out, 2);
-  PutU16(out, 16);
-  for (char c : std::string("data")) out.push_back(static_cast<std::uint8_t>(c));
-  PutU32(out, static_cast<std::uint32_t>(2 * samples.size()));
-  for (std::int16_t s : samples) PutU16(out, static_cast<std::uint16_t>(s));
-  return out;
 }
 
 struct Shape {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/Paths.h"
+#include "platform/TextCodec.h"
 #include "vcl/FormLayout.h"
 #include "vcl/IconImage.h"
 #include "vcl/Resources.h"
@@ -314,21 +315,15 @@ std::string TApplication::Title() const {
 
 namespace {
 
-// The code point of the last UTF-8 character of `text`.
+// The code point of the last UTF-8 character of `text` (a byte that begins
+// no valid sequence stands for itself).
 char32_t LastCharacter(std::string_view text) {
-  std::size_t start = text.size();
-  while (start > 0 && (static_cast<unsigned char>(text[start - 1]) & 0xC0) == 0x80) --start;
-  if (start == 0) return 0;
-  --start;
-  const auto lead = static_cast<unsigned char>(text[start]);
-  char32_t cp = lead < 0x80   ? lead
-                : lead < 0xE0 ? lead & 0x1F
-                : lead < 0xF0 ? lead & 0x0F
-                              : lead & 0x07;
-  for (std::size_t i = start + 1; i < text.size(); ++i) {
-    cp = (cp << 6) | (static_cast<unsigned char>(text[i]) & 0x3F);
+  char32_t last = 0;
+  for (std::size_t pos = 0; pos < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[pos]);
+    last = platform::NextUtf8(text, pos).value_or(lead);
   }
-  return cp;
+  return last;
 }
 
 }  // namespace

@@ -9,20 +9,21 @@ namespace engine {
 std::variant<Archive, Fault> Archive::Open(const std::string& path) {
   std::unique_ptr<platform::InputFile> file = platform::OpenInputFile(path);
   if (!file) return FileFault(FaultCode::OpenError, path, platform::LastFileError());
-  return FromFile(path, std::move(file));
+  std::variant<Archive, Fault> opened = Over(path, *file);
+  if (auto* archive = std::get_if<Archive>(&opened)) archive->owned_ = std::move(file);
+  return opened;
 }
 
-std::variant<Archive, Fault> Archive::FromFile(const std::string& path,
-                                               std::unique_ptr<platform::InputFile> file) {
+std::variant<Archive, Fault> Archive::Over(const std::string& path, platform::InputFile& file) {
   std::array<std::uint8_t, ArchiveHeader::kSize> bytes{};
   std::optional<ArchiveHeader> header;
-  if (file->Size() >= bytes.size() && file->ReadAt(0, bytes.data(), bytes.size())) {
+  if (file.Size() >= bytes.size() && file.ReadAt(0, bytes.data(), bytes.size())) {
     header = ParseArchiveHeader(bytes);
   }
   if (!header || !header->HasMagic() || header->EntryCount > 0x7FFFFFFFu) {
     return FileFault(FaultCode::NotConvertible, path);
   }
-  return Archive(path, std::move(file), *header);
+  return Archive(path, file, *header);
 }
 
 Archive::BlockStatus Archive::LoadBlock(std::uint64_t position, std::uint64_t size,

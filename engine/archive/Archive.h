@@ -32,9 +32,9 @@ class Archive {
   // range) is NotConvertible; a path that names no readable regular file is
   // OpenError with the system's reason. The file is closed again on a fault.
   static std::variant<Archive, Fault> Open(const std::string& path);
-  // The same for a file already open, known by `path` in faults.
-  static std::variant<Archive, Fault> FromFile(const std::string& path,
-                                               std::unique_ptr<platform::InputFile> file);
+  // The same for a file already open, known by `path` in faults; it stays
+  // the caller's, and must outlive the archive.
+  static std::variant<Archive, Fault> Over(const std::string& path, platform::InputFile& file);
 
   const std::string& Path() const { return path_; }
   const ArchiveHeader& Header() const { return header_; }
@@ -51,11 +51,12 @@ class Archive {
                         std::size_t limit = SIZE_MAX) const;
 
  private:
-  Archive(std::string path, std::unique_ptr<platform::InputFile> file, ArchiveHeader header)
-      : path_(std::move(path)), file_(std::move(file)), header_(header) {}
+  Archive(std::string path, platform::InputFile& file, ArchiveHeader header)
+      : path_(std::move(path)), file_(&file), header_(header) {}
 
   std::string path_;
-  std::unique_ptr<platform::InputFile> file_;
+  std::unique_ptr<platform::InputFile> owned_;  // the file, when it is the archive's own
+  platform::InputFile* file_;
   ArchiveHeader header_;
 };
 

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <optional>
 
+#include "platform/TextCodec.h"
+
 namespace engine {
 namespace {
 
@@ -10,22 +12,7 @@ namespace {
 // for itself (above the Unicode range, so it equals only the same byte).
 char32_t NextChar(std::string_view text, std::size_t& pos) {
   const auto lead = static_cast<unsigned char>(text[pos]);
-  std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
-  if (length > 1 && pos + length <= text.size()) {
-    char32_t c = lead & (0x7F >> length);
-    bool valid = true;
-    for (std::size_t i = 1; i < length; ++i) {
-      const auto b = static_cast<unsigned char>(text[pos + i]);
-      valid &= (b & 0xC0) == 0x80;
-      c = (c << 6) | (b & 0x3F);
-    }
-    if (valid) {
-      pos += length;
-      return c;
-    }
-  }
-  ++pos;
-  return length == 1 ? lead : 0x110000 + lead;
+  return platform::NextUtf8(text, pos).value_or(0x110000 + lead);
 }
 
 std::u32string Characters(std::string_view text) {

@@ -3,32 +3,11 @@
 // Its samples therefore differ from the common integer IMA decoders.
 #pragma once
 
+#include <bit>
+#include <cstddef>
 #include <cstdint>
 
 namespace engine {
-
-// Decodes one 4-bit code. `stepIndex` (0..88) is read and updated; `predictor`
-// is the previous sample. Returns the new sample, within -32768..32767.
-std::int32_t DecodeNibble(std::int32_t& stepIndex, std::int32_t predictor, std::uint8_t code);
-
-// Decodes `count` code bytes, low nibble first, from the start state (step
-// index 0, predictor 0) into 2 × count little-endian 16-bit samples, that is
-// 4 × count bytes at `samples`. A count of 0 or less writes nothing.
-void DecodeBytes(const std::uint8_t* codes, std::uint8_t* samples, std::int32_t count);
-
-// The decoder's state between two codes.
-struct DecoderState {
-  std::int32_t stepIndex = 0;  // 0..88
-  std::int32_t predictor = 0;  // the previous sample
-};
-
-// DecodeBytes from any state, which it leaves as the last code left it. The
-// same samples as DecodeNibble code by code, by table, a code byte at a time:
-// one lookup per byte gives the step index after both of its codes. The
-// program calls it only through DecodeBytes; it is declared here for the
-// tests, which check it from every state, and for the benchmarks.
-void DecodeBytesFrom(DecoderState& state, const std::uint8_t* codes, std::uint8_t* samples,
-                     std::int32_t count);
 
 namespace adpcm_tables {
 
@@ -49,19 +28,79 @@ inline constexpr std::int32_t kIndexAdjust[8] = {-1, -1, -1, -1, 2, 4, 6, 8};
 
 }  // namespace adpcm_tables
 
-// The two tables behind DecodeNibble, constexpr so that the decoder's own
-// tables, the encoder's and the benchmarks' are all built from this one
-// place: the step size at `stepIndex` (0..88), and the step index that `code`
-// (0..15) leaves there, clamped to 0..88.
+inline constexpr std::int32_t kMinSample = -32768;
+inline constexpr std::int32_t kMaxSample = 32767;
+inline constexpr std::int32_t kMaxStepIndex = 88;
+
+// The decoder's whole rule, in the one place that the decoder's tables, the
+// encoder's search and DecodeNibble all take it from: the step size at
+// `stepIndex` (0..88), the step index that `code` (0..15) leaves there, and
+// the sample it gives after `predictor`.
 constexpr std::int32_t StepSize(std::int32_t stepIndex) {
   return adpcm_tables::kStepSizes[stepIndex];
 }
 
 // Plain comparisons rather than std::clamp: the decoder's tables call this
-// 45,000 times at compile time, and clang bounds the steps of that.
+// thousands of times at compile time, and clang bounds the steps of that.
 constexpr std::int32_t NextStepIndex(std::int32_t stepIndex, std::uint8_t code) {
   const std::int32_t next = stepIndex + adpcm_tables::kIndexAdjust[code & 7];
-  return next < 0 ? 0 : next > 88 ? 88 : next;
+  return next < 0 ? 0 : next > kMaxStepIndex ? kMaxStepIndex : next;
 }
+
+// The new sample before its clamp: in eighths the sum is exact,
+// 8p ± step × (2m + 1), and integer division truncates toward zero, which is
+// the rounding of the floating-point form. Any predictor whose eighths fit
+// 32 bits works, not only a sample: the tables use that to read off the
+// rounding.
+constexpr std::int32_t UnclampedSample(std::int32_t stepIndex, std::int32_t predictor,
+                                       std::uint8_t code) {
+  const std::int32_t difference8 = StepSize(stepIndex) * (2 * (code & 7) + 1);
+  const std::int32_t sum8 = (code & 8) ? 8 * predictor - difference8 : 8 * predictor + difference8;
+  return sum8 / 8;
+}
+
+constexpr std::int32_t ClampSample(std::int32_t sample) {
+  return sample < kMinSample ? kMinSample : sample > kMaxSample ? kMaxSample : sample;
+}
+
+constexpr std::int32_t NextSample(std::int32_t stepIndex, std::int32_t predictor,
+                                  std::uint8_t code) {
+  return ClampSample(UnclampedSample(stepIndex, predictor, code));
+}
+
+// Decodes one 4-bit code. `stepIndex` (0..88) is read and updated; `predictor`
+// is the previous sample. Returns the new sample, within -32768..32767.
+std::int32_t DecodeNibble(std::int32_t& stepIndex, std::int32_t predictor, std::uint8_t code);
+
+// The decoder's state between two codes.
+struct DecoderState {
+  std::int32_t stepIndex = 0;  // 0..88
+  std::int32_t predictor = 0;  // the previous sample
+};
+
+// Decodes `count` code bytes, low nibble first, from `state` into 2 × count
+// samples in the host's byte order, and leaves `state` as the last code left
+// it. The same samples as DecodeNibble code by code.
+void DecodeSamples(DecoderState& state, const std::uint8_t* codes, std::size_t count,
+                   std::int16_t* samples);
+
+// Turns `count` samples in the host's byte order into little-endian ones, in
+// place: nothing to do on a little-endian host.
+inline void SamplesToLittleEndian(std::int16_t* samples, std::size_t count) {
+  if constexpr (std::endian::native != std::endian::little) {
+    for (std::size_t i = 0; i < count; ++i) {
+      const auto value = static_cast<std::uint16_t>(samples[i]);
+      samples[i] = static_cast<std::int16_t>(static_cast<std::uint16_t>(value << 8 | value >> 8));
+    }
+  } else {
+    static_cast<void>(samples);
+    static_cast<void>(count);
+  }
+}
+
+// Decodes `count` code bytes, low nibble first, from the start state (step
+// index 0, predictor 0) into 2 × count little-endian 16-bit samples, that is
+// 4 × count bytes at `samples`. A count of 0 or less writes nothing.
+void DecodeBytes(const std::uint8_t* codes, std::uint8_t* samples, std::int32_t count);
 
 }  // namespace engine

@@ -10,47 +10,32 @@
 namespace engine {
 namespace {
 
-// Every (step index, code) pair's signed difference in eighths and next step
-// index, built from the decoder's own tables.
-struct CodeTable {
-  std::array<std::int32_t, 89 * 16> difference8;
-  std::array<std::int32_t, 89 * 16> nextIndex;
-  std::array<float, 89> quarterSteps;  // 4 / step: how many quarter steps a distance spans
+// 4 / step for every step index: how many quarter steps a distance spans,
+// to choose the magnitudes worth trying.
+struct QuarterSteps {
+  std::array<float, 89> perIndex;
+  float operator[](std::size_t index) const { return perIndex[index]; }
 };
 
-const CodeTable& Codes() {
-  static const CodeTable table = [] {
-    CodeTable t{};
-    for (int index = 0; index < 89; ++index) {
-      t.quarterSteps[static_cast<std::size_t>(index)] = 4.0f / static_cast<float>(StepSize(index));
-      for (int code = 0; code < 16; ++code) {
-        const auto at = static_cast<std::size_t>(index * 16 + code);
-        const std::int32_t difference8 = StepSize(index) * (2 * (code & 7) + 1);
-        t.difference8[at] = (code & 8) ? -difference8 : difference8;
-        t.nextIndex[at] = NextStepIndex(index, static_cast<std::uint8_t>(code));
-      }
-    }
+const QuarterSteps& Quarters() {
+  static const QuarterSteps table = [] {
+    QuarterSteps t{};
+    for (int index = 0; index < 89; ++index)
+      t.perIndex[static_cast<std::size_t>(index)] = 4.0f / static_cast<float>(StepSize(index));
     return t;
   }();
   return table;
-}
-
-// DecodeNibble's integer rule: (8p ± step × (2m + 1)) / 8, truncated toward
-// zero, then clamped.
-inline std::int32_t NextSample(std::int32_t predictor, std::int32_t difference8) {
-  return std::clamp((8 * predictor + difference8) / 8, -32768, 32767);
 }
 
 inline std::int64_t Squared(std::int32_t d) { return static_cast<std::int64_t>(d) * d; }
 
 // Past the last sample of an odd count the code only has to leave the
 // sample as it is: the one that changes it least.
-unsigned QuietestCode(const CodeTable& table, std::int32_t index, std::int32_t predictor) {
-  unsigned best = 0;
-  for (unsigned code = 1; code < 16; ++code) {
-    const auto row = static_cast<std::size_t>(index) * 16;
-    if (std::abs(NextSample(predictor, table.difference8[row + code]) - predictor) <
-        std::abs(NextSample(predictor, table.difference8[row + best]) - predictor))
+std::uint8_t QuietestCode(std::int32_t index, std::int32_t predictor) {
+  std::uint8_t best = 0;
+  for (std::uint8_t code = 1; code < 16; ++code) {
+    if (std::abs(NextSample(index, predictor, code) - predictor) <
+        std::abs(NextSample(index, predictor, best) - predictor))
       best = code;
   }
   return best;
@@ -62,23 +47,15 @@ void Place(std::span<std::uint8_t> codes, std::size_t n, unsigned code) {
                       : static_cast<std::uint8_t>((byte & 0x0F) | code << 4);
 }
 
-// Runs the chosen codes through the same arithmetic: the samples the
-// decoder will give, into `decoded` when it is not empty, and their squared
-// error against `samples`.
+// What the decoder gives for the chosen codes, into `decoded` (2 ×
+// codes.size() samples), and its squared error against `samples`.
 double Replay(std::span<const std::int16_t> samples, std::span<const std::uint8_t> codes,
               std::span<std::int16_t> decoded) {
-  const CodeTable& table = Codes();
-  std::int32_t index = 0;
-  std::int32_t predictor = 0;
+  DecoderState start;
+  DecodeSamples(start, codes.data(), codes.size(), decoded.data());
   double error = 0;
-  for (std::size_t n = 0; n < 2 * codes.size(); ++n) {
-    const unsigned code = (n % 2 == 0) ? codes[n / 2] & 0x0F : codes[n / 2] >> 4;
-    const auto at = static_cast<std::size_t>(index) * 16 + code;
-    predictor = NextSample(predictor, table.difference8[at]);
-    index = table.nextIndex[at];
-    if (!decoded.empty()) decoded[n] = static_cast<std::int16_t>(predictor);
-    if (n < samples.size()) error += static_cast<double>(Squared(predictor - samples[n]));
-  }
+  for (std::size_t n = 0; n < samples.size(); ++n)
+    error += static_cast<double>(Squared(decoded[n] - samples[n]));
   return error;
 }
 
@@ -86,18 +63,15 @@ constexpr std::size_t kProgressInterval = 1 << 14;
 
 // The least squared error that one code from (index, predictor) can leave
 // at `target`, trying the magnitudes around the nearest one.
-std::int64_t LeastError(const CodeTable& table, std::int32_t index, std::int32_t predictor,
-                        std::int32_t target) {
+std::int64_t LeastError(std::int32_t index, std::int32_t predictor, std::int32_t target) {
   const std::int32_t distance = target - predictor;
   const unsigned sign = distance < 0 ? 8 : 0;
-  const int nearest =
-      std::min(7, static_cast<int>(static_cast<float>(std::abs(distance)) *
-                                   table.quarterSteps[static_cast<std::size_t>(index)]));
-  const auto row = static_cast<std::size_t>(index) * 16;
+  const int nearest = std::min(7, static_cast<int>(static_cast<float>(std::abs(distance)) *
+                                                   Quarters()[static_cast<std::size_t>(index)]));
   std::int64_t least = INT64_MAX;
   for (int m = std::max(0, nearest - 1); m <= std::min(7, nearest + 1); ++m) {
     const std::int32_t sample =
-        NextSample(predictor, table.difference8[row + (sign | static_cast<unsigned>(m))]);
+        NextSample(index, predictor, static_cast<std::uint8_t>(sign | static_cast<unsigned>(m)));
     least = std::min(least, Squared(sample - target));
   }
   return least;
@@ -107,33 +81,31 @@ std::int64_t LeastError(const CodeTable& table, std::int32_t index, std::int32_t
 // it, are nearest their targets.
 bool EncodeGreedy(std::span<const std::int16_t> samples, std::span<std::uint8_t> codes,
                   const std::function<bool(std::size_t)>& progress) {
-  const CodeTable& table = Codes();
   std::int32_t index = 0;
   std::int32_t predictor = 0;
   for (std::size_t n = 0; n < samples.size(); ++n) {
     if (progress && n % kProgressInterval == 0 && n != 0 && !progress(n)) return false;
     const std::int32_t target = samples[n];
     const bool last = n + 1 == samples.size();
-    const auto row = static_cast<std::size_t>(index) * 16;
-    unsigned best = 0;
+    std::uint8_t best = 0;
     std::int64_t bestError = INT64_MAX;
     std::int32_t bestSample = 0;
-    for (unsigned code = 0; code < 16; ++code) {
-      const std::int32_t sample = NextSample(predictor, table.difference8[row + code]);
+    for (std::uint8_t code = 0; code < 16; ++code) {
+      const std::int32_t sample = NextSample(index, predictor, code);
       std::int64_t error = Squared(sample - target);
       if (error >= bestError) continue;
-      if (!last) error += LeastError(table, table.nextIndex[row + code], sample, samples[n + 1]);
+      if (!last) error += LeastError(NextStepIndex(index, code), sample, samples[n + 1]);
       if (error < bestError) {
         bestError = error;
         best = code;
         bestSample = sample;
       }
     }
-    index = table.nextIndex[row + best];
+    index = NextStepIndex(index, best);
     predictor = bestSample;
     Place(codes, n, best);
   }
-  if (samples.size() % 2 != 0) Place(codes, samples.size(), QuietestCode(table, index, predictor));
+  if (samples.size() % 2 != 0) Place(codes, samples.size(), QuietestCode(index, predictor));
   return true;
 }
 
@@ -195,7 +167,6 @@ class Trellis {
         codes_(codes),
         search_(search),
         survivors_(89 + search.extra),
-        table_(Codes()),
         parents_(2 * kSegment * survivors_),
         choices_(2 * kSegment * survivors_),
         candidates_(16 * survivors_),
@@ -227,10 +198,10 @@ class Trellis {
 
   void Expand(const Node& node, std::uint16_t slot, unsigned code, std::int32_t target,
               std::uint32_t stamp) {
-    const auto at = static_cast<std::size_t>(node.index) * 16 + code;
-    const std::int32_t sample = NextSample(node.predictor, table_.difference8[at]);
+    const auto nibble = static_cast<std::uint8_t>(code);
+    const std::int32_t sample = NextSample(node.index, node.predictor, nibble);
     const std::int64_t cost = node.cost + Squared(sample - target);
-    const auto index = static_cast<std::uint8_t>(table_.nextIndex[at]);
+    const auto index = static_cast<std::uint8_t>(NextStepIndex(node.index, nibble));
     // Hopeless: dearer than the cheapest of its step index so far, and than
     // the extra survivors of the sample before were above their cheapest.
     if (cost >= indexBest_[index] && cost > runningMin_ + spread_) return;
@@ -279,8 +250,8 @@ class Trellis {
       // smallest difference the other way.
       const std::int32_t distance = target - node.predictor;
       const unsigned sign = distance < 0 || target == -32768 ? 8 : 0;
-      const int nearest = std::min(7, static_cast<int>(static_cast<float>(std::abs(distance)) *
-                                                       table_.quarterSteps[node.index]));
+      const int nearest = std::min(
+          7, static_cast<int>(static_cast<float>(std::abs(distance)) * Quarters()[node.index]));
       const int low = std::max(0, nearest - search_.down);
       const int high = clamp ? 7 : std::min(7, nearest + search_.up);
       for (int m = low; m <= high; ++m)
@@ -383,14 +354,13 @@ class Trellis {
     const std::size_t slot = Commit(start, count, best);
     if (start >= kSegment) Commit(start - kSegment, start, slot);
     if (count % 2 != 0)
-      Place(codes_, count, QuietestCode(table_, current_[best].index, current_[best].predictor));
+      Place(codes_, count, QuietestCode(current_[best].index, current_[best].predictor));
   }
 
   std::span<const std::int16_t> samples_;
   std::span<std::uint8_t> codes_;
   Search search_;
   std::size_t survivors_;  // at most
-  const CodeTable& table_;
   std::vector<std::uint16_t> parents_;
   std::vector<std::uint8_t> choices_;
   std::vector<Bucket> buckets_;
@@ -420,7 +390,8 @@ bool EncodeAdpcm(std::span<const std::int16_t> samples, std::span<std::uint8_t> 
     // full-scale noise, its pruning lost the path they take.
     std::vector<std::uint8_t> searched(codes.size());
     if (!Trellis(samples, searched, kSearches[effort]).Run(progress)) return false;
-    if (Replay(samples, searched, {}) <= Replay(samples, codes, {}))
+    std::vector<std::int16_t> scratch(2 * codes.size());
+    if (Replay(samples, searched, scratch) <= Replay(samples, codes, scratch))
       std::copy(searched.begin(), searched.end(), codes.begin());
   }
   if (!decoded.empty()) Replay(samples, codes, decoded);

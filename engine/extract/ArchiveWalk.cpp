@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <deque>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <variant>
@@ -9,33 +11,61 @@
 
 #include "engine/base/OrderedExecutor.h"
 #include "engine/extract/EntryConversion.h"
+#include "engine/extract/PieceWriter.h"
 
 namespace engine {
 namespace {
 
-// What a sound entry may hold at its peak: its data block and four bytes of
-// samples per code byte. The index refuses data past the end of the file, so
-// no more than the file is counted.
-std::uint64_t EntryFootprint(const IndexedEntry& entry) {
-  return 5 * std::uint64_t{entry.Record.DataSize};
+// The pieces an entry is decoded and written in. One job overlaps writing a
+// piece with decoding the next, so its pieces are small enough that even a
+// short entry has several; a thread of a pool writes what it decodes, and
+// its larger pieces cost fewer writes. Either way an entry holds no more than
+// its writer's buffers, whatever its size.
+constexpr std::size_t kCodesPerPipedPiece = 16 * 1024;
+constexpr std::size_t kCodesPerPoolPiece = 64 * 1024;
+
+// A sound entry's own work, on whichever thread: its codes read, decoded and
+// written a piece at a time to its file under the temporary name.
+EntryOutcome ConvertSound(const Archive& archive, platform::OutputFolder& folder,
+                          const IndexedEntry& entry, PieceWriter& writer,
+                          std::span<const platform::KeptFile> keepIntact) {
+  const std::uint64_t codesAt = entry.BlockPosition + SoundHeader::kSize;
+  return PrepareEntry(
+      folder, entry, entry.Format, entry.CodeBytes(),
+      [&](std::uint64_t offset, std::uint8_t* into, std::size_t count) {
+        return archive.File().ReadAt(codesAt + offset, into, count);
+      },
+      archive.Path(), writer, keepIntact);
 }
 
-// A sound entry's own work, on whichever thread: its data, and its file
-// under the temporary name.
-EntryOutcome LoadAndPrepare(const Archive& archive, platform::OutputFolder& folder,
-                            const IndexedEntry& entry,
-                            std::span<const platform::KeptFile> keepIntact) {
-  DataBlock block;
-  switch (archive.LoadBlock(entry.BlockPosition, entry.Record.DataSize, block)) {
-    case Archive::BlockStatus::Ok:
-      break;
-    case Archive::BlockStatus::NoMemory:
-      return Fatal{NoMemoryFault()};
-    case Archive::BlockStatus::ReadError:
-      return Failed{FileFault(FaultCode::ReadError, archive.Path())};
+// The pool's writers, one for each task running at a time, kept for the
+// next: their buffers are made once, so that memory stays as it was whatever
+// the allocator keeps of what is freed.
+class WriterPool {
+ public:
+  explicit WriterPool(std::size_t codesPerPiece) : codesPerPiece_(codesPerPiece) {}
+
+  std::unique_ptr<PieceWriter> Take() {
+    {
+      std::lock_guard lock(mutex_);
+      if (!free_.empty()) {
+        std::unique_ptr<PieceWriter> writer = std::move(free_.back());
+        free_.pop_back();
+        return writer;
+      }
+    }
+    return MakeDirectWriter(codesPerPiece_);
   }
-  return PrepareEntry(folder, block.View(), entry, keepIntact);
-}  // the block is released here, the samples already were
+  void Give(std::unique_ptr<PieceWriter> writer) {
+    std::lock_guard lock(mutex_);
+    free_.push_back(std::move(writer));
+  }
+
+ private:
+  const std::size_t codesPerPiece_;
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<PieceWriter>> free_;
+};
 
 // What an entry the walk need not read stands for: nothing, or its fault.
 EntryOutcome Settled(const IndexedEntry& entry) {
@@ -74,12 +104,22 @@ WalkResult WalkArchive(const Archive& archive, const ArchiveIndex& index,
     const IndexedEntry* entry = nullptr;
     EntryOutcome outcome;
     bool onExecutor = false;  // its outcome is the executor's until taken
-    std::uint64_t bytes = 0;  // EntryFootprint, while on the executor
   };
   std::deque<InFlight> inFlight;
-  std::uint64_t bytesInFlight = 0;
   WalkResult result;
+  // One job writes on a thread of its own while it decodes; a pool's threads
+  // each take a writer for the entry they convert.
+  std::unique_ptr<PieceWriter> piped;
+  WriterPool pool(kCodesPerPoolPiece);
   OrderedExecutor executor(options.Jobs, stop);
+  if (executor.RunsInline()) {
+    piped = MakePipedWriter(kCodesPerPipedPiece);
+    if (!piped) piped = MakeDirectWriter(kCodesPerPipedPiece);
+    if (!piped) {
+      observer.Faulted(NoMemoryFault());
+      return {WalkOutcome::Fatal, 0};
+    }
+  }
 
   // Once an entry was stopped before it started, the walk has stopped there:
   // what comes after it in flight is dropped untold, as if never reached.
@@ -94,7 +134,6 @@ WalkResult WalkArchive(const Archive& archive, const ArchiveIndex& index,
       return std::nullopt;
     }
     if (oldest.onExecutor) {
-      bytesInFlight -= oldest.bytes;
       OrderedExecutor::Taken taken = OrderedExecutor::Taken::Ran;
       try {
         taken = executor.TakeOldest([&] { observer.EntryStarted(entry); });
@@ -143,23 +182,22 @@ WalkResult WalkArchive(const Archive& archive, const ArchiveIndex& index,
     if (!entry.IsSound()) {
       inFlight.push_back({&entry, Settled(entry)});
     } else {
-      const std::uint64_t bytes = EntryFootprint(entry);
-      while (!inFlight.empty() && bytesInFlight + bytes > options.MaxBytesInFlight) {
-        if (auto failure = finishOldest()) return finish(*failure);
-        if (stop.Requested()) {
-          end = WalkOutcome::Stopped;
-          break;
-        }
-      }
-      if (end) break;
-      executor.Submit([&archive, &folder, &entry, &keepIntact, &slot = inFlight.emplace_back()] {
-        slot.outcome = LoadAndPrepare(archive, folder, entry, keepIntact);
-      });
-      InFlight& slot = inFlight.back();
+      InFlight& slot = inFlight.emplace_back();
       slot.entry = &entry;
       slot.onExecutor = true;
-      slot.bytes = bytes;
-      bytesInFlight += bytes;
+      executor.Submit([&] {
+        if (piped) {
+          slot.outcome = ConvertSound(archive, folder, entry, *piped, keepIntact);
+          return;
+        }
+        std::unique_ptr<PieceWriter> writer = pool.Take();
+        if (!writer) {
+          slot.outcome = Fatal{NoMemoryFault()};
+          return;
+        }
+        slot.outcome = ConvertSound(archive, folder, entry, *writer, keepIntact);
+        pool.Give(std::move(writer));
+      });
     }
     while (inFlight.size() >= executor.Capacity()) {
       if (auto failure = finishOldest()) return finish(*failure);

@@ -72,16 +72,13 @@ struct ConversionOptions {
   // Which entries to take; every one when empty. Asked once for each entry,
   // in directory order, before the first is converted.
   std::function<bool(const IndexedEntry& entry)> Choose;
-  // No further entry is started while those in flight may hold more than
-  // this (an entry's data and its samples, five times its data), so that
-  // peak memory stays near it whatever the job count; one entry is always
-  // allowed, however large.
-  std::uint64_t MaxBytesInFlight = 256ull << 20;
 };
 
-// The walk over an open archive and its index into an open folder. A stop
-// lets the entries that are running finish; those merely handed over to the
-// executor never start.
+// The walk over an open archive and its index into an open folder. Each
+// entry is read, decoded and written a few pieces at a time, so that memory
+// is bounded by the job count, whatever the entries' sizes. A stop lets the
+// entries that are running finish; those merely handed over to the executor
+// never start.
 WalkResult WalkArchive(const Archive& archive, const ArchiveIndex& index,
                        platform::OutputFolder& folder, const ConversionOptions& options,
                        const StopToken& stop, ConversionObserver& observer);

@@ -1,11 +1,9 @@
 #include "engine/extract/EntryConversion.h"
 
 #include <algorithm>
-#include <limits>
+#include <cstring>
 #include <memory>
-#include <new>
 
-#include "engine/archive/SoundLayout.h"
 #include "engine/codec/AdpcmDecoder.h"
 #include "engine/codec/WaveHeader.h"
 #include "engine/extract/OutputName.h"
@@ -18,16 +16,18 @@ PcmFormat OutputFormat(const SoundHeader& sound) {
   return {sound.Channels, sound.SampleRate, sound.ByteRate, sound.BlockAlign, sound.BitsPerSample};
 }
 
+// The pieces of a block held in memory, as ConvertEntry takes it.
+constexpr std::size_t kCodesPerPieceInMemory = 64 * 1024;
+
 }  // namespace
 
-EntryOutcome PrepareEntry(platform::OutputFolder& folder, std::span<const std::uint8_t> block,
-                          const IndexedEntry& entry,
+EntryOutcome PrepareEntry(platform::OutputFolder& folder, const IndexedEntry& entry,
+                          const SoundHeader& format, std::uint64_t codeBytes,
+                          const CodeReader& codes, const std::string& source, PieceWriter& writer,
                           std::span<const platform::KeptFile> keepIntact) {
-  const std::optional<SoundHeader> format = ParseSoundHeader(block);
-  if (!format) return PassedOver{EntryFault(FaultCode::BrokenEntry, entry.Ref())};
-  const std::uint64_t codeBytes = block.size() - SoundHeader::kSize;
-  if (codeBytes > kMaxCodeBytes)
+  if (codeBytes > kMaxCodeBytes) {
     return PassedOver{EntryFault(FaultCode::EntryTooLarge, entry.Ref())};
+  }
   const auto dataSize = static_cast<std::uint32_t>(codeBytes * 4);
 
   // On every return but the last, the file goes and its temporary file with it.
@@ -39,22 +39,39 @@ EntryOutcome PrepareEntry(platform::OutputFolder& folder, std::span<const std::u
                             relative ? platform::LastFileError() : std::string())};
   }
 
-  // The header and the samples in one buffer and one write. Not cleared:
-  // every byte is written before the file is.
-  const auto header = WaveHeader::Build(OutputFormat(*format), dataSize);
-  // Near 4 GiB the size does not fit a 32-bit size_t: no memory for it.
-  const std::uint64_t wholeSize = header.size() + std::uint64_t{dataSize};
-  if (wholeSize > std::numeric_limits<std::size_t>::max()) return Fatal{NoMemoryFault()};
-  const auto fileSize = static_cast<std::size_t>(wholeSize);
-  std::unique_ptr<std::uint8_t[]> bytes(new (std::nothrow) std::uint8_t[fileSize]);
-  if (!bytes) return Fatal{NoMemoryFault()};
-  std::copy(header.begin(), header.end(), bytes.get());
-  DecodeBytes(block.data() + SoundHeader::kSize, bytes.get() + header.size(),
-              static_cast<std::int32_t>(codeBytes));
-  if (!file->Write(bytes.get(), fileSize)) {
-    return Fatal{EntryFault(FaultCode::WriteError, entry.Ref(), platform::LastFileError())};
-  }
-  return Written{std::move(file), wholeSize};
+  // The header goes out with the first piece; each piece's samples are
+  // decoded from where the last piece left the decoder.
+  const auto header = WaveHeader::Build(OutputFormat(format), dataSize);
+  const std::size_t perPiece = writer.CodesPerPiece();
+  DecoderState state;
+  std::uint64_t done = 0;
+  bool readFailed = false;
+  do {
+    std::uint8_t* buffer = writer.NextBuffer();
+    const auto count =
+        static_cast<std::size_t>(std::min<std::uint64_t>(perPiece, codeBytes - done));
+    std::uint8_t* const pieceCodes = buffer + PieceWriter::CodesAt(perPiece);
+    if (count > 0 && !codes(done, pieceCodes, count)) {
+      readFailed = true;
+      break;
+    }
+    auto* samples = reinterpret_cast<std::int16_t*>(buffer + PieceWriter::kSamplesAt);
+    DecodeSamples(state, pieceCodes, count, samples);
+    SamplesToLittleEndian(samples, 2 * count);
+    if (done == 0) {
+      std::memcpy(buffer + PieceWriter::kSamplesAt - header.size(), header.data(), header.size());
+      writer.Write(*file, PieceWriter::kSamplesAt - header.size(), header.size() + 4 * count);
+    } else {
+      writer.Write(*file, PieceWriter::kSamplesAt, 4 * count);
+    }
+    done += count;
+  } while (done < codeBytes);
+  // The writer may still hold pieces of this file: they go first.
+  const bool written = writer.Finish();
+  if (readFailed) return Failed{FileFault(FaultCode::ReadError, source)};
+  if (!written)
+    return Fatal{EntryFault(FaultCode::WriteError, entry.Ref(), writer.FailureReason())};
+  return Written{std::move(file), header.size() + std::uint64_t{dataSize}};
 }
 
 void CommitEntry(EntryOutcome& outcome, const IndexedEntry& entry) {
@@ -69,7 +86,18 @@ void CommitEntry(EntryOutcome& outcome, const IndexedEntry& entry) {
 EntryOutcome ConvertEntry(platform::OutputFolder& folder, std::span<const std::uint8_t> block,
                           const IndexedEntry& entry,
                           std::span<const platform::KeptFile> keepIntact) {
-  EntryOutcome outcome = PrepareEntry(folder, block, entry, keepIntact);
+  const std::optional<SoundHeader> format = ParseSoundHeader(block);
+  if (!format) return PassedOver{EntryFault(FaultCode::BrokenEntry, entry.Ref())};
+  const std::unique_ptr<PieceWriter> writer = MakeDirectWriter(kCodesPerPieceInMemory);
+  if (!writer) return Fatal{NoMemoryFault()};
+  const std::span<const std::uint8_t> codes = block.subspan(SoundHeader::kSize);
+  EntryOutcome outcome = PrepareEntry(
+      folder, entry, *format, codes.size(),
+      [&](std::uint64_t offset, std::uint8_t* into, std::size_t count) {
+        std::memcpy(into, codes.data() + offset, count);
+        return true;
+      },
+      {}, *writer, keepIntact);
   CommitEntry(outcome, entry);
   return outcome;
 }

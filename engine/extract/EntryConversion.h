@@ -1,34 +1,47 @@
 // One sound entry to one WAV file: the 44-byte header, with the entry's
 // format fields copied unchanged, then every code byte decoded to two 16-bit
-// samples.
+// samples. The codes are read, decoded and written a piece at a time, so
+// that an entry of any size holds only its writer's few pieces.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
+#include <string>
 
 #include "engine/archive/ArchiveIndex.h"
+#include "engine/archive/SoundLayout.h"
 #include "engine/extract/EntryOutcome.h"
+#include "engine/extract/PieceWriter.h"
 #include "platform/FileIdentity.h"
 #include "platform/Files.h"
 
 namespace engine {
 
-// Writes the WAV file of `entry`, whose data `block` holds (DataSize bytes,
-// beginning "ACCS"), into `folder` under its temporary name: Written, or the
-// entry passed over (BrokenEntry: no room for the sound header;
-// EntryTooLarge: over the 32-bit RIFF sizes), or Fatal (the file cannot be
-// created or written; no memory). Touches nothing but the file: safe on any
+// Reads `count` of an entry's code bytes, from the `offset`-th on, into
+// `into`; false on a read error.
+using CodeReader = std::function<bool(std::uint64_t offset, std::uint8_t* into, std::size_t count)>;
+
+// Writes the WAV file of `entry`, a sound of `format` with `codeBytes` code
+// bytes read through `codes`, into `folder` under its temporary name:
+// Written, or the entry passed over (EntryTooLarge: over the 32-bit RIFF
+// sizes), or Failed (a read error, naming `source`), or Fatal (the file
+// cannot be created or written). Touches nothing but the file: safe on any
 // thread. No output replaces one of `keepIntact`, the program's inputs,
 // whatever path leads to it.
-EntryOutcome PrepareEntry(platform::OutputFolder& folder, std::span<const std::uint8_t> block,
-                          const IndexedEntry& entry,
+EntryOutcome PrepareEntry(platform::OutputFolder& folder, const IndexedEntry& entry,
+                          const SoundHeader& format, std::uint64_t codeBytes,
+                          const CodeReader& codes, const std::string& source, PieceWriter& writer,
                           std::span<const platform::KeptFile> keepIntact = {});
 
 // Moves a written file into place; a Written outcome whose commit fails
 // becomes Fatal (WriteError). Any other outcome stays as it is.
 void CommitEntry(EntryOutcome& outcome, const IndexedEntry& entry);
 
-// Both: the entry's file written and in place, or why not.
+// A whole sound entry's data block (DataSize bytes, beginning "ACCS") to its
+// file, in place: PassedOver (BrokenEntry) when the block cannot hold the
+// sound header, Fatal (NoMemory) when no piece can be had, else as
+// PrepareEntry and CommitEntry.
 EntryOutcome ConvertEntry(platform::OutputFolder& folder, std::span<const std::uint8_t> block,
                           const IndexedEntry& entry,
                           std::span<const platform::KeptFile> keepIntact = {});

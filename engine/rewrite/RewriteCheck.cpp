@@ -10,20 +10,6 @@
 namespace engine {
 namespace {
 
-// The written file, read by the archive reader without being owned by it.
-class Borrowed final : public platform::InputFile {
- public:
-  explicit Borrowed(platform::InputFile& file) : file_(file) {}
-  std::uint64_t Size() const override { return file_.Size(); }
-  bool ReadAt(std::uint64_t offset, void* buffer, std::size_t length) override {
-    return file_.ReadAt(offset, buffer, length);
-  }
-  std::optional<platform::FileIdentity> Identity() const override { return file_.Identity(); }
-
- private:
-  platform::InputFile& file_;
-};
-
 struct Range {
   std::uint64_t begin = 0, end = 0;
 };
@@ -44,8 +30,7 @@ std::optional<Fault> CheckRewrite(const Archive& base, const ArchiveIndex& baseI
     return fault;
   };
   if (written.Size() != plan.NewSize) return mismatch("its size");
-  std::variant<Archive, Fault> opened =
-      Archive::FromFile(writtenPath, std::make_unique<Borrowed>(written));
+  std::variant<Archive, Fault> opened = Archive::Over(writtenPath, written);
   if (std::holds_alternative<Fault>(opened)) return mismatch("its header");
   const Archive& fresh = std::get<Archive>(opened);
   std::array<std::uint8_t, ArchiveHeader::kSize> baseHeader{}, freshHeader{};

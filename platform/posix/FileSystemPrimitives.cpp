@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/posix/ReadAt.h"
 #include "platform/posix/StatIdentity.h"
 
 namespace platform {
@@ -138,16 +139,8 @@ class PosixFileSystem final : public FileSystemPrimitives {
   }
 
   bool ReadAt(File& file, std::uint64_t offset, void* buffer, std::size_t length) override {
-    auto* p = static_cast<char*>(buffer);
-    while (length > 0) {
-      const ssize_t n = ::pread(FdOf(file), p, length, static_cast<off_t>(offset));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return Fail(n < 0 ? errno : EIO);
-      p += n;
-      offset += static_cast<std::uint64_t>(n);
-      length -= static_cast<std::size_t>(n);
-    }
-    return true;
+    const int error = posix::ReadAt(FdOf(file), offset, buffer, length);
+    return error == 0 || Fail(error);
   }
 
   // Where the data lies in the page cache, close(2) reports what a delayed

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/FileSystemPrimitives.h"
+#include "platform/posix/ReadAt.h"
 #include "platform/posix/StatIdentity.h"
 
 namespace platform {
@@ -31,19 +32,7 @@ class PosixInputFile final : public InputFile {
   std::optional<FileIdentity> Identity() const override { return identity_; }
 
   bool ReadAt(std::uint64_t offset, void* buffer, std::size_t length) override {
-    auto* p = static_cast<char*>(buffer);
-    while (length > 0) {
-      ssize_t n = ::pread(fd_, p, length, static_cast<off_t>(offset));
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return false;
-      }
-      if (n == 0) return false;  // end of file before `length` bytes
-      p += n;
-      length -= static_cast<std::size_t>(n);
-      offset += static_cast<std::uint64_t>(n);
-    }
-    return true;
+    return posix::ReadAt(fd_, offset, buffer, length) == 0;
   }
 
  private:

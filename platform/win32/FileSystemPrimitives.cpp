@@ -12,6 +12,7 @@
 
 #include "platform/win32/ErrorText.h"
 #include "platform/win32/HandleIdentity.h"
+#include "platform/win32/ReadAt.h"
 #include "platform/win32/Wide.h"
 
 namespace platform {
@@ -230,21 +231,8 @@ class Win32FileSystem final : public FileSystemPrimitives {
   }
 
   bool ReadAt(File& file, std::uint64_t offset, void* buffer, std::size_t length) override {
-    HANDLE h = static_cast<OpenFile&>(file).handle;
-    auto* p = static_cast<char*>(buffer);
-    while (length > 0) {
-      OVERLAPPED at{};
-      at.Offset = static_cast<DWORD>(offset);
-      at.OffsetHigh = static_cast<DWORD>(offset >> 32);
-      const DWORD chunk = static_cast<DWORD>(length > (1u << 30) ? (1u << 30) : length);
-      DWORD read = 0;
-      if (!ReadFile(h, p, chunk, &read, &at)) return Fail();
-      if (read == 0) return FailWith(ERROR_HANDLE_EOF);
-      p += read;
-      offset += read;
-      length -= read;
-    }
-    return true;
+    const DWORD error = win32::ReadAt(static_cast<OpenFile&>(file).handle, offset, buffer, length);
+    return error == 0 || FailWith(error);
   }
 
   bool Close(File& file) override {

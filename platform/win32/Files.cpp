@@ -8,6 +8,7 @@
 #include "platform/FileSystemPrimitives.h"
 #include "platform/win32/ErrorText.h"
 #include "platform/win32/HandleIdentity.h"
+#include "platform/win32/ReadAt.h"
 #include "platform/win32/Wide.h"
 
 namespace platform {
@@ -34,19 +35,7 @@ class Win32InputFile final : public InputFile {
   std::optional<FileIdentity> Identity() const override { return identity_; }
 
   bool ReadAt(std::uint64_t offset, void* buffer, std::size_t length) override {
-    auto* p = static_cast<char*>(buffer);
-    while (length > 0) {
-      OVERLAPPED at{};
-      at.Offset = static_cast<DWORD>(offset);
-      at.OffsetHigh = static_cast<DWORD>(offset >> 32);
-      const DWORD chunk = static_cast<DWORD>(length > (1u << 30) ? (1u << 30) : length);
-      DWORD got = 0;
-      if (!ReadFile(handle_, p, chunk, &got, &at) || got == 0) return false;
-      p += got;
-      length -= got;
-      offset += got;
-    }
-    return true;
+    return win32::ReadAt(handle_, offset, buffer, length) == 0;
   }
 
  private:

@@ -29,18 +29,11 @@ int HexDigit(char c) {
   return -1;
 }
 
-// One UTF-8 character from `text` at `pos`, as UTF-16 units.
+// One UTF-8 character from `text` at `pos`, as UTF-16 units; a byte that
+// begins no valid sequence stands for the character of its value.
 void DecodeRawCharacter(std::string_view text, std::size_t& pos, std::u16string& out) {
-  const auto lead = static_cast<unsigned char>(text[pos++]);
-  int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
-  char32_t cp = extra == 3   ? lead & 0x07u
-                : extra == 2 ? lead & 0x0Fu
-                : extra == 1 ? lead & 0x1Fu
-                             : lead;
-  while (extra-- > 0 && pos < text.size() &&
-         (static_cast<unsigned char>(text[pos]) & 0xC0) == 0x80) {
-    cp = (cp << 6) | (static_cast<unsigned char>(text[pos++]) & 0x3Fu);
-  }
+  const auto lead = static_cast<unsigned char>(text[pos]);
+  const char32_t cp = platform::NextUtf8(text, pos).value_or(lead);
   if (cp >= 0x10000) {
     out += static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
     out += static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
