@@ -20,10 +20,12 @@ class ByteSink {
   virtual bool Take(std::span<const std::uint8_t> bytes) = 0;
 };
 
-// Reads the data of `entry`, a sound of `archive`'s index, and gives its WAV
-// file to `sink`: Written (with no file), or the entry passed over
-// (BrokenEntry, EntryTooLarge), Failed (ReadError), Fatal (NoMemory, or
-// WriteError when the sink refused the bytes; the sink knows why).
+// Gives the WAV file of `entry`, a sound of `archive`'s index, to `sink`:
+// the header, then the samples, read and decoded a piece at a time, so that
+// any entry holds one piece and a reader that stops early stops the reading.
+// Written (with no file), or the entry passed over (EntryTooLarge), Failed
+// (ReadError), Fatal (NoMemory, or WriteError when the sink refused the
+// bytes; the sink knows why).
 EntryOutcome StreamEntry(const Archive& archive, const IndexedEntry& entry, ByteSink& sink);
 
 }  // namespace engine
