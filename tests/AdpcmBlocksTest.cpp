@@ -188,7 +188,7 @@ std::vector<std::uint8_t> CrossingAt(std::size_t at, bool upward, std::size_t by
 // clamps from its exact start, and the blocks after it decode as before.
 TEST_P(BlockPath, BlocksThatCrossABoundAreRedoneExactly) {
   const std::size_t samplesPerBlock = 2 * kBlockBytes;
-  for (std::size_t block : {0, 1, 3}) {
+  for (std::size_t block : {std::size_t{0}, std::size_t{1}, std::size_t{3}}) {
     for (std::size_t within : {std::size_t{0}, std::size_t{1}, samplesPerBlock / 2 - 1,
                                samplesPerBlock / 2, samplesPerBlock - 1}) {
       for (bool upward : {true, false}) {

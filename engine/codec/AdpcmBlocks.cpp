@@ -129,8 +129,9 @@ constexpr Tables BuildTables() {
     }
   }
   for (unsigned byte = 0; byte < 256; ++byte) {
-    t.firstColumn[byte] = static_cast<std::uint16_t>(ByteClass(byte) * kIndices);
-    t.secondColumn[byte] = static_cast<std::uint16_t>(25 * ByteClass(byte) * kIndices);
+    const auto byteClass = static_cast<std::size_t>(ByteClass(byte));  // 0 to 24
+    t.firstColumn[byte] = static_cast<std::uint16_t>(byteClass * kIndices);
+    t.secondColumn[byte] = static_cast<std::uint16_t>(25 * byteClass * kIndices);
   }
   return t;
 }
