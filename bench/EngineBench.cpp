@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bench/BaselineDecoder.h"
+#include "bench/ChainLimit.h"
 #include "engine/archive/ArchiveLayout.h"
 #include "engine/codec/AdpcmDecoder.h"
 #include "engine/codec/AdpcmEncoder.h"
@@ -66,6 +67,32 @@ BENCHMARK(BM_DecodeRandomBaseline);
 BENCHMARK(BM_DecodeRandom);
 BENCHMARK(BM_DecodeSpeechBaseline);
 BENCHMARK(BM_DecodeSpeech);
+
+// The chain's limit (ChainLimit.h): each of the decoder's two chains alone
+// over the same codes, in the same units.
+void Chain(benchmark::State& state, std::int32_t (*run)(const std::vector<std::uint8_t>&),
+           const std::vector<std::uint8_t>& codes) {
+  for (auto _ : state) benchmark::DoNotOptimize(run(codes));
+  state.counters["s/sample"] =
+      benchmark::Counter(static_cast<double>(codes.size() * 2),
+                         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+void BM_DecodeRandomPredictorChain(benchmark::State& state) {
+  Chain(state, bench::RunPredictorChain, Random());
+}
+void BM_DecodeRandomIndexChain(benchmark::State& state) {
+  Chain(state, bench::RunIndexChain, Random());
+}
+void BM_DecodeSpeechPredictorChain(benchmark::State& state) {
+  Chain(state, bench::RunPredictorChain, Speech());
+}
+void BM_DecodeSpeechIndexChain(benchmark::State& state) {
+  Chain(state, bench::RunIndexChain, Speech());
+}
+BENCHMARK(BM_DecodeRandomPredictorChain);
+BENCHMARK(BM_DecodeRandomIndexChain);
+BENCHMARK(BM_DecodeSpeechPredictorChain);
+BENCHMARK(BM_DecodeSpeechIndexChain);
 
 // One 50,000-code-byte entry, header and samples written to a file.
 void BM_ConvertEntry(benchmark::State& state) {

@@ -73,7 +73,9 @@ fs=$(stat -f -c %T "$out")
 echo "($rounds rounds on cores 0 and 1; $(du -m "$inputs/VOICE.PCS" | cut -f1) MB archive; output on $fs)"
 
 if [ -x "$engine_bench" ]; then
-  # The decoder and the table-driven baseline, side by side in one run on one core.
+  # The decoder, the table-driven baseline and the chain's limit (the slower
+  # of the decoder's two chains timed alone, bench/ChainLimit.h), side by
+  # side in one run on one core.
   echo
   taskset -c 0 "$engine_bench" --benchmark_filter='BM_Decode' --benchmark_repetitions=5 \
     --benchmark_report_aggregates_only=true 2>/dev/null |
@@ -82,8 +84,15 @@ if [ -x "$engine_bench" ]; then
          /_median/ { for (i = 1; i <= NF; i++) if ($i ~ /^s\/sample=/) {
                        name = $1; sub(/^BM_Decode/, "", name); sub(/_median$/, "", name)
                        t[name] = ns(substr($i, 10)) } }
-         END { printf "%-8s %12s %12s %9s\n", "codes", "baseline ns", "decoder ns", "speed-up"
-               for (n in t) if (n !~ /Baseline$/ && (n "Baseline") in t)
-                 printf "%-8s %12.3f %12.3f %8.2fx\n", tolower(n), t[n "Baseline"], t[n], t[n "Baseline"] / t[n] }'
-  echo "(engine_bench medians of 5, ns a sample, on core 0)"
+         END { printf "%-8s %12s %12s %9s %10s %8s\n", "codes", "baseline ns", "decoder ns", "speed-up",
+                      "limit ns", "/limit"
+               for (n in t) if (n !~ /(Baseline|Chain)$/ && (n "Baseline") in t) {
+                 limit = t[n "PredictorChain"] > t[n "IndexChain"] ? t[n "PredictorChain"] : t[n "IndexChain"]
+                 if (limit > 0)
+                   printf "%-8s %12.3f %12.3f %8.2fx %10.3f %7.2fx\n", tolower(n), t[n "Baseline"], t[n],
+                          t[n "Baseline"] / t[n], limit, t[n] / limit
+                 else  # a build without the benchmarks of the limit
+                   printf "%-8s %12.3f %12.3f %8.2fx\n", tolower(n), t[n "Baseline"], t[n], t[n "Baseline"] / t[n] } }'
+  echo "(engine_bench medians of 5, ns a sample, on core 0; the limit: the slower of an add and a"
+  echo " conditional move a sample and one load every four samples, each chain alone)"
 fi

@@ -147,3 +147,47 @@ TEST(AdpcmEncoder, StopsWhenProgressSaysSo) {
 }
 
 }  // namespace
+
+// A long sequence encoded a piece at a time, each piece from where the last
+// left the decoder: the decoder, run over all the pieces' codes from its
+// start state, gives what the encoder believed of each piece, and ends where
+// the encoder says it ends, at every effort's search.
+TEST(EncoderPieces, EachPieceFollowsTheDecoderFromWhereTheLastLeftIt) {
+  const Samples whole = SpeechLike(8999, 7);
+  for (int effort : {0, 1, 5, 9}) {
+    SCOPED_TRACE(effort);
+    engine::DecoderState state;
+    std::vector<std::uint8_t> codes;
+    Samples believed;
+    // Pieces of even sizes, the last odd: 4000, 2000, 2999.
+    for (const auto& [from, count] :
+         {std::pair<std::size_t, std::size_t>{0, 4000}, {4000, 2000}, {6000, 2999}}) {
+      const std::span<const std::int16_t> piece(whole.data() + from, count);
+      std::vector<std::uint8_t> pieceCodes((count + 1) / 2);
+      Samples pieceDecoded(2 * pieceCodes.size());
+      ASSERT_TRUE(engine::EncodeAdpcmFrom(state, piece, pieceCodes, effort, {}, pieceDecoded));
+      codes.insert(codes.end(), pieceCodes.begin(), pieceCodes.end());
+      believed.insert(believed.end(), pieceDecoded.begin(),
+                      pieceDecoded.begin() + static_cast<std::ptrdiff_t>(count));
+    }
+    Samples decoded = Decode(codes);
+    decoded.resize(believed.size());
+    EXPECT_TRUE(decoded == believed);
+    // And the pieces lose next to nothing against the whole sequence at once:
+    // each piece's search starts from the state the last one left.
+    std::vector<std::uint8_t> once((whole.size() + 1) / 2);
+    Samples onceDecoded(2 * once.size());
+    ASSERT_TRUE(engine::EncodeAdpcm(whole, once, effort, {}, onceDecoded));
+    auto error = [&](const Samples& got) {
+      double sum = 0;
+      for (std::size_t i = 0; i < whole.size(); ++i) sum += std::pow(got[i] - whole[i], 2);
+      return sum;
+    };
+    EXPECT_LE(error(believed), 1.01 * error(onceDecoded));
+    engine::DecoderState replayed;
+    Samples scratch(2 * codes.size());
+    engine::DecodeSamples(replayed, codes.data(), codes.size(), scratch.data());
+    EXPECT_EQ(replayed.stepIndex, state.stepIndex);
+    EXPECT_EQ(replayed.predictor, state.predictor);
+  }
+}

@@ -53,6 +53,15 @@ class MemoryOutput final : public platform::OutputFile {
   Bytes bytes;
 };
 
+// Samples of nothing but silence.
+class Silence final : public engine::SampleSource {
+ public:
+  engine::WaveStatus Read(std::uint64_t, std::span<std::int16_t> into) override {
+    std::fill(into.begin(), into.end(), 0);
+    return engine::WaveStatus::Ok;
+  }
+};
+
 engine::IndexedEntry Sound(std::uint32_t index, std::uint64_t block, std::uint32_t codeBytes) {
   engine::IndexedEntry entry;
   entry.Index = index;
@@ -184,14 +193,14 @@ TEST(ArchiveRewrite, ProgressNamesOnlyBlocksThatHaveStarted) {
   std::vector<std::uint32_t> named;
   const engine::WriteResult result = engine::WriteRewrite(
       index, plan, replacements,
-      [&](const engine::Replacement& replacement, std::vector<std::int16_t>& samples) {
+      [&](const engine::Replacement& replacement, std::unique_ptr<engine::SampleSource>& source) {
         if (replacement.Entry == 0) {
           for (int i = 0; i < 1000 && !reported; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
           }
           firstDone = true;
         }
-        samples.assign(static_cast<std::size_t>(replacement.Samples), 0);
+        source = std::make_unique<Silence>();
         return engine::WaveStatus::Ok;
       },
       0, 2, {input, "base.pcs", out, "new.pcs"}, engine::StopToken(),
@@ -228,7 +237,7 @@ Bytes MonoWave(std::uint32_t count) {
 }
 
 // A replacement is read again when its block is encoded; a file whose
-// samples are no longer the ones checked is refused before they are read.
+// samples are no longer the ones checked is refused before any is read.
 TEST(ArchiveRewrite, ReadsAReplacementOnlyAsItWasChecked) {
   struct Case {
     const char* what;
@@ -241,18 +250,17 @@ TEST(ArchiveRewrite, ReadsAReplacementOnlyAsItWasChecked) {
            {"shrunk", 99, engine::WaveStatus::ReadError},
        }) {
     SCOPED_TRACE(c.what);
-    MemoryInput file(MonoWave(c.samplesNow));
-    std::vector<std::int16_t> samples;
-    samples.reserve(100);
-    const std::int16_t* room = samples.data();
-    EXPECT_EQ(engine::ReadReplacementSamples(file, {0, "r.wav", 100}, samples), c.status);
-    EXPECT_EQ(samples.data(), room) << "read into the room made for the checked samples";
-    if (c.status == engine::WaveStatus::Ok) {
-      ASSERT_EQ(samples.size(), 100u);
-      EXPECT_EQ(samples.back(), 100);
-    } else {
-      EXPECT_TRUE(samples.empty());
-    }
+    std::unique_ptr<engine::SampleSource> source;
+    EXPECT_EQ(engine::OpenReplacementSamples(std::make_unique<MemoryInput>(MonoWave(c.samplesNow)),
+                                             {0, "r.wav", 100}, source),
+              c.status);
+    EXPECT_EQ(source != nullptr, c.status == engine::WaveStatus::Ok);
+    if (!source) continue;
+    std::vector<std::int16_t> samples(40);
+    ASSERT_EQ(source->Read(60, samples), engine::WaveStatus::Ok);
+    EXPECT_EQ(samples.front(), 61);
+    EXPECT_EQ(samples.back(), 100);
+    EXPECT_EQ(source->Read(61, samples), engine::WaveStatus::ReadError) << "past the data";
   }
 }
 

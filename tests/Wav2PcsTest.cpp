@@ -522,6 +522,29 @@ TEST_F(Wav2Pcs, PadsAShorterRecordingWithSilence) {
   EXPECT_TRUE(fixtures::ReadFile(out / "short.pcs") == fixtures::ReadFile(out / "padded.pcs"));
 }
 
+// A replacement longer than one piece of the encoder's is read, encoded and
+// written a piece at a time, each from where the last left the decoder: the
+// same archive at any job count, and codes that decode to the samples, which
+// codes of that length gave, exactly.
+TEST_F(Wav2Pcs, EncodesALongRecordingPieceByPiece) {
+  const std::size_t codeBytes = 300000;  // 600,000 samples: pieces of 262,144
+  const Bytes original = fixtures::SpeechLikeCodes(codeBytes, 51);
+  const std::string base = Put(
+      "base.pcs", ArchiveBuilder().Add("a001", SoundEntryBlock(Bytes(codeBytes, 0x88))).Build());
+  const Samples samples = Decode(original);
+  const std::string wav = Put("a001.wav", Wav(samples));
+  std::vector<Bytes> results;
+  for (const char* jobs : {"1", "4"}) {
+    const std::string result = out / (std::string("new") + jobs + ".pcs");
+    auto r = Wav2pcs({"-q", "--effort", "0", "-j", jobs, "-o", result, base, wav});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    results.push_back(fixtures::ReadFile(result));
+  }
+  EXPECT_TRUE(results[0] == results[1]) << "the same archive for any job count";
+  const Placed entry = LayoutOf(ArchiveBuilder().Add("a001", SoundEntryBlock(Bytes(codeBytes))))[0];
+  EXPECT_TRUE(Decode(CodesOf(results[0], entry)) == samples);
+}
+
 // A streamed file's data has no 32-bit size to cut it short: 5 GiB of it (a
 // sparse file) are measured in full, and refused as too long for the entry.
 TEST_F(Wav2Pcs, MeasuresAStreamedFilePast4GiB) {

@@ -76,8 +76,8 @@ constexpr bool ClassesAreTheAdjustments() {
 }
 static_assert(ClassesAreTheAdjustments());
 
-constexpr int ByteClass(unsigned byte) {
-  return AdjustClass(byte & 15) + 5 * AdjustClass(byte >> 4);
+constexpr std::size_t ByteClass(unsigned byte) {
+  return static_cast<std::size_t>(AdjustClass(byte & 15) + 5 * AdjustClass(byte >> 4));
 }
 
 constexpr std::size_t kIndices = kMaxStepIndex + 1;
@@ -129,9 +129,9 @@ constexpr Tables BuildTables() {
     }
   }
   for (unsigned byte = 0; byte < 256; ++byte) {
-    const auto byteClass = static_cast<std::size_t>(ByteClass(byte));  // 0 to 24
-    t.firstColumn[byte] = static_cast<std::uint16_t>(byteClass * kIndices);
-    t.secondColumn[byte] = static_cast<std::uint16_t>(25 * byteClass * kIndices);
+    const auto column = static_cast<std::size_t>(ByteClass(byte));
+    t.firstColumn[byte] = static_cast<std::uint16_t>(column * kIndices);
+    t.secondColumn[byte] = static_cast<std::uint16_t>(25 * column * kIndices);
   }
   return t;
 }

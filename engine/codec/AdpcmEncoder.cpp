@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 
@@ -11,19 +12,21 @@ namespace engine {
 namespace {
 
 // 4 / step for every step index: how many quarter steps a distance spans,
-// to choose the magnitudes worth trying.
-struct QuarterSteps {
+// to choose the magnitudes the greedy pass tries.
+struct PerStep {
   std::array<float, 89> perIndex;
   float operator[](std::size_t index) const { return perIndex[index]; }
 };
 
-const QuarterSteps& Quarters() {
-  static const QuarterSteps table = [] {
-    QuarterSteps t{};
-    for (int index = 0; index < 89; ++index)
-      t.perIndex[static_cast<std::size_t>(index)] = 4.0f / static_cast<float>(StepSize(index));
-    return t;
-  }();
+PerStep Fractions(float parts) {
+  PerStep t{};
+  for (int index = 0; index < 89; ++index)
+    t.perIndex[static_cast<std::size_t>(index)] = parts / static_cast<float>(StepSize(index));
+  return t;
+}
+
+const PerStep& Quarters() {
+  static const PerStep table = Fractions(4);
   return table;
 }
 
@@ -49,9 +52,8 @@ void Place(std::span<std::uint8_t> codes, std::size_t n, unsigned code) {
 
 // What the decoder gives for the chosen codes, into `decoded` (2 ×
 // codes.size() samples), and its squared error against `samples`.
-double Replay(std::span<const std::int16_t> samples, std::span<const std::uint8_t> codes,
-              std::span<std::int16_t> decoded) {
-  DecoderState start;
+double Replay(DecoderState start, std::span<const std::int16_t> samples,
+              std::span<const std::uint8_t> codes, std::span<std::int16_t> decoded) {
   DecodeSamples(start, codes.data(), codes.size(), decoded.data());
   double error = 0;
   for (std::size_t n = 0; n < samples.size(); ++n)
@@ -79,10 +81,10 @@ std::int64_t LeastError(std::int32_t index, std::int32_t predictor, std::int32_t
 
 // One code at a time: the code whose sample, and the best next sample after
 // it, are nearest their targets.
-bool EncodeGreedy(std::span<const std::int16_t> samples, std::span<std::uint8_t> codes,
-                  const std::function<bool(std::size_t)>& progress) {
-  std::int32_t index = 0;
-  std::int32_t predictor = 0;
+bool EncodeGreedy(const DecoderState& start, std::span<const std::int16_t> samples,
+                  std::span<std::uint8_t> codes, const std::function<bool(std::size_t)>& progress) {
+  std::int32_t index = start.stepIndex;
+  std::int32_t predictor = start.predictor;
   for (std::size_t n = 0; n < samples.size(); ++n) {
     if (progress && n % kProgressInterval == 0 && n != 0 && !progress(n)) return false;
     const std::int32_t target = samples[n];
@@ -112,21 +114,108 @@ bool EncodeGreedy(std::span<const std::int16_t> samples, std::span<std::uint8_t>
 // The search at each effort. The future of a path depends mostly on its
 // step index, and the cheapest path so far is often not the one whose step
 // index suits what follows: so the cheapest state of every step index
-// survives, and with it the `extra` cheapest of the others. Each survivor
-// tries the magnitudes from `down` below to `up` above its nearest one (all
-// sixteen codes when both are 7); states whose step indices are equal and
-// whose predictors differ only below bit `merge` count as one.
+// survives, and with it the `extra` cheapest of the others. States whose
+// step indices are equal and whose predictors differ only below bit `merge`
+// count as one, the cheaper: that keeps the survivors apart, where the
+// futures differ. (With the paths merged that finely, the extra survivors
+// crowd around the best path and the search gains less from them.)
 struct Search {
   std::size_t extra;
-  int up;
-  int down;
   int merge;
 };
 constexpr Search kSearches[kMaxEncoderEffort + 1] = {
-    {0, 0, 0, 0},  // greedy, not a search
-    {0, 2, 1, 2},  {0, 3, 1, 2},  {4, 3, 1, 2},   {8, 3, 1, 2},   {16, 3, 1, 2},
-    {32, 3, 1, 2}, {64, 4, 2, 2}, {128, 4, 2, 1}, {256, 7, 7, 1},
+    {0, 0},  // greedy, not a search
+    {0, 6}, {4, 6}, {8, 6}, {16, 6}, {32, 6}, {96, 5}, {128, 5}, {256, 5}, {512, 5},
 };
+
+// The codes worth trying from a state: any of the smallest magnitudes (0 to
+// 3, either sign) moves the step index down one, and each larger magnitude
+// moves it its own way up. So the two codes of the smallest magnitudes whose
+// samples lie nearest the target, and each larger magnitude toward it,
+// reach every step index that a code can reach, each with the codes nearest
+// the target. A sample lies an odd number of eighths of the step away,
+// ±(2m + 1): `nearest` is the odd number next to the target's distance, and
+// `second` the one beyond it on the target's side (or the one inside, at
+// the end of the range).
+struct SmallCodes {
+  std::array<std::array<std::uint8_t, 2>, 16> byHalfEighths;  // by (floor(q / 2) + 4) × 2 + beyond
+};
+
+constexpr std::uint8_t CodeOfOdd(int odd) {
+  return static_cast<std::uint8_t>((odd < 0 ? 8 : 0) | ((odd < 0 ? -odd : odd) - 1) / 2);
+}
+
+constexpr SmallCodes BuildSmallCodes() {
+  SmallCodes t{};
+  for (int half = -4; half < 4; ++half) {
+    const int nearest = 2 * half + 1;
+    for (int beyond = 0; beyond < 2; ++beyond) {
+      int second = beyond ? nearest + 2 : nearest - 2;
+      if (second > 7 || second < -7) second = 2 * nearest - second;
+      t.byHalfEighths[static_cast<std::size_t>((half + 4) * 2 + beyond)] = {CodeOfOdd(nearest),
+                                                                            CodeOfOdd(second)};
+    }
+  }
+  return t;
+}
+
+constexpr SmallCodes kSmallCodes = BuildSmallCodes();
+
+// The step index that each of the candidate codes' places leaves, by the
+// step index before: the smallest magnitudes', then magnitudes 4 to 7.
+struct NextIndices {
+  std::array<std::array<std::uint8_t, 6>, 89> byIndex;
+};
+
+constexpr NextIndices BuildNextIndices() {
+  NextIndices t{};
+  for (int index = 0; index < 89; ++index) {
+    auto& next = t.byIndex[static_cast<std::size_t>(index)];
+    next[0] = next[1] = static_cast<std::uint8_t>(NextStepIndex(index, 0));
+    for (std::uint8_t m = 4; m < 8; ++m)
+      next[m - 2] = static_cast<std::uint8_t>(NextStepIndex(index, m));
+  }
+  return t;
+}
+
+constexpr NextIndices kNextIndices = BuildNextIndices();
+
+// 8 × 65536 / step, rounded, for every step index: a distance times it,
+// shifted down 16 bits, is about the distance in eighths of the step.
+// Integers, so that every build chooses the same codes.
+struct EighthsPerStep {
+  std::array<std::int32_t, 89> scaled;
+};
+
+constexpr EighthsPerStep BuildEighthsPerStep() {
+  EighthsPerStep t{};
+  for (int index = 0; index < 89; ++index)
+    t.scaled[static_cast<std::size_t>(index)] = (8 * 65536 + StepSize(index) / 2) / StepSize(index);
+  return t;
+}
+
+constexpr EighthsPerStep kEighthsPerStep = BuildEighthsPerStep();
+
+// The candidate codes from step index `index` and `predictor` for
+// `target`. A target at a bound is reached by every code that would pass
+// it: of the smallest magnitudes, the largest toward it reaches it if any
+// does (and those all leave the same step index); a target that is the
+// predictor itself at a bound, by every larger magnitude into that bound.
+inline void CandidateCodes(std::int32_t target, std::int32_t predictor, std::size_t index,
+                           std::uint8_t* codes) {
+  const std::int32_t distance = target - predictor;
+  const std::int64_t scaled = std::int64_t{distance} * kEighthsPerStep.scaled[index];
+  const auto eighths = static_cast<std::int32_t>(scaled >> 16);  // the floor, -70000..70000
+  const std::int32_t floorHalf = std::clamp(eighths >> 1, -4, 3);
+  const bool beyond = eighths >= 2 * floorHalf + 1;  // not below the nearest odd number
+  const auto& small =
+      kSmallCodes.byHalfEighths[static_cast<std::size_t>((floorHalf + 4) * 2 + beyond)];
+  codes[0] = small[0];
+  codes[1] = target == kMaxSample ? 3 : target == kMinSample ? 11 : small[1];
+  const bool down = distance < 0 || (distance == 0 && predictor == kMinSample);
+  const std::uint8_t sign = down ? 8 : 0;
+  for (std::uint8_t m = 4; m < 8; ++m) codes[m - 2] = static_cast<std::uint8_t>(sign | m);
+}
 
 // Decisions become final once all surviving paths share them: at the end of
 // each segment of this many samples the best path fixes the codes of the
@@ -140,14 +229,6 @@ struct Node {
   std::uint16_t tag;  // the survivor at the segment's start that this path passes
 };
 
-struct Candidate {
-  std::int64_t cost;
-  std::int32_t predictor;
-  std::uint8_t index;
-  std::uint8_t code;
-  std::uint16_t parent;  // the survivor at the sample before
-};
-
 // Where the candidate of one merged state is, valid for the sample whose
 // number is in `stamp`.
 struct Bucket {
@@ -155,29 +236,32 @@ struct Bucket {
   std::uint32_t at;
 };
 
-constexpr bool Cheaper(const Candidate& a, const Candidate& b) { return a.cost < b.cost; }
-
 // A search over decoder states, one sample at a time, in the decoder's exact
 // arithmetic: merging and pruning only decide which paths go on.
 class Trellis {
  public:
-  Trellis(std::span<const std::int16_t> samples, std::span<std::uint8_t> codes,
-          const Search& search)
+  Trellis(const DecoderState& start, std::span<const std::int16_t> samples,
+          std::span<std::uint8_t> codes, const Search& search)
       : samples_(samples),
         codes_(codes),
         search_(search),
         survivors_(89 + search.extra),
         parents_(2 * kSegment * survivors_),
         choices_(2 * kSegment * survivors_),
-        candidates_(16 * survivors_),
-        others_(16 * survivors_) {
+        cost_(kCandidatesPerState * survivors_),
+        sample_(cost_.size()),
+        index_(cost_.size()),
+        code_(cost_.size()),
+        parent_(cost_.size()),
+        within_(cost_.size()),
+        others_(cost_.size()) {
     int bits = 4;
-    while ((std::size_t{1} << bits) < 2 * candidates_.size()) ++bits;
+    while ((std::size_t{1} << bits) < 2 * cost_.size()) ++bits;
     buckets_.assign(std::size_t{1} << bits, Bucket{0, 0});
     hashShift_ = 32 - bits;
     current_.reserve(survivors_);
     next_.reserve(survivors_);
-    current_.push_back(Node{0, 0, 0, 0});
+    current_.push_back(Node{0, start.predictor, static_cast<std::uint16_t>(start.stepIndex), 0});
   }
 
   bool Run(const std::function<bool(std::size_t)>& progress) {
@@ -194,116 +278,165 @@ class Trellis {
   }
 
  private:
+  static constexpr std::size_t kCandidatesPerState = 6;
+  // Below step index 20 (a step of 50) the search keeps a quarter of its
+  // extra survivors, below 50 (a step of 876) half of them.
+  static constexpr std::size_t kQuietIndex = 20;
+  static constexpr std::size_t kMiddleIndex = 50;
+  static constexpr std::size_t kIndexSurvivors = 24;
+
   std::size_t HistoryAt(std::size_t n) const { return (n % (2 * kSegment)) * survivors_; }
 
-  void Expand(const Node& node, std::uint16_t slot, unsigned code, std::int32_t target,
-              std::uint32_t stamp) {
-    const auto nibble = static_cast<std::uint8_t>(code);
-    const std::int32_t sample = NextSample(node.index, node.predictor, nibble);
-    const std::int64_t cost = node.cost + Squared(sample - target);
-    const auto index = static_cast<std::uint8_t>(NextStepIndex(node.index, nibble));
-    // Hopeless: dearer than the cheapest of its step index so far, and than
-    // the extra survivors of the sample before were above their cheapest.
-    if (cost >= indexBest_[index] && cost > runningMin_ + spread_) return;
-    indexBest_[index] = std::min(indexBest_[index], cost);
-    runningMin_ = std::min(runningMin_, cost);
-    const std::uint32_t key = (static_cast<std::uint32_t>(sample + 32768) >> search_.merge) |
-                              static_cast<std::uint32_t>(index) << 16;
+  // Every survivor's candidate codes, in the arrays of candidates, and the
+  // cheapest candidate of every step index. Through local pointers: the
+  // byte stores could otherwise alias the vectors' own pointers.
+  void Expand(std::int32_t target) {
+    cheapest_.fill(INT64_MAX);
+    std::int64_t* const costs = cost_.data();
+    std::int32_t* const samples = sample_.data();
+    std::uint8_t* const indices = index_.data();
+    std::uint8_t* const codes = code_.data();
+    std::uint16_t* const parents = parent_.data();
+    std::size_t k = 0;
+    for (std::size_t slot = 0; slot < current_.size(); ++slot) {
+      const Node node = current_[slot];
+      std::uint8_t tried[kCandidatesPerState];
+      CandidateCodes(target, node.predictor, node.index, tried);
+      // Each code's step index: the two smallest magnitudes share one.
+      const auto& next = kNextIndices.byIndex[node.index];
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC unroll 6
+#endif
+      for (std::size_t c = 0; c < kCandidatesPerState; ++c, ++k) {
+        const std::int32_t sample = NextSample(node.index, node.predictor, tried[c]);
+        const std::int64_t cost = node.cost + Squared(sample - target);
+        costs[k] = cost;
+        samples[k] = sample;
+        indices[k] = next[c];
+        codes[k] = tried[c];
+        parents[k] = static_cast<std::uint16_t>(slot);
+        const bool cheaper = cost < cheapest_[next[c]];
+        cheapest_[next[c]] = cheaper ? cost : cheapest_[next[c]];
+        cheapestAt_[next[c]] = cheaper ? static_cast<std::uint32_t>(k) : cheapestAt_[next[c]];
+      }
+    }
+    count_ = k;
+  }
+
+  // A fresh table of merged states: a new stamp, and when the stamps wrap,
+  // a cleared table.
+  std::uint32_t NextStamp() {
+    if (++stamp_ == 0) {
+      std::fill(buckets_.begin(), buckets_.end(), Bucket{0, 0});
+      stamp_ = 1;
+    }
+    return stamp_;
+  }
+
+  std::uint32_t Key(std::size_t k) const {
+    return (static_cast<std::uint32_t>(sample_[k] + 32768) >> search_.merge) |
+           static_cast<std::uint32_t>(index_[k]) << 16;
+  }
+
+  // The position in others_ of the candidate that holds k's merged state in
+  // the table of this stamp; or, when none does, k entered at position
+  // `fresh`, which is returned.
+  std::uint32_t Holder(std::uint32_t k, std::uint32_t fresh, std::uint32_t stamp) {
+    const std::uint32_t key = Key(k);
     const std::size_t mask = buckets_.size() - 1;
     for (std::size_t h = (key * 0x9E3779B1u) >> hashShift_;; h = (h + 1) & mask) {
       Bucket& bucket = buckets_[h];
-      const Candidate fresh{cost, sample, index, static_cast<std::uint8_t>(code), slot};
       if (bucket.stamp != stamp) {
-        bucket = Bucket{stamp, static_cast<std::uint32_t>(count_)};
-        candidates_[count_++] = fresh;
-        return;
+        bucket = Bucket{stamp, fresh};
+        return fresh;
       }
-      Candidate& other = candidates_[bucket.at];
-      if (other.index == index && ((other.predictor ^ sample) >> search_.merge) == 0) {
-        if (cost < other.cost) other = fresh;
-        return;
-      }
+      if (Key(others_[bucket.at]) == key) return bucket.at;
     }
   }
 
   void Advance(std::size_t n) {
-    const std::int32_t target = samples_[n];
-    const auto stamp = static_cast<std::uint32_t>(n + 1);
-    if (stamp == 0) std::fill(buckets_.begin(), buckets_.end(), Bucket{0, 0});  // wrapped
-    count_ = 0;
-    indexBest_.fill(INT64_MAX);
-    runningMin_ = INT64_MAX / 2;
-    // At a clamp every larger magnitude gives the same sample too, each
-    // with its own step index.
-    const bool clamp = target == 32767 || target == -32768;
-    const bool all = search_.up >= 7 && search_.down >= 7;
-    for (std::size_t slot = 0; slot < current_.size(); ++slot) {
-      const Node node = current_[slot];
-      const auto from = static_cast<std::uint16_t>(slot);
-      if (all) {
-        for (unsigned code = 0; code < 16; ++code) Expand(node, from, code, target, stamp);
-        continue;
-      }
-      // The magnitude m whose difference step × (2m + 1) / 8 is nearest the
-      // distance to the target (a float estimate is enough to choose
-      // candidates), the magnitudes around it, and for a near target the
-      // smallest difference the other way.
-      const std::int32_t distance = target - node.predictor;
-      const unsigned sign = distance < 0 || target == -32768 ? 8 : 0;
-      const int nearest = std::min(
-          7, static_cast<int>(static_cast<float>(std::abs(distance)) * Quarters()[node.index]));
-      const int low = std::max(0, nearest - search_.down);
-      const int high = clamp ? 7 : std::min(7, nearest + search_.up);
-      for (int m = low; m <= high; ++m)
-        Expand(node, from, sign | static_cast<unsigned>(m), target, stamp);
-      if (nearest <= search_.down) Expand(node, from, sign ^ 8, target, stamp);
+    Expand(samples_[n]);
+    std::int64_t lowest = INT64_MAX;
+    for (std::int64_t c : cheapest_) lowest = std::min(lowest, c);
+    // The extra survivors: the cheapest of the rest, one a merged state and
+    // none in the state of a step index's cheapest. Only candidates within
+    // the spread of the sample before are looked at, unless that leaves too
+    // few while others lie beyond it.
+    // The error of a stretch grows with the square of its step: quiet and
+    // middling stretches, where the best path's step is small, add little
+    // to the whole, and fewer extra survivors do there.
+    std::size_t lowestIndex = 0;
+    while (cheapest_[lowestIndex] != lowest) ++lowestIndex;
+    extra_ = lowestIndex < kQuietIndex    ? search_.extra / 4
+             : lowestIndex < kMiddleIndex ? search_.extra / 2
+                                          : search_.extra;
+    std::size_t others = GatherOthers(lowest + spread_);
+    if (others < extra_ && beyond_ > 0) others = GatherOthers(INT64_MAX);
+    const std::size_t take = std::min(others, extra_);
+    auto byCost = [this](std::uint32_t a, std::uint32_t b) { return cost_[a] < cost_[b]; };
+    if (take < others)
+      std::nth_element(others_.begin(), others_.begin() + static_cast<std::ptrdiff_t>(take),
+                       others_.begin() + static_cast<std::ptrdiff_t>(others), byCost);
+    std::int64_t highest = lowest;
+    for (std::size_t k = 0; k < take; ++k) highest = std::max(highest, cost_[others_[k]]);
+    // The next sample's extra survivors are likely within this of its
+    // cheapest (all of them when there were too few); a step index's
+    // cheapest far beyond them is not worth going on with.
+    spread_ = take < extra_ ? INT64_MAX / 4 : (highest - lowest) * 3 / 2;
+    // A step index's cheapest far beyond the extra survivors is not worth
+    // going on with, unless it is among the kIndexSurvivors cheapest: those
+    // always go on, lest a loud stretch, where the extra survivors crowd
+    // together, leave too few step indices to turn to.
+    std::array<std::int64_t, 89> ranked = cheapest_;
+    std::nth_element(ranked.begin(), ranked.begin() + (kIndexSurvivors - 1), ranked.end());
+    const std::int64_t hopeless =
+        std::max(ranked[kIndexSurvivors - 1],
+                 take == 0 ? INT64_MAX : lowest + std::min(INT64_MAX / 64, highest - lowest) * 16);
+
+    std::uint16_t* const parents = parents_.data() + HistoryAt(n);
+    std::uint8_t* const choices = choices_.data() + HistoryAt(n);
+    next_.resize(survivors_);
+    std::size_t kept = 0;
+    auto keep = [&](std::size_t k) {
+      next_[kept] = Node{cost_[k], sample_[k], index_[k], current_[parent_[k]].tag};
+      parents[kept] = parent_[k];
+      choices[kept] = code_[k];
+      ++kept;
+    };
+    for (std::size_t j = 0; j < 89; ++j) {
+      if (cheapest_[j] <= hopeless) keep(cheapestAt_[j]);
     }
-    Select();
-    const std::size_t history = HistoryAt(n);
-    next_.clear();
-    for (std::size_t k = 0; k < count_; ++k) {
-      const Candidate& c = candidates_[k];
-      next_.push_back(Node{c.cost, c.predictor, c.index, current_[c.parent].tag});
-      parents_[history + k] = c.parent;
-      choices_[history + k] = c.code;
-    }
+    for (std::size_t k = 0; k < take; ++k) keep(others_[k]);
+    next_.resize(kept);
     std::swap(current_, next_);
   }
 
-  // Keeps the cheapest candidate of every step index, then the extra
-  // cheapest of the others, at the front of candidates_.
-  void Select() {
-    std::array<std::int32_t, 89> cheapest;
-    cheapest.fill(-1);
+  // The candidates within `limit`, other than the cheapest of each step
+  // index, into others_, one for each merged state (its cheapest); returns
+  // how many.
+  std::size_t GatherOthers(std::int64_t limit) {
+    // Those within the limit first, without a branch: most are not.
+    std::size_t within = 0;
     for (std::size_t k = 0; k < count_; ++k) {
-      std::int32_t& at = cheapest[candidates_[k].index];
-      if (at < 0 || Cheaper(candidates_[k], candidates_[static_cast<std::size_t>(at)]))
-        at = static_cast<std::int32_t>(k);
+      within_[within] = static_cast<std::uint32_t>(k);
+      within += cost_[k] <= limit ? 1 : 0;
     }
-    std::size_t kept = 0;
+    beyond_ = count_ - within;
+    const std::uint32_t stamp = NextStamp();
     std::size_t others = 0;
-    std::int64_t lowest = INT64_MAX;
-    for (std::size_t k = 0; k < count_; ++k) {
-      const Candidate c = candidates_[k];
-      if (cheapest[c.index] == static_cast<std::int32_t>(k)) {
-        candidates_[kept++] = c;  // kept <= k: nothing unread is overwritten
-        lowest = std::min(lowest, c.cost);
-      } else {
-        others_[others++] = c;
+    for (std::size_t w = 0; w < within; ++w) {
+      const std::uint32_t k = within_[w];
+      const std::uint32_t cheapest = cheapestAt_[index_[k]];
+      if (cheapest == k || ((sample_[k] ^ sample_[cheapest]) >> search_.merge) == 0) continue;
+      others_[others] = k;  // where a fresh state goes
+      const std::uint32_t at = Holder(k, static_cast<std::uint32_t>(others), stamp);
+      if (at == others) {
+        ++others;
+      } else if (cost_[k] < cost_[others_[at]]) {
+        others_[at] = k;  // another holds the state: the cheaper stays
       }
     }
-    const std::size_t take = std::min(others, search_.extra);
-    if (take < others)
-      std::nth_element(others_.begin(), others_.begin() + static_cast<std::ptrdiff_t>(take),
-                       others_.begin() + static_cast<std::ptrdiff_t>(others), Cheaper);
-    std::int64_t highest = lowest;
-    for (std::size_t k = 0; k < take; ++k) {
-      candidates_[kept++] = others_[k];
-      highest = std::max(highest, others_[k].cost);
-    }
-    count_ = kept;
-    // The next sample's extra survivors are likely within this of its cheapest.
-    spread_ = take == 0 ? 0 : (highest - lowest) * 3 / 2;
+    return others;
   }
 
   std::size_t Best() const {
@@ -365,11 +498,20 @@ class Trellis {
   std::vector<std::uint8_t> choices_;
   std::vector<Bucket> buckets_;
   int hashShift_ = 0;
-  std::vector<Candidate> candidates_;
-  std::vector<Candidate> others_;
+  std::uint32_t stamp_ = 0;
+  // The candidates of the sample at hand.
+  std::vector<std::int64_t> cost_;
+  std::vector<std::int32_t> sample_;
+  std::vector<std::uint8_t> index_;
+  std::vector<std::uint8_t> code_;
+  std::vector<std::uint16_t> parent_;  // the survivor at the sample before
   std::size_t count_ = 0;
-  std::array<std::int64_t, 89> indexBest_{};
-  std::int64_t runningMin_ = 0;
+  std::array<std::int64_t, 89> cheapest_{};     // the cost of each step index's cheapest
+  std::array<std::uint32_t, 89> cheapestAt_{};  // and where it is
+  std::vector<std::uint32_t> within_;           // candidates within the spread
+  std::size_t beyond_ = 0;                      // and how many lie beyond it
+  std::size_t extra_ = 0;                       // extra survivors at this sample
+  std::vector<std::uint32_t> others_;           // candidates for the extra survivors
   std::int64_t spread_ = INT64_MAX / 4;
   std::vector<Node> current_;
   std::vector<Node> next_;
@@ -377,25 +519,38 @@ class Trellis {
 
 }  // namespace
 
-bool EncodeAdpcm(std::span<const std::int16_t> samples, std::span<std::uint8_t> codes, int effort,
-                 const std::function<bool(std::size_t)>& progress,
-                 std::span<std::int16_t> decoded) {
+bool EncodeAdpcmFrom(DecoderState& state, std::span<const std::int16_t> samples,
+                     std::span<std::uint8_t> codes, int effort,
+                     const std::function<bool(std::size_t)>& progress,
+                     std::span<std::int16_t> decoded) {
   if (codes.size() != (samples.size() + 1) / 2) return false;
   if (!decoded.empty() && decoded.size() != 2 * codes.size()) return false;
   effort = std::clamp(effort, kMinEncoderEffort, kMaxEncoderEffort);
+  const DecoderState start = state;
   // Progress comes from the search when there is one; the greedy pass is quick.
-  if (!EncodeGreedy(samples, codes, effort == kMinEncoderEffort ? progress : nullptr)) return false;
+  if (!EncodeGreedy(start, samples, codes, effort == kMinEncoderEffort ? progress : nullptr)) {
+    return false;
+  }
+  std::vector<std::int16_t> scratch(2 * codes.size());
   if (effort > kMinEncoderEffort) {
     // The search keeps the greedy codes where, on rough input such as
     // full-scale noise, its pruning lost the path they take.
     std::vector<std::uint8_t> searched(codes.size());
-    if (!Trellis(samples, searched, kSearches[effort]).Run(progress)) return false;
-    std::vector<std::int16_t> scratch(2 * codes.size());
-    if (Replay(samples, searched, scratch) <= Replay(samples, codes, scratch))
+    if (!Trellis(start, samples, searched, kSearches[effort]).Run(progress)) return false;
+    if (Replay(start, samples, searched, scratch) <= Replay(start, samples, codes, scratch))
       std::copy(searched.begin(), searched.end(), codes.begin());
   }
-  if (!decoded.empty()) Replay(samples, codes, decoded);
+  // What the decoder gives for the chosen codes, and where they leave it.
+  if (!decoded.empty()) Replay(start, samples, codes, decoded);
+  DecodeSamples(state, codes.data(), codes.size(), scratch.data());
   return !progress || progress(samples.size());
+}
+
+bool EncodeAdpcm(std::span<const std::int16_t> samples, std::span<std::uint8_t> codes, int effort,
+                 const std::function<bool(std::size_t)>& progress,
+                 std::span<std::int16_t> decoded) {
+  DecoderState start;
+  return EncodeAdpcmFrom(start, samples, codes, effort, progress, decoded);
 }
 
 }  // namespace engine

@@ -8,6 +8,8 @@
 #include <functional>
 #include <span>
 
+#include "engine/codec/AdpcmDecoder.h"
+
 namespace engine {
 
 // How hard the encoder searches: 0 is the fastest (greedy, one code at a
@@ -34,5 +36,15 @@ inline constexpr int kDefaultEncoderEffort = 5;
 bool EncodeAdpcm(std::span<const std::int16_t> samples, std::span<std::uint8_t> codes, int effort,
                  const std::function<bool(std::size_t)>& progress = {},
                  std::span<std::int16_t> decoded = {});
+
+// The same from any decoder state, which it leaves where the chosen codes
+// leave the decoder: a long sequence encoded a piece at a time, each piece
+// from where the last ended, so that only a piece's samples and codes are
+// held at once. (The search looks no further than its piece: pieces of a
+// million samples or more cost nothing measurable.)
+bool EncodeAdpcmFrom(DecoderState& state, std::span<const std::int16_t> samples,
+                     std::span<std::uint8_t> codes, int effort,
+                     const std::function<bool(std::size_t)>& progress = {},
+                     std::span<std::int16_t> decoded = {});
 
 }  // namespace engine

@@ -153,27 +153,34 @@ WaveStatus ReadWaveSamples(platform::InputFile& file, const WaveLayout& layout,
                            std::vector<std::int16_t>& samples) {
   // ReadWaveLayout checked the data chunk against the file.
   if (layout.DataSize / 2 > samples.max_size()) return WaveStatus::NoMemory;
-  const std::size_t count = static_cast<std::size_t>(layout.DataSize / 2);
   try {
-    samples.resize(count);
+    samples.resize(static_cast<std::size_t>(layout.DataSize / 2));
   } catch (const std::bad_alloc&) {
     return WaveStatus::NoMemory;
   } catch (const std::length_error&) {
     return WaveStatus::NoMemory;
   }
+  return ReadWaveSamplesAt(file, layout, 0, samples);
+}
+
+WaveStatus ReadWaveSamplesAt(platform::InputFile& file, const WaveLayout& layout,
+                             std::uint64_t first, std::span<std::int16_t> into) {
+  if (first > layout.DataSize / 2 || into.size() > layout.DataSize / 2 - first) {
+    return WaveStatus::ReadError;
+  }
   // Read a piece at a time straight into the samples, so that the file's
   // bytes are never held beside them.
   std::array<std::uint8_t, 64 * 1024> bytes{};
-  for (std::size_t done = 0; done < count;) {
-    const std::size_t n = std::min(count - done, bytes.size() / 2);
-    if (!file.ReadAt(layout.DataOffset + 2 * std::uint64_t{done}, bytes.data(), 2 * n)) {
+  for (std::size_t done = 0; done < into.size();) {
+    const std::size_t n = std::min(into.size() - done, bytes.size() / 2);
+    if (!file.ReadAt(layout.DataOffset + 2 * (first + done), bytes.data(), 2 * n)) {
       return WaveStatus::ReadError;
     }
     ByteReader in(std::span<const std::uint8_t>(bytes.data(), 2 * n));
     for (std::size_t i = 0; i < n; ++i) {
       std::uint16_t value = 0;
       in.ReadU16(value);
-      samples[done + i] = static_cast<std::int16_t>(value);
+      into[done + i] = static_cast<std::int16_t>(value);
     }
     done += n;
   }

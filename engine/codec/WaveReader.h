@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "engine/base/WaveFormat.h"
@@ -52,5 +53,9 @@ WaveStatus ReadWaveLayout(platform::InputFile& file, WaveLayout& layout);
 // The interleaved samples of a 16-bit PCM layout from ReadWaveLayout.
 WaveStatus ReadWaveSamples(platform::InputFile& file, const WaveLayout& layout,
                            std::vector<std::int16_t>& samples);
+
+// `into.size()` of them from the `first`-th on, which must lie in the data.
+WaveStatus ReadWaveSamplesAt(platform::InputFile& file, const WaveLayout& layout,
+                             std::uint64_t first, std::span<std::int16_t> into);
 
 }  // namespace engine

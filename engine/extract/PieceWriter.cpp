@@ -2,7 +2,9 @@
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -50,23 +52,38 @@ class DirectWriter final : public PieceWriter {
   std::string reason_;
 };
 
-// Waits until `ready()`: a short spin first, since the other side is busy
-// on its own core and a piece takes microseconds, then a sleep on `counter`
-// (which changes whenever `ready()` may have), so that an idle side costs
-// nothing. A futex for every piece would cost more than the pieces' overlap
-// gains.
-template <typename Ready>
-void WaitFor(const std::atomic<std::size_t>& counter, Ready ready) {
-  for (int spin = 0; spin < 4000; ++spin) {
-    if (ready()) return;
-    if (spin > 64) std::this_thread::yield();
+// Where one side waits for the other: a short spin first, since the other
+// side is busy on its own core and a piece takes microseconds, then a sleep,
+// so that an idle side costs nothing. A futex for every piece would cost
+// more than the pieces' overlap gains. (Not std::atomic::wait: GCC 12's
+// falls back to a pool of condition variables that can miss a wake-up where
+// the system has no futex, on Windows.)
+class Rendezvous {
+ public:
+  template <typename Ready>
+  void WaitFor(Ready ready) {
+    for (int spin = 0; spin < 4000; ++spin) {
+      if (ready()) return;
+      if (spin > 64) std::this_thread::yield();
+    }
+    std::unique_lock lock(mutex_);
+    sleepers_.fetch_add(1);
+    changed_.wait(lock, ready);
+    sleepers_.fetch_sub(1);
   }
-  for (;;) {
-    const std::size_t seen = counter.load(std::memory_order_acquire);
-    if (ready()) return;
-    counter.wait(seen, std::memory_order_acquire);
+  // After the change that `ready()` looks for is stored: a sleeper counted
+  // before the change is woken; one counted after sees the change itself.
+  void Notify() {
+    if (sleepers_.load() == 0) return;
+    { std::lock_guard lock(mutex_); }
+    changed_.notify_all();
   }
-}
+
+ private:
+  std::atomic<int> sleepers_{0};
+  std::mutex mutex_;
+  std::condition_variable changed_;
+};
 
 // Buffers go round: the caller fills one while the writer writes the ones
 // handed over before it, in order. Two counters and nothing else pass
@@ -93,9 +110,9 @@ class PipedWriter final : public PieceWriter {
     // Every piece is written by now (each entry ends with Finish): the
     // count is pushed past any piece to wake the writer, which then sees
     // that it is closing.
-    closing_.store(true, std::memory_order_release);
-    queued_.store(SIZE_MAX, std::memory_order_release);
-    queued_.notify_one();
+    closing_.store(true);
+    queued_.store(SIZE_MAX);
+    rendezvous_.Notify();
     thread_.join();
   }
   PipedWriter(const PipedWriter&) = delete;
@@ -105,7 +122,7 @@ class PipedWriter final : public PieceWriter {
 
   std::uint8_t* NextBuffer() override {
     const std::size_t next = queued_.load(std::memory_order_relaxed);
-    WaitFor(written_, [&] { return next - written_.load(std::memory_order_acquire) < kBuffers; });
+    rendezvous_.WaitFor([&] { return next - written_.load() < kBuffers; });
     return BytesOf(slots_[next % kBuffers].bytes);
   }
 
@@ -115,13 +132,13 @@ class PipedWriter final : public PieceWriter {
     slot.file = &file;
     slot.from = from;
     slot.length = length;
-    queued_.store(next + 1, std::memory_order_release);
-    queued_.notify_one();
+    queued_.store(next + 1);
+    rendezvous_.Notify();
   }
 
   bool Finish() override {
     const std::size_t all = queued_.load(std::memory_order_relaxed);
-    WaitFor(written_, [&] { return written_.load(std::memory_order_acquire) == all; });
+    rendezvous_.WaitFor([&] { return written_.load() == all; });
     // The writer is idle now, and its failure stays put until the next piece.
     const bool ok = !failed_;
     failed_ = false;
@@ -138,24 +155,27 @@ class PipedWriter final : public PieceWriter {
 
   void Work() {
     for (std::size_t next = 0;; ++next) {
-      WaitFor(queued_, [&] { return queued_.load(std::memory_order_acquire) > next; });
-      if (closing_.load(std::memory_order_acquire)) return;
+      rendezvous_.WaitFor([&] { return queued_.load() > next; });
+      if (closing_.load()) return;
       Slot& slot = slots_[next % kBuffers];
       // The rest of a failed file is not written.
       if (!failed_ && !slot.file->Write(BytesOf(slot.bytes) + slot.from, slot.length)) {
         failed_ = true;
         reason_ = platform::LastFileError();
       }
-      written_.store(next + 1, std::memory_order_release);
-      written_.notify_one();
+      written_.store(next + 1);
+      rendezvous_.Notify();
     }
   }
 
   const std::size_t codesPerPiece_;
   std::array<Slot, kBuffers> slots_;
+  // Sequentially consistent, as the rendezvous needs: what one side stores
+  // before it notifies, the other sees before it sleeps.
   std::atomic<std::size_t> queued_{0};   // pieces handed over; the caller alone adds
   std::atomic<std::size_t> written_{0};  // pieces written; the writer alone adds
   std::atomic<bool> closing_{false};
+  Rendezvous rendezvous_;
   // The writer's alone while pieces are queued, the caller's once Finish has
   // seen every piece written (the counters carry the ordering).
   bool failed_ = false;

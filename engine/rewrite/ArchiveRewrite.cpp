@@ -28,11 +28,11 @@ class WrittenFile final : public platform::InputFile {
   platform::OutputFile& file_;
 };
 
-// Each replacement's samples, read again when its block's encoding starts.
-WaveStatus LoadSamples(const Replacement& replacement, std::vector<std::int16_t>& samples) {
-  const auto input = platform::OpenInputFile(replacement.Source);
+// Each replacement's samples, opened again when its block's encoding starts.
+WaveStatus OpenSamples(const Replacement& replacement, std::unique_ptr<SampleSource>& source) {
+  std::unique_ptr<platform::InputFile> input = platform::OpenInputFile(replacement.Source);
   if (!input) return WaveStatus::ReadError;
-  return ReadReplacementSamples(*input, replacement, samples);
+  return OpenReplacementSamples(std::move(input), replacement, source);
 }
 
 }  // namespace
@@ -131,7 +131,7 @@ RewriteOutcome RewriteArchive(const RewriteRequest& request, const StopToken& st
     return RewriteOutcome::Failed;
   }
   const WriteResult written =
-      WriteRewrite(index, plan, replacements, LoadSamples, request.Effort,
+      WriteRewrite(index, plan, replacements, OpenSamples, request.Effort,
                    std::max(1u, request.Jobs), {archive.File(), request.Base, *out, request.Output},
                    stop, [&](const RewriteProgress& progress) { observer.Progress(progress); });
   if (written.Status == WriteStatus::Stopped) return RewriteOutcome::Stopped;

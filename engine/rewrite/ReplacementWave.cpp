@@ -38,14 +38,33 @@ Fault WaveFault(WaveStatus status, const std::string& path, const WaveLayout& la
   return fault;
 }
 
-WaveStatus ReadReplacementSamples(platform::InputFile& file, const Replacement& replacement,
-                                  std::vector<std::int16_t>& samples) {
+namespace {
+
+class WaveSamples final : public SampleSource {
+ public:
+  WaveSamples(std::unique_ptr<platform::InputFile> file, const WaveLayout& layout)
+      : file_(std::move(file)), layout_(layout) {}
+  WaveStatus Read(std::uint64_t first, std::span<std::int16_t> into) override {
+    return ReadWaveSamplesAt(*file_, layout_, first, into);
+  }
+
+ private:
+  std::unique_ptr<platform::InputFile> file_;
+  WaveLayout layout_;
+};
+
+}  // namespace
+
+WaveStatus OpenReplacementSamples(std::unique_ptr<platform::InputFile> file,
+                                  const Replacement& replacement,
+                                  std::unique_ptr<SampleSource>& source) {
   WaveLayout layout;
-  if (ReadWaveLayout(file, layout) != WaveStatus::Ok) return WaveStatus::ReadError;
-  // Refused before the samples are read: a file that grew since the check
-  // would otherwise be read in full, past the room made for its block.
+  if (ReadWaveLayout(*file, layout) != WaveStatus::Ok) return WaveStatus::ReadError;
+  // Refused before a sample is read: a file that grew since the check
+  // would otherwise be read past the room made for its block.
   if (layout.DataSize / 2 != replacement.Samples) return WaveStatus::ReadError;
-  return ReadWaveSamples(file, layout, samples);
+  source = std::make_unique<WaveSamples>(std::move(file), layout);
+  return WaveStatus::Ok;
 }
 
 }  // namespace engine

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -16,10 +18,19 @@ namespace engine {
 // The fault for a WAV file that ReadWaveLayout refused.
 Fault WaveFault(WaveStatus status, const std::string& path, const WaveLayout& layout);
 
-// A replacement's samples read again from its file, whose layout is read
-// again too: ReadError when the file changed since it was checked, and then
-// before any sample is read.
-WaveStatus ReadReplacementSamples(platform::InputFile& file, const Replacement& replacement,
-                                  std::vector<std::int16_t>& samples);
+// A replacement's samples, read a piece at a time as its block is encoded.
+class SampleSource {
+ public:
+  virtual ~SampleSource() = default;
+  // `into.size()` samples from the `first`-th on.
+  virtual WaveStatus Read(std::uint64_t first, std::span<std::int16_t> into) = 0;
+};
+
+// A replacement's file opened again when its block's encoding starts, its
+// layout read again too: ReadError when the file changed since it was
+// checked, and then before any sample is read.
+WaveStatus OpenReplacementSamples(std::unique_ptr<platform::InputFile> file,
+                                  const Replacement& replacement,
+                                  std::unique_ptr<SampleSource>& source);
 
 }  // namespace engine

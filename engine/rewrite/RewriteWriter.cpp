@@ -3,14 +3,15 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <stdexcept>
 
 #include "engine/base/OrderedExecutor.h"
 #include "engine/codec/AdpcmEncoder.h"
-#include "engine/rewrite/ReplacementWave.h"
 
 namespace engine {
 namespace {
@@ -26,41 +27,118 @@ void PutU32(std::uint8_t* out, std::uint32_t value) {
   for (int shift = 0; shift < 32; shift += 8) *out++ = static_cast<std::uint8_t>(value >> shift);
 }
 
-// One block's codes, chosen on whichever thread.
-struct Encoded {
-  std::vector<std::uint8_t> codes;
-  std::optional<Fault> fault;  // of the replacement's file, or no memory
-  bool stopped = false;
+// A block's codes on their way from the thread that chooses them to the
+// writer, a piece at a time. A block encoded ahead of its turn waits once a
+// few of its pieces wait: that is all it holds until the writer reaches it.
+class Pieces {
+ public:
+  static constexpr std::size_t kWaiting = 2;
+
+  // False when the writer has given up on the archive: the encoding ends.
+  bool Push(std::vector<std::uint8_t> piece) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return abandoned_ || waiting_.size() < kWaiting; });
+    if (abandoned_) return false;
+    waiting_.push_back(std::move(piece));
+    changed_.notify_all();
+    return true;
+  }
+  // The block's end: every piece pushed, or the fault or stop that ended it.
+  void End(std::optional<Fault> fault, bool stopped) {
+    std::lock_guard lock(mutex_);
+    ended_ = true;
+    fault_ = std::move(fault);
+    stopped_ = stopped;
+    changed_.notify_all();
+  }
+  void Abandon() {
+    std::lock_guard lock(mutex_);
+    abandoned_ = true;
+    changed_.notify_all();
+  }
+
+  // The next piece, or nothing once the block has ended or a stop has come
+  // (a block stopped before its task started never ends); `tick` every
+  // period while the writer waits.
+  std::optional<std::vector<std::uint8_t>> Pop(const std::function<void()>& tick,
+                                               const StopToken& stop) {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      if (!waiting_.empty()) {
+        std::vector<std::uint8_t> piece = std::move(waiting_.front());
+        waiting_.pop_front();
+        changed_.notify_all();
+        return piece;
+      }
+      if (ended_ || stop.Requested()) return std::nullopt;
+      if (changed_.wait_for(lock, std::chrono::milliseconds(100)) == std::cv_status::timeout) {
+        lock.unlock();
+        tick();
+        lock.lock();
+      }
+    }
+  }
+  const std::optional<Fault>& EndFault() const { return fault_; }
+  bool Stopped() const { return stopped_; }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::vector<std::uint8_t>> waiting_;
+  bool ended_ = false, abandoned_ = false, stopped_ = false;
+  std::optional<Fault> fault_;
 };
 
-// Its samples read, padded with silence after a shorter recording, encoded
-// and freed. `keepGoing` is asked now and then, with the samples done.
-Encoded EncodeBlock(const PlannedBlock& block, const Replacement& replacement,
-                    const SampleLoader& load, int effort,
-                    const std::function<bool(std::size_t)>& keepGoing) {
-  Encoded result;
-  if (!BlockFitsInMemory(block.CodeBytes)) {
-    result.fault = NoMemoryFault();
-    return result;
-  }
-  const auto codeBytes = static_cast<std::size_t>(block.CodeBytes);
+// One block's samples read, padded with silence after a shorter recording,
+// and encoded a piece at a time, each from where the last left the decoder;
+// each piece's codes handed to `put`. `keepGoing` is asked now and then,
+// with the samples of the piece done. The fault, if any, else whether it was
+// stopped.
+struct Encoding {
+  std::optional<Fault> fault;
+  bool stopped = false;
+};
+Encoding EncodeBlock(const PlannedBlock& block, const Replacement& replacement,
+                     const SampleOpener& open, int effort,
+                     const std::function<bool(std::size_t)>& keepGoing,
+                     const std::function<bool(std::vector<std::uint8_t>)>& put) {
+  Encoding result;
   try {
-    std::vector<std::int16_t> samples;
-    // Room for the padding too, so that it never moves the samples.
-    samples.reserve(2 * codeBytes);
-    result.codes.assign(codeBytes, 0);
-    WaveStatus status = load(replacement, samples);
-    // A file that changed since its layout was read.
-    if (status == WaveStatus::Ok &&
-        (samples.size() != replacement.Samples || samples.size() > 2 * codeBytes)) {
-      status = WaveStatus::ReadError;
-    }
-    if (status != WaveStatus::Ok) {
+    std::unique_ptr<SampleSource> source;
+    if (const WaveStatus status = open(replacement, source); status != WaveStatus::Ok) {
       result.fault = WaveFault(status, replacement.Source, {});
       return result;
     }
-    if (!block.Appended) samples.resize(2 * codeBytes, 0);
-    result.stopped = !EncodeAdpcm(samples, result.codes, effort, keepGoing);
+    // Without --resize the block keeps its length: its samples past the
+    // recording are silence.
+    const std::uint64_t total = block.Appended ? replacement.Samples : 2 * block.CodeBytes;
+    std::vector<std::int16_t> samples;
+    DecoderState state;
+    for (std::uint64_t done = 0; done < total || (done == 0 && total == 0);) {
+      const auto count =
+          static_cast<std::size_t>(std::min<std::uint64_t>(kSamplesPerPiece, total - done));
+      samples.assign(count, 0);
+      if (done < replacement.Samples) {
+        const auto given =
+            static_cast<std::size_t>(std::min<std::uint64_t>(count, replacement.Samples - done));
+        if (const WaveStatus status = source->Read(done, std::span(samples).first(given));
+            status != WaveStatus::Ok) {
+          result.fault = WaveFault(status, replacement.Source, {});
+          return result;
+        }
+      }
+      std::vector<std::uint8_t> codes((count + 1) / 2);
+      if (!EncodeAdpcmFrom(state, samples, codes, effort, keepGoing)) {
+        result.stopped = true;
+        return result;
+      }
+      if (!put(std::move(codes))) {
+        result.stopped = true;
+        return result;
+      }
+      done += count;
+      if (count == 0) break;
+    }
   } catch (const std::bad_alloc&) {
     result.fault = NoMemoryFault();
   } catch (const std::length_error&) {
@@ -72,7 +150,7 @@ Encoded EncodeBlock(const PlannedBlock& block, const Replacement& replacement,
 }  // namespace
 
 WriteResult WriteRewrite(const ArchiveIndex& index, const RewritePlan& plan,
-                         const std::vector<Replacement>& replacements, const SampleLoader& load,
+                         const std::vector<Replacement>& replacements, const SampleOpener& open,
                          int effort, unsigned jobs, const RewriteFiles& files,
                          const StopToken& stop, const RewriteProgressReport& progress) {
   const std::span<const IndexedEntry> entries = index.Entries();
@@ -99,6 +177,7 @@ WriteResult WriteRewrite(const ArchiveIndex& index, const RewritePlan& plan,
   const auto writeError = [&] {
     return failed(FileFault(FaultCode::WriteError, files.OutPath, platform::LastFileError()));
   };
+  const WriteResult stopped{WriteStatus::Stopped, std::nullopt};
 
   constexpr std::size_t kChunk = 1 << 20;
   std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[kChunk]);
@@ -149,75 +228,144 @@ WriteResult WriteRewrite(const ArchiveIndex& index, const RewritePlan& plan,
       shown.BytesWritten += length;
       // The gaps and the tail can be most of the file: report each chunk.
       report();
-      if (stop.Requested()) return WriteResult{WriteStatus::Stopped, std::nullopt};
+      if (stop.Requested()) return stopped;
     }
     return std::nullopt;
   };
+  auto writeCodes = [&](const std::vector<std::uint8_t>& codes) -> std::optional<WriteResult> {
+    if (!codes.empty() && !files.Out.Write(codes.data(), codes.size())) return writeError();
+    shown.BytesWritten += codes.size();
+    report();
+    return std::nullopt;
+  };
+  // Up to the block's codes: the base, and an appended block's header.
+  auto writeUpTo = [&](const PlannedBlock& block) -> std::optional<WriteResult> {
+    if (!block.Appended) {
+      auto end = copyBaseTo(block.Position + SoundHeader::kSize);
+      copied += block.CodeBytes;  // the base's own codes, replaced
+      return end;
+    }
+    if (auto end = copyBaseTo(plan.BaseSize)) return end;
+    std::array<std::uint8_t, SoundHeader::kSize> head{};
+    if (!files.Base.ReadAt(entries[block.Entry].BlockPosition, head.data(), head.size())) {
+      return failed(readError);
+    }
+    if (!files.Out.Write(head.data(), head.size())) return writeError();
+    shown.BytesWritten += head.size();
+    return std::nullopt;
+  };
+  // One block's encoding, its progress counted into samplesDone as each
+  // piece's encoding reports it; each piece's codes to `put`. `onStep` is
+  // told at each report, on the encoding's thread.
+  auto encode = [&](const PlannedBlock& block,
+                    const std::function<bool(std::vector<std::uint8_t>)>& put,
+                    const std::function<void()>& onStep) {
+    std::size_t counted = 0;  // of the piece being encoded
+    return EncodeBlock(
+        block, replacements[block.Replacement], open, effort,
+        [&](std::size_t done) {
+          samplesDone.fetch_add(done - counted);
+          counted = done;
+          onStep();
+          return !stop.Requested();
+        },
+        [&](std::vector<std::uint8_t> codes) {
+          counted = 0;
+          return put(std::move(codes));
+        });
+  };
 
-  // Encoding runs ahead of the writing by the executor's capacity. The
-  // executor goes before the slots its tasks fill: on any return its threads
-  // are joined first.
-  std::deque<Encoded> encoded;  // of the blocks handed over, oldest first
+  // Nothing to wait for with one job: each block is encoded where it is
+  // written, its pieces written as they come.
+  if (jobs <= 1) {
+    for (const std::size_t k : order) {
+      const PlannedBlock& block = plan.Blocks[k];
+      shown.Entry = block.Entry;
+      report();
+      if (auto end = writeUpTo(block)) return *end;
+      std::optional<WriteResult> end;
+      const Encoding result = encode(
+          block,
+          [&](std::vector<std::uint8_t> codes) {
+            end = writeCodes(codes);
+            return !end && !stop.Requested();
+          },
+          report);
+      if (end) return *end;
+      if (result.fault) return failed(*result.fault);
+      if (result.stopped) return stopped;
+    }
+    if (auto end = copyBaseTo(plan.BaseSize)) return *end;
+    shown.Entry.reset();
+    report();
+    return {};
+  }
+
+  // Encoding runs ahead of the writing by the executor's capacity, a block a
+  // task. The executor goes before the pieces its tasks fill: on any return
+  // its threads are joined first, after every task has been told to give up.
+  std::deque<Pieces> blocks;  // of the blocks handed over, oldest first
+  struct GiveUp {
+    std::deque<Pieces>& blocks;
+    ~GiveUp() {
+      for (Pieces& pieces : blocks) pieces.Abandon();
+    }
+  };
   OrderedExecutor executor(jobs, stop);
+  const GiveUp giveUp{blocks};
   std::size_t handedOver = 0;
   auto handOver = [&] {
     while (handedOver < order.size() && executor.Outstanding() < executor.Capacity()) {
       const PlannedBlock& block = plan.Blocks[order[handedOver++]];
-      const Replacement& replacement = replacements[block.Replacement];
-      Encoded& slot = encoded.emplace_back();
-      executor.Submit(
-          [&block, &replacement, &load, effort, &slot, &samplesDone, &stop, &executor, &report] {
-            std::size_t counted = 0;
-            slot = EncodeBlock(block, replacement, load, effort, [&](std::size_t done) {
-              samplesDone.fetch_add(done - counted);
-              counted = done;
-              // One job encodes on the writer's thread, which may report at once.
-              if (executor.RunsInline()) report();
-              return !stop.Requested();
-            });
-            samplesDone.fetch_add(2 * block.CodeBytes -
-                                  std::min<std::uint64_t>(counted, 2 * block.CodeBytes));
-          });
+      Pieces& pieces = blocks.emplace_back();
+      executor.Submit([&encode, &block, &pieces] {
+        try {
+          const Encoding result = encode(
+              block, [&](std::vector<std::uint8_t> codes) { return pieces.Push(std::move(codes)); },
+              [] {});
+          pieces.End(result.fault, result.stopped);
+        } catch (...) {
+          pieces.End(NoMemoryFault(), false);  // the writer learns of it from the executor
+          throw;
+        }
+      });
     }
   };
 
   for (std::size_t k = 0; k < order.size(); ++k) {
     handOver();
     const PlannedBlock& block = plan.Blocks[order[k]];
+    if (auto end = writeUpTo(block)) return *end;
+    Pieces& pieces = blocks.front();
     OrderedExecutor::Taken taken = OrderedExecutor::Taken::Ran;
+    std::optional<WriteResult> end;
     try {
-      taken = executor.TakeOldest(
-          [&] {
-            shown.Entry = block.Entry;
-            report();
-          },
-          report);
+      // The block's pieces are written as they come, while its task runs;
+      // the task is taken once it has ended.
+      bool started = false;
+      while (!end) {
+        std::optional<std::vector<std::uint8_t>> piece = pieces.Pop(report, stop);
+        if (!started) {
+          started = true;
+          shown.Entry = block.Entry;
+          report();
+        }
+        if (!piece) break;
+        end = writeCodes(*piece);
+        if (!end && stop.Requested()) end = stopped;
+      }
+      // A task that will push no more, or must not, is let go at once.
+      if (end || stop.Requested()) pieces.Abandon();
+      taken = executor.TakeOldest({}, report);
     } catch (const std::bad_alloc&) {
       return failed(NoMemoryFault());
     }
-    Encoded result = std::move(encoded.front());
-    encoded.pop_front();
-    if (taken == OrderedExecutor::Taken::Cancelled || result.stopped) {
-      return WriteResult{WriteStatus::Stopped, std::nullopt};
+    if (end) return *end;
+    if (taken == OrderedExecutor::Taken::Cancelled || pieces.Stopped() || stop.Requested()) {
+      return stopped;
     }
-    if (result.fault) return failed(*result.fault);
-    if (block.Appended) {
-      if (auto end = copyBaseTo(plan.BaseSize)) return *end;
-      std::array<std::uint8_t, SoundHeader::kSize> head{};
-      if (!files.Base.ReadAt(entries[block.Entry].BlockPosition, head.data(), head.size())) {
-        return failed(readError);
-      }
-      if (!files.Out.Write(head.data(), head.size())) return writeError();
-      shown.BytesWritten += head.size();
-    } else {
-      if (auto end = copyBaseTo(block.Position + SoundHeader::kSize)) return *end;
-      copied += result.codes.size();  // the base's own codes, replaced
-    }
-    if (!result.codes.empty() && !files.Out.Write(result.codes.data(), result.codes.size())) {
-      return writeError();
-    }
-    shown.BytesWritten += result.codes.size();
-    report();
+    if (pieces.EndFault()) return failed(*pieces.EndFault());
+    blocks.pop_front();
   }
   if (auto end = copyBaseTo(plan.BaseSize)) return *end;
   shown.Entry.reset();

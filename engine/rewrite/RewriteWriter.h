@@ -1,13 +1,15 @@
 // Writing the new archive: the base's bytes in file order, with the planned
 // records' fields changed, each replaced block's codes chosen on the engine's
-// executor a few blocks at a time, then the appended blocks. Only a few
-// blocks at a time hold their samples and codes: each block's samples are
-// read when its encoding starts and freed when it ends, its codes when they
-// are written. The codes are the same for any number of jobs.
+// executor a few blocks at a time, then the appended blocks. A block is read,
+// encoded and written a piece at a time, each piece encoded from where the
+// last left the decoder: a block encoded ahead of its turn holds a few
+// pieces, whatever its size, so memory is bounded by the job count. The codes
+// are the same for any number of jobs.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,15 +18,20 @@
 #include "engine/base/Fault.h"
 #include "engine/base/StopToken.h"
 #include "engine/codec/WaveReader.h"
+#include "engine/rewrite/ReplacementWave.h"
 #include "engine/rewrite/RewritePlan.h"
 #include "platform/Files.h"
 
 namespace engine {
 
-// Reads a replacement's samples into `samples`, which is empty with room for
-// the block's; called on the encoding threads, several at once.
-using SampleLoader =
-    std::function<WaveStatus(const Replacement& replacement, std::vector<std::int16_t>& samples)>;
+// Opens a replacement's samples when its block's encoding starts; called on
+// the encoding threads, several at once.
+using SampleOpener = std::function<WaveStatus(const Replacement& replacement,
+                                              std::unique_ptr<SampleSource>& source)>;
+
+// The samples a piece of a block holds: with its codes and the encoder's own
+// room, a few MiB for each job at work.
+inline constexpr std::size_t kSamplesPerPiece = 1 << 18;
 
 struct RewriteProgress {
   std::uint64_t SamplesDone = 0, SamplesTotal = 0;  // encoded, of all the replacements'
@@ -52,7 +59,7 @@ struct WriteResult {
 };
 
 WriteResult WriteRewrite(const ArchiveIndex& index, const RewritePlan& plan,
-                         const std::vector<Replacement>& replacements, const SampleLoader& load,
+                         const std::vector<Replacement>& replacements, const SampleOpener& open,
                          int effort, unsigned jobs, const RewriteFiles& files,
                          const StopToken& stop, const RewriteProgressReport& progress = {});
 
