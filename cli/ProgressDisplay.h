@@ -28,6 +28,11 @@ std::string ProgressLine(const ProgressFigures& figures, std::size_t columns);
 // "3 files written, 1,234,567 bytes, 0.42 s"
 std::string SummaryLine(std::uint64_t files, std::uint64_t bytes, double seconds);
 
+// The line never reaches past the terminal's width, nor do the spaces that
+// wipe out the longer line before it. After a resize the whole row is wiped,
+// whatever the terminal made of the line on it (cut it, wrapped it onto this
+// row or, wider, joined it to the row before), and the line is drawn again
+// at the next change without waiting.
 class ProgressDisplay {
  public:
   using Writer = std::function<void(std::string_view)>;
@@ -50,12 +55,6 @@ class ProgressDisplay {
   // Takes the line off the screen (before a message, and at the end); the
   // next change draws it again.
   void Hide();
-
-  // The line never reaches past the terminal's width, nor do the spaces
-  // that wipe out the longer line before it. After a resize the whole row
-  // is wiped, whatever the terminal made of the line on it (cut it, wrapped
-  // it onto this row or, wider, joined it to the row before), and the line
-  // is drawn again at the next change without waiting.
 
   std::uint64_t FilesWritten() const { return files_; }
   std::uint64_t BytesWritten() const { return totalBytes_; }
