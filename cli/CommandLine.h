@@ -9,9 +9,11 @@
 namespace cli {
 
 struct Options {
-  enum class Action { Convert, List, Help, Version };
+  // ToStdout: the one chosen sound entry's WAV file on stdout (-c).
+  enum class Action { Convert, List, ToStdout, Help, Version };
   Action Do = Action::Convert;
   std::string OutputDir = ".";
+  bool Json = false;  // --json: the listing as one JSON document
   bool Quiet = false;
   unsigned Jobs = 0;               // 0: one per available processor
   engine::EntrySelection Entries;  // -e: the entries to take; none given, all
@@ -24,6 +26,10 @@ struct ParseResult {
 };
 
 ParseResult ParseCommandLine(const std::vector<std::string>& args);
+
+// A message on stderr for each -e choice that took no entry; false when
+// there was one.
+bool AllChoicesUsed(const engine::EntrySelection& entries);
 
 extern const char kUsage[];
 

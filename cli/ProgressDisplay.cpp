@@ -46,18 +46,22 @@ std::string Grouped(std::uint64_t value) {
 }  // namespace
 
 std::string ProgressLine(const ProgressFigures& f, std::size_t columns) {
-  const double share = f.total > 0 ? static_cast<double>(std::min(f.done, f.total)) / f.total : 1.0;
-  // Rounded down, so that 100% means every entry is done.
+  // The entries, or the finer work where it is known.
+  const bool byWork = f.workTotal > 0;
+  const double done = byWork ? static_cast<double>(std::min(f.workDone, f.workTotal)) : f.done;
+  const double total = byWork ? static_cast<double>(f.workTotal) : f.total;
+  const double share = total > 0 ? std::min(done, total) / total : 1.0;
+  // Rounded down, so that 100% means everything is done.
   const std::string percent = Format("%3.0f%%", static_cast<double>(static_cast<int>(share * 100)));
   const std::string counts = std::to_string(f.done) + "/" + std::to_string(f.total);
-  const std::string rate = f.seconds > 0
-                               ? Format("%.1f MB/s", static_cast<double>(f.bytes) / 1e6 / f.seconds)
-                               : std::string("-- MB/s");
-  // The time left from the pace so far; none before the first entry is done.
-  const std::string left = f.done > 0 && f.done < f.total
-                               ? Duration(f.seconds / f.done * (f.total - f.done)) + " left"
-                           : f.done >= f.total ? Duration(0) + " left"
-                                               : std::string("--:-- left");
+  const double bytes = static_cast<double>(byWork ? f.workDone : f.bytes);
+  const std::string rate =
+      f.seconds > 0 ? Format("%.1f MB/s", bytes / 1e6 / f.seconds) : std::string("-- MB/s");
+  // The time left from the pace so far; none before anything is done.
+  const std::string left = done > 0 && done < total
+                               ? Duration(f.seconds / done * (total - done)) + " left"
+                           : done >= total ? Duration(0) + " left"
+                                           : std::string("--:-- left");
 
   const std::string full = percent + "  " + counts + "  " + rate + "  " + left;
   const std::string brief = percent + "  " + counts;
@@ -127,27 +131,43 @@ void ProgressDisplay::FileWritten(std::uint64_t bytes) {
   partBytes_ = 0;
 }
 
+void ProgressDisplay::WorkDone(std::uint64_t done, std::uint64_t total) {
+  figures_.workDone = done;
+  figures_.workTotal = total;
+  // The first line waits for the first entry, as without work.
+  if (lastDraw_ >= 0) Update();
+}
+
+std::size_t ProgressDisplay::Room() const {
+  const int reported = columns_();
+  return (reported > 0 ? static_cast<std::size_t>(reported) : kDefaultColumns) - 1;
+}
+
 void ProgressDisplay::Hide() {
   if (shownWidth_ == 0) return;
+  const std::size_t room = Room();
+  const std::size_t wiped = room == drawnRoom_ ? std::min(shownWidth_, room) : room;
   // Spaces rather than an erase sequence: every console knows them.
-  write_("\r" + std::string(shownWidth_, ' ') + "\r");
+  write_("\r" + std::string(wiped, ' ') + "\r");
   shownWidth_ = 0;
 }
 
 void ProgressDisplay::Update() {
   const double now = clock_();
-  if (lastDraw_ >= 0 && now - lastDraw_ < kRedrawInterval) return;
+  const std::size_t room = Room();
+  const bool resized = shownWidth_ > 0 && room != drawnRoom_;
+  if (!resized && lastDraw_ >= 0 && now - lastDraw_ < kRedrawInterval) return;
   lastDraw_ = now;
-  const int reported = columns_();
-  const std::size_t columns = reported > 0 ? static_cast<std::size_t>(reported) : kDefaultColumns;
+  drawnRoom_ = room;
+  if (resized) shownWidth_ = room;
   figures_.seconds = now - walkStarted_;
-  // One column short of the width, so that no terminal wraps the line.
-  const std::string line = ProgressLine(figures_, columns - 1);
+  const std::string line = ProgressLine(figures_, room);
   const std::size_t width = DisplayWidth(line);
+  const std::size_t wiped = std::min(shownWidth_, room);
   std::string text = "\r" + line;
-  if (width < shownWidth_) text += std::string(shownWidth_ - width, ' ');
+  if (width < wiped) text += std::string(wiped - width, ' ');
   write_(text);
-  shownWidth_ = std::max(width, shownWidth_);
+  shownWidth_ = std::max(width, wiped);
 }
 
 }  // namespace cli

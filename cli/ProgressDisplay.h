@@ -16,6 +16,10 @@ struct ProgressFigures {
   std::string entry;        // UTF-8, as a message shows it
   double seconds = 0;       // since the archive's walk began
   std::uint64_t bytes = 0;  // written in that time
+  // The work in bytes, where it is known finer than whole entries (wav2pcs:
+  // the samples encoded, two bytes each): when workTotal is set, the share,
+  // the rate and the time left follow it.
+  std::uint64_t workDone = 0, workTotal = 0;
 };
 
 // The line for these figures in at most `columns` display columns.
@@ -24,6 +28,11 @@ std::string ProgressLine(const ProgressFigures& figures, std::size_t columns);
 // "3 files written, 1,234,567 bytes, 0.42 s"
 std::string SummaryLine(std::uint64_t files, std::uint64_t bytes, double seconds);
 
+// The line never reaches past the terminal's width, nor do the spaces that
+// wipe out the longer line before it. After a resize the whole row is wiped,
+// whatever the terminal made of the line on it (cut it, wrapped it onto this
+// row or, wider, joined it to the row before), and the line is drawn again
+// at the next change without waiting.
 class ProgressDisplay {
  public:
   using Writer = std::function<void(std::string_view)>;
@@ -40,6 +49,9 @@ class ProgressDisplay {
   // counts the whole file.
   void PartWritten(std::uint64_t bytes);
   void FileWritten(std::uint64_t bytes);
+  // The work done so far, of all there is (ProgressFigures::workDone);
+  // drawn once the line has been drawn for an entry.
+  void WorkDone(std::uint64_t done, std::uint64_t total);
   // Takes the line off the screen (before a message, and at the end); the
   // next change draws it again.
   void Hide();
@@ -52,6 +64,9 @@ class ProgressDisplay {
 
  private:
   void Update();
+  // The width to draw in: one column short of the terminal's, so that no
+  // terminal wraps the line.
+  std::size_t Room() const;
 
   Writer write_;
   Columns columns_;
@@ -59,7 +74,8 @@ class ProgressDisplay {
   double started_;
   double walkStarted_ = 0;
   double lastDraw_ = -1;
-  std::size_t shownWidth_ = 0;  // columns of the line on screen, 0: none
+  std::size_t shownWidth_ = 0;  // columns of the row that may hold text, 0: none
+  std::size_t drawnRoom_ = 0;   // Room() when the line was drawn
   ProgressFigures figures_;
   std::uint64_t files_ = 0;
   std::uint64_t totalBytes_ = 0;

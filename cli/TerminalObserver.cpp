@@ -9,6 +9,7 @@ namespace cli {
 TerminalObserver::TerminalObserver(bool showProgress, bool nameArchives)
     : nameArchives_(nameArchives) {
   if (showProgress) {
+    platform::WatchTerminalSize();
     progress_.emplace(
         [](std::string_view text) { platform::WriteText(platform::Stream::Err, text); },
         [] { return platform::TerminalColumns(platform::Stream::Err); });

@@ -38,7 +38,9 @@ std::string Wav2PcsUsage() {
          "Ctrl-C, SIGTERM or SIGHUP stops and writes nothing.\n"
          "\n"
          "Exit status: 0 written, 1 a failure, 2 a usage error, 128 + the\n"
-         "signal's number when stopped (130 for Ctrl-C).\n";
+         "signal's number when stopped (130 for Ctrl-C), 141 when the reader of\n"
+         "standard output went away. A failed write to standard output is a\n"
+         "failure.\n";
 }
 
 namespace {

@@ -4,9 +4,12 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/ArchiveListing.h"
 #include "cli/CommandLine.h"
+#include "cli/EntryToStdout.h"
 #include "cli/ExitStatus.h"
 #include "cli/FaultReport.h"
+#include "cli/StreamCheck.h"
 #include "cli/TerminalObserver.h"
 #include "engine/archive/ArchiveIndex.h"
 #include "engine/archive/EntryName.h"
@@ -29,61 +32,6 @@ void Err(const std::string& text) { platform::WriteText(platform::Stream::Err, t
 // The -e choice, noting which of its choices took an entry.
 bool Chosen(engine::EntrySelection& entries, const engine::IndexedEntry& entry) {
   return entries.Choose(entry.Index, engine::ReadableName(entry.Name()));
-}
-
-std::string ListedRow(const engine::IndexedEntry& entry) {
-  std::string row = std::to_string(entry.Index) + "\t" + engine::ReadableName(entry.Name()) + "\t" +
-                    std::to_string(entry.Record.DataSize);
-  switch (entry.Kind) {
-    case engine::EntryKind::Sound: {
-      const engine::SoundHeader& format = entry.Format;
-      row += "\tsound\t" + std::to_string(format.Channels) + "\t" +
-             std::to_string(format.SampleRate) + "\t" + std::to_string(entry.Samples());
-      if (format.Channels > 0 && format.SampleRate > 0) {
-        char seconds[32];
-        std::snprintf(seconds, sizeof seconds, "\t%.3f",
-                      static_cast<double>(entry.Samples()) / format.Channels / format.SampleRate);
-        row += seconds;
-      }
-      break;
-    }
-    case engine::EntryKind::Other:
-      row += "\tother";
-      break;
-    case engine::EntryKind::Broken:
-      row += "\tbroken";
-      break;
-  }
-  return row + "\n";
-}
-
-// One line per chosen directory entry; false when the archive could not be
-// read to its end or an entry is broken.
-bool ListArchive(const std::string& path, engine::EntrySelection& entries) {
-  std::variant<engine::Archive, engine::Fault> opened = engine::Archive::Open(path);
-  if (const auto* fault = std::get_if<engine::Fault>(&opened)) {
-    Err(cli::FaultLines(*fault, "pcs2wav"));
-    return false;
-  }
-  std::string out = "index\tname\tsize\ttype\tchannels\trate\tsamples\tseconds\n";
-  bool ok = true;
-  const std::optional<engine::Fault> end = engine::ScanDirectory(
-      std::get<engine::Archive>(opened), [&](const engine::IndexedEntry& entry) {
-        if (!Chosen(entries, entry)) return true;
-        out += ListedRow(entry);
-        ok &= entry.Kind != engine::EntryKind::Broken;
-        return true;
-      });
-  if (end) Err(messages::NoticeText(*end) + "\n");
-  platform::WriteText(platform::Stream::Out, out);
-  return ok && !end;
-}
-
-// A message for each -e choice that took no entry; false when there was one.
-bool AllChoicesUsed(const engine::EntrySelection& entries) {
-  const std::vector<std::string> unused = entries.Unused();
-  for (const std::string& choice : unused) Err("pcs2wav: no entry matches '" + choice + "'\n");
-  return unused.empty();
 }
 
 int Convert(cli::Options& options) {
@@ -124,16 +72,13 @@ int Convert(cli::Options& options) {
     }
     if (result.EntriesPassedOver > 0) failed = true;
   }
-  if (!AllChoicesUsed(options.Entries)) failed = true;
+  if (!cli::AllChoicesUsed(options.Entries)) failed = true;
   observer.ShowSummary();
   if (showProgress && !failed) Err(std::string(messages::kFinished) + "\n");
   return failed ? kExitFailure : kExitOk;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  const std::vector<std::string> args = platform::CommandLineArguments(argc, argv);
+int Run(const std::vector<std::string>& args) {
   cli::ParseResult parsed = cli::ParseCommandLine(args);
   if (!parsed.Error.empty()) {
     Err("pcs2wav: " + parsed.Error + "\nTry 'pcs2wav --help' for more information.\n");
@@ -148,19 +93,26 @@ int main(int argc, char** argv) {
       platform::WriteText(platform::Stream::Out, "pcs2wav " PCS2WAV_VERSION "\n");
       return kExitOk;
     case cli::Options::Action::List: {
-      bool ok = true;
-      // Several tables are each headed with their archive's path.
-      const bool headed = options.Archives.size() > 1;
-      for (std::size_t i = 0; i < options.Archives.size(); ++i) {
-        if (headed)
-          platform::WriteText(platform::Stream::Out, (i ? "\n" : "") + options.Archives[i] + ":\n");
-        ok &= ListArchive(options.Archives[i], options.Entries);
-      }
-      ok &= AllChoicesUsed(options.Entries);
+      bool ok =
+          cli::ListArchives(options.Archives, options.Entries,
+                            options.Json ? cli::ListingFormat::Json : cli::ListingFormat::Table);
+      // Cut short by stdout, whose failure CheckedExit tells: the choices
+      // not reached are not at fault.
+      if (platform::StreamFailed(platform::Stream::Out)) return kExitOk;
+      ok &= cli::AllChoicesUsed(options.Entries);
       return ok ? kExitOk : kExitFailure;
     }
+    case cli::Options::Action::ToStdout:
+      return cli::EntryToStdout(options);
     case cli::Options::Action::Convert:
       break;
   }
   return Convert(options);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  platform::PrepareStandardStreams();
+  return cli::CheckedExit(Run(platform::CommandLineArguments(argc, argv)), "pcs2wav");
 }

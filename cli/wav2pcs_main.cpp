@@ -7,6 +7,7 @@
 #include "cli/ExitStatus.h"
 #include "cli/FaultReport.h"
 #include "cli/ProgressDisplay.h"
+#include "cli/StreamCheck.h"
 #include "cli/Wav2PcsCommandLine.h"
 #include "engine/archive/EntryName.h"
 #include "engine/rewrite/ArchiveRewrite.h"
@@ -59,6 +60,7 @@ class Wav2PcsObserver final : public engine::RewriteObserver {
  public:
   Wav2PcsObserver(bool showProgress, bool dryRun) : dryRun_(dryRun) {
     if (showProgress) {
+      platform::WatchTerminalSize();
       progress_.emplace(
           [](std::string_view text) { platform::WriteText(platform::Stream::Err, text); },
           [] { return platform::TerminalColumns(platform::Stream::Err); });
@@ -100,6 +102,14 @@ class Wav2PcsObserver final : public engine::RewriteObserver {
     if (!progress_) return;
     progress_->PartWritten(now.BytesWritten - shownBytes_);
     shownBytes_ = now.BytesWritten;
+    // The share, the rate and the time left follow the samples encoded, as
+    // the bytes of 16-bit PCM; a copy that replaces nothing, the bytes
+    // written.
+    if (now.SamplesTotal > 0) {
+      progress_->WorkDone(2 * now.SamplesDone, 2 * now.SamplesTotal);
+    } else {
+      progress_->WorkDone(now.BytesWritten, now.BytesTotal);
+    }
     // One entry done of the progress line per block whose codes are written.
     for (; shownDone_ < samplesThrough_.size() && now.SamplesDone >= samplesThrough_[shownDone_];
          ++shownDone_) {
@@ -173,10 +183,7 @@ int Replace(Wav2PcsOptions& options) {
   return 128 + platform::StopSignal();
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  const std::vector<std::string> args = platform::CommandLineArguments(argc, argv);
+int Run(const std::vector<std::string>& args) {
   Wav2PcsParseResult parsed = ParseWav2PcsCommandLine(args);
   if (!parsed.Error.empty()) {
     Err("wav2pcs: " + parsed.Error + "\nTry 'wav2pcs --help' for more information.\n");
@@ -193,4 +200,11 @@ int main(int argc, char** argv) {
       break;
   }
   return Replace(parsed.Parsed);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  platform::PrepareStandardStreams();
+  return CheckedExit(Run(platform::CommandLineArguments(argc, argv)), "wav2pcs");
 }

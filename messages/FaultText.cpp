@@ -77,6 +77,20 @@ std::string EntryText(const engine::EntryRef& entry) {
   return "entry " + std::to_string(entry.Index) + " " + Quoted(engine::ReadableName(entry.Name));
 }
 
+std::string BreakageText(engine::Breakage breakage) {
+  switch (breakage) {
+    case engine::Breakage::None:
+      break;
+    case engine::Breakage::NameTooLong:
+      return "the name is longer than a record's 32 bytes";
+    case engine::Breakage::DataOutsideFile:
+      return "the data lies past the end of the file or beyond 32-bit positions";
+    case engine::Breakage::HeaderCut:
+      return "the sound is shorter than its 60-byte header";
+  }
+  return {};
+}
+
 std::string DescribeWaveFormat(const engine::WaveFormat& format) {
   std::string text;
   if (format.Pcm) {

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "engine/archive/ArchiveIndex.h"
 #include "engine/base/Fault.h"
 
 namespace messages {
@@ -47,6 +48,10 @@ bool NoticeNamesItsFile(const engine::Fault& fault);
 // without a final line feed; a conversion command, where one helps, is the
 // command line's to add (it depends on the system's shell).
 std::string ProblemText(const engine::Fault& fault);
+
+// Why an entry is broken, in a few words: "the name is longer than a
+// record's 32 bytes". Empty for Breakage::None.
+std::string BreakageText(engine::Breakage breakage);
 
 // The format described for a person: "16-bit PCM, 22050 Hz, mono".
 std::string DescribeWaveFormat(const engine::WaveFormat& format);

@@ -1,6 +1,8 @@
 // pcs2wav end to end, as a script would run it.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "GoldenTable.h"
@@ -109,6 +111,51 @@ TEST_F(Cli, ReportsFailuresAndGoesOnWithTheNextArchive) {
   r = Pcs2wav({"-o", out.path().string(), hostile, good});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.err, hostile + ": ファイルオープンエラー！\n..\\x.snd\n");
+}
+
+// Every write to stdout is checked, to its close: a listing, a table or a
+// help text that could not be written is a failure, as in coreutils. A
+// reader that goes away ends the program without a word.
+TEST_F(Cli, AFailedWriteToStdoutIsAFailure) {
+  const std::string archive =
+      Put("v.pcs", ArchiveBuilder().Add("a001", SoundEntryBlock(Bytes(100))).Build());
+  fixtures::WriteFile(out / "a001.wav", WaveOf(Bytes(100)));
+  struct Case {
+    std::string program;
+    std::vector<std::string> args;
+  };
+  const std::string wav2pcs = WAV2PCS_PATH;
+  const std::string full = std::string(": write error: ") + std::strerror(ENOSPC) + "\n";
+  for (const Case& c : std::vector<Case>{{kPcs2wav, {"-l", archive}},
+                                         {kPcs2wav, {"--help"}},
+                                         {kPcs2wav, {"--version"}},
+                                         {wav2pcs, {"-n", archive, out / "a001.wav"}},
+                                         {wav2pcs, {"--help"}},
+                                         {wav2pcs, {"--version"}}}) {
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin(), c.program);
+    const std::string label = args[0] + " " + args[1];
+    auto r = RunProcess(args);
+    EXPECT_EQ(r.exitCode, 0) << label << r.err;
+    EXPECT_NE(r.out, "") << label;
+    testing_support::ProcessOptions toFull;
+    toFull.stdoutFile = "/dev/full";
+    r = RunProcess(args, toFull);
+    EXPECT_EQ(r.exitCode, 1) << label;
+    const std::string tool = std::filesystem::path(c.program).filename().string();
+    EXPECT_EQ(r.err, tool + full) << label;
+  }
+
+  // Many rows, a reader that takes the first bytes only.
+  ArchiveBuilder many;
+  for (int i = 0; i < 20000; ++i) many.Add("entry" + std::to_string(i), Bytes{});
+  const std::string big = Put("big.pcs", many.Build());
+  testing_support::ProcessOptions head;
+  head.closeStdoutAfter = 100;
+  auto r = Pcs2wav({"-l", big}, head);
+  EXPECT_EQ(r.exitCode, 141) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out.substr(0, 15), "index\tname\tsize");
 }
 
 #if defined(__SANITIZE_ADDRESS__)

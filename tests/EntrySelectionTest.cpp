@@ -28,6 +28,18 @@ TEST(EntrySelection, MatchesShellStylePatterns) {
            {"voice/a*", "voice\\b001", false},
            {"voice/a*", "voice", false},
            {"voice\\a*", "voice\\a001", true},  // a backslash stands for itself
+           {"voice\\a*", "voice/a001", false},
+           // A '/' stands for itself too: a name may hold one.
+           {"v1.0/a", "v1.0/a", true},
+           {"v1.0/a", "v1.0\\a", true},
+           {"v1.0/*", "v1.0/a/b", true},
+           {"[/]", "/", true},
+           {"[/]", "\\", true},
+           {"[!/]", "\\", false},
+           {"[!/]", "/", false},
+           {"[.-0]", "\\", true},  // a range that holds '/'
+           {"[!.-0]", "\\", false},
+           {"[\\]", "/", false},
            {"*", "", true},
            {"*", "voice\\a001", true},  // a star takes backslashes too
            {"", "", true},

@@ -1,10 +1,10 @@
 // The progress line: its content fitted to the width in display columns, its
-// redraw rate, and pcs2wav on a pseudo-terminal.
+// redraw rate, and both tools on a pseudo-terminal, resized as they run.
 #include <gtest/gtest.h>
-#include <pty.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include <sstream>
+
+#include "Terminal.h"
 #include "TestSupport.h"
 #include "cli/DisplayWidth.h"
 #include "cli/ProgressDisplay.h"
@@ -45,6 +45,11 @@ TEST(ProgressDisplay, FitsTheLineToTheWidth) {
   EXPECT_EQ(ProgressLine(figures, 45), " 42%  42/100  2.0 MB/s  0:03 left  voice\\a001");
   EXPECT_EQ(ProgressLine(figures, 30), " 42%  42/100  voice\\a001");
   EXPECT_EQ(ProgressLine(figures, 10), " 42%  42/1");
+  // Work known finer than entries: 3 MB of 12 MB in 2 s, within the first entry.
+  EXPECT_EQ(ProgressLine({0, 1, "a", 2.0, 0, 3'000'000, 12'000'000}, 45),
+            " 25%  0/1  1.5 MB/s  0:06 left  a");
+  EXPECT_EQ(ProgressLine({1, 1, "a", 8.0, 0, 12'000'000, 12'000'000}, 45),
+            "100%  1/1  1.5 MB/s  0:00 left  a");
   EXPECT_EQ(ProgressLine({0, 7, "", 0, 0}, 50), "  0%  0/7  -- MB/s  --:-- left");
   EXPECT_EQ(ProgressLine({7, 7, "x", 4000, 0}, 40), "100%  7/7  0.0 MB/s  0:00 left  x");
 
@@ -92,32 +97,43 @@ TEST(ProgressDisplay, RedrawsAtMostTenTimesASecondAndClearsItsLine) {
   EXPECT_EQ(cli::SummaryLine(1, 1, 0), "1 file written, 1 byte, 0.00 s");
 }
 
-// Runs `program` with stderr (and stdout) on a pseudo-terminal of `columns`.
-std::string OnTerminal(const char* program, std::vector<std::string> args, unsigned short columns,
-                       int& exitCode) {
-  winsize size{};
-  size.ws_row = 24;
-  size.ws_col = columns;
-  int master = -1;
-  const pid_t pid = ::forkpty(&master, nullptr, nullptr, &size);
-  if (pid == 0) {
-    args.insert(args.begin(), program);
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
-  std::string screen;
-  char buffer[4096];
-  for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;) {
-    screen.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(master);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return screen;
+// What one call of the writer put on the screen after its carriage return.
+std::size_t DrawnWidth(const std::string& text) {
+  return DisplayWidth(text.substr(text.find_first_not_of('\r')));
+}
+
+TEST(ProgressDisplay, FollowsTheTerminalsWidthAndLeavesNoFragments) {
+  double now = 0;
+  int columns = 60;
+  std::vector<std::string> writes;
+  cli::ProgressDisplay display([&](std::string_view text) { writes.emplace_back(text); },
+                               [&] { return columns; }, [&] { return now; });
+  display.Begin(10);
+  display.EntryStarted(std::string(50, 'n'));
+  ASSERT_EQ(writes.size(), 1u);
+  EXPECT_EQ(DrawnWidth(writes.back()), 59u);
+  // Narrower: drawn again at once, and wiped no further than the new width.
+  columns = 30;
+  display.EntryDone();
+  ASSERT_EQ(writes.size(), 2u);
+  EXPECT_EQ(DrawnWidth(writes.back()), 29u);
+  now += 1;
+  display.EntryDone();
+  ASSERT_EQ(writes.size(), 3u);
+  EXPECT_LE(DrawnWidth(writes.back()), 29u);
+  // Wider: the whole row is wiped, at the draw and when the line goes.
+  columns = 100;
+  display.EntryDone();
+  ASSERT_EQ(writes.size(), 4u);
+  EXPECT_EQ(DrawnWidth(writes.back()), 99u);
+  display.Hide();
+  EXPECT_EQ(writes.back(), "\r" + std::string(99, ' ') + "\r");
+  // A resize after the last draw: the line goes with the whole new row.
+  now += 1;
+  display.EntryDone();
+  columns = 50;
+  display.Hide();
+  EXPECT_EQ(writes.back(), "\r" + std::string(49, ' ') + "\r");
 }
 
 // The progress lines drawn before the summary line that starts at `summary`:
@@ -145,7 +161,7 @@ TEST(ProgressDisplay, OnAPseudoTerminal) {
                                    .Build());
   for (const unsigned short columns : {std::uint16_t{100}, std::uint16_t{40}}) {
     int exitCode = -1;
-    const std::string screen = OnTerminal(
+    const std::string screen = testing_support::OnTerminal(
         PCS2WAV_PATH, {"-j", "1", "-o", out.path().string(), archive}, columns, exitCode);
     EXPECT_EQ(exitCode, 0) << screen;
     EXPECT_EQ(screen.find('\x1b'), std::string::npos) << "no escape sequences";
@@ -170,8 +186,8 @@ TEST(ProgressDisplay, OnAPseudoTerminal) {
 
   // With -e the total is that of the entries chosen.
   int exitCode = -1;
-  const std::string chosen =
-      OnTerminal(PCS2WAV_PATH, {"-e", "b", "-o", out.path().string(), archive}, 80, exitCode);
+  const std::string chosen = testing_support::OnTerminal(
+      PCS2WAV_PATH, {"-e", "b", "-o", out.path().string(), archive}, 80, exitCode);
   EXPECT_EQ(exitCode, 0) << chosen;
   EXPECT_NE(chosen.find("   0%  0/1  "), std::string::npos) << chosen;
   EXPECT_NE(chosen.find("  b"), std::string::npos) << chosen;
@@ -190,9 +206,10 @@ TEST(ProgressDisplay, OfWav2pcsOnAPseudoTerminal) {
   const testing_support::Bytes bytes = builder.Build();
   fixtures::WriteFile(archive, bytes);
   int exitCode = -1;
-  OnTerminal(PCS2WAV_PATH, {"-q", "-o", out.path().string(), archive}, 80, exitCode);
+  testing_support::OnTerminal(PCS2WAV_PATH, {"-q", "-o", out.path().string(), archive}, 80,
+                              exitCode);
   ASSERT_EQ(exitCode, 0);
-  const std::string screen = OnTerminal(
+  const std::string screen = testing_support::OnTerminal(
       WAV2PCS_PATH, {"-j", "1", "-o", in / "new.pcs", archive, out.path().string()}, 100, exitCode);
   EXPECT_EQ(exitCode, 0) << screen;
   EXPECT_EQ(screen.find('\x1b'), std::string::npos) << "no escape sequences";
@@ -210,6 +227,90 @@ TEST(ProgressDisplay, OfWav2pcsOnAPseudoTerminal) {
     EXPECT_EQ(line.find("4/3"), std::string::npos) << line;
   }
   EXPECT_EQ(lines.back().find_first_not_of(' '), std::string::npos) << "the line is cleared";
+}
+
+// The widths that the lines in `text` take on the screen, padding included.
+std::vector<std::size_t> DrawnWidths(const std::string& text) {
+  std::vector<std::size_t> widths;
+  std::size_t start = text.find('\r');
+  while (start != std::string::npos) {
+    const std::size_t next = text.find_first_of("\r\n", start + 1);
+    widths.push_back(DisplayWidth(text.substr(start + 1, next - start - 1)));
+    start = next == std::string::npos || text[next] == '\n' ? text.find('\r', next) : next;
+  }
+  return widths;
+}
+
+// Narrower, the lines and their padding stay within the new width; wider,
+// the row is wiped whole before the closing lines, so that nothing of an
+// earlier line is left beside them. Both tools, each run long enough to be
+// stopped by the test.
+TEST(ProgressDisplay, FollowsAResizedTerminal) {
+  testing_support::TempDir in, out;
+  // Records that all name one block and one output file: a long run that
+  // writes little.
+  const testing_support::Bytes block =
+      fixtures::SoundEntryBlock(fixtures::SpeechLikeCodes(1u << 18, 3));
+  fixtures::ArchiveBuilder many;
+  many.Add("x", block);
+  for (int i = 1; i < 20000; ++i) {
+    many.Add({"x", {}, std::nullopt, 0, static_cast<std::uint32_t>(block.size())});
+  }
+  fixtures::WriteFile(in / "many.pcs", many.Build());
+  // One long voice, and its replacement: encoding takes seconds.
+  fixtures::WriteFile(
+      in / "long.pcs",
+      fixtures::ArchiveBuilder()
+          .Add("x", fixtures::SoundEntryBlock(fixtures::SpeechLikeCodes(1u << 20, 4)))
+          .Build());
+  int exitCode = -1;
+  testing_support::OnTerminal(PCS2WAV_PATH, {"-q", "-o", out.path().string(), in / "long.pcs"}, 80,
+                              exitCode);
+  ASSERT_EQ(exitCode, 0);
+
+  struct Case {
+    const char* program;
+    std::vector<std::string> args;
+    std::string stopped;  // what the program says last
+  };
+  for (const Case& c :
+       std::vector<Case>{{PCS2WAV_PATH,
+                          {"-j", "1", "-o", in.path().string(), in / "many.pcs"},
+                          "変換中止しました。"},
+                         {WAV2PCS_PATH,
+                          {"-j", "1", "-o", in / "new.pcs", in / "long.pcs", out / "x.wav"},
+                          "変換中止しました。"}}) {
+    testing_support::TerminalRun run(c.program, c.args, 60);
+    std::string before = run.ReadDraws(3);
+    before += run.Resize(30);
+    for (const std::size_t width : DrawnWidths(before)) EXPECT_LT(width, 60u) << before;
+    std::string narrow = run.ReadDraws(3);
+    narrow += run.Resize(100);
+    const std::vector<std::size_t> widths = DrawnWidths(narrow);
+    ASSERT_GE(widths.size(), 2u) << narrow;
+    for (const std::size_t width : widths) EXPECT_LT(width, 30u) << narrow;
+    std::string wide = run.ReadDraws(2);
+    wide += run.Interrupt(exitCode);
+    EXPECT_EQ(exitCode, 130) << wide;
+    EXPECT_TRUE(wide.ends_with(c.stopped + "\r\n")) << wide;
+    // The last line went with the whole row: 99 spaces before what follows.
+    const std::string wipe = "\r" + std::string(99, ' ') + "\r";
+    const std::size_t wiped = wide.rfind(wipe);
+    ASSERT_NE(wiped, std::string::npos) << wide;
+    EXPECT_EQ(wide.find('\r', wiped + wipe.size()), wide.find("\r\n", wiped + wipe.size()))
+        << "no line drawn after the wipe: " << wide;
+    for (const std::size_t width : DrawnWidths(wide)) EXPECT_LT(width, 100u) << wide;
+    if (c.program != std::string(WAV2PCS_PATH)) continue;
+    // wav2pcs's share and time left follow the samples within its one entry.
+    bool moved = false;
+    std::istringstream lines(wide);
+    for (std::string line; std::getline(lines, line, '\r');) {
+      moved |= line.find("  0/1  ") != std::string::npos &&
+               line.find("   0%") == std::string::npos && line.find(" left") != std::string::npos &&
+               line.find("--:--") == std::string::npos;
+    }
+    EXPECT_TRUE(moved) << wide;
+  }
 }
 
 }  // namespace

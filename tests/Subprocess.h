@@ -33,6 +33,12 @@ struct ProcessOptions {
   std::function<bool(pid_t)> whileRunning;
   // Killed after this long (0: no limit).
   double timeoutSeconds = 0;
+  // Files that take the program's stdout or stderr instead of a pipe
+  // ("/dev/full").
+  std::optional<std::string> stdoutFile, stderrFile;
+  // The pipe of stdout closed by its reader after this many bytes, as
+  // `| head -c N` does.
+  std::optional<std::size_t> closeStdoutAfter;
 };
 
 inline ProcessResult RunProcess(const std::vector<std::string>& argv,
@@ -43,6 +49,11 @@ inline ProcessResult RunProcess(const std::vector<std::string>& argv,
   if (pid == 0) {
     ::dup2(outPipe[1], 1);
     ::dup2(errPipe[1], 2);
+    const auto redirect = [](const std::optional<std::string>& file, int fd) {
+      if (file) ::dup2(::open(file->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), fd);
+    };
+    redirect(options.stdoutFile, 1);
+    redirect(options.stderrFile, 2);
     ::close(outPipe[0]);
     ::close(errPipe[0]);
     int devNull = ::open("/dev/null", O_RDONLY);
@@ -79,12 +90,16 @@ inline ProcessResult RunProcess(const std::vector<std::string>& argv,
       if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
       char buffer[4096];
       ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+      std::string& text = i == 0 ? result.out : result.err;
+      if (n > 0) text.append(buffer, static_cast<std::size_t>(n));
+      if (i == 0 && n > 0 && options.closeStdoutAfter && text.size() >= *options.closeStdoutAfter) {
+        text.resize(*options.closeStdoutAfter);
+        n = 0;
+      }
       if (n <= 0) {
         ::close(fds[i].fd);
         fds[i].fd = -1;
         --open;
-      } else {
-        (i == 0 ? result.out : result.err).append(buffer, static_cast<std::size_t>(n));
       }
     }
   }

@@ -1,17 +1,29 @@
 #include "engine/archive/EntryName.h"
 
 #include <cstdio>
+#include <optional>
 
 #include "platform/TextCodec.h"
 
 namespace engine {
 
-std::string ReadableName(std::string_view cp932Name) {
-  bool printable = true;
-  for (char c : cp932Name) printable &= static_cast<unsigned char>(c) >= 0x20 && c != 0x7F;
-  if (printable) {
-    if (auto whole = platform::Cp932ToUtf8(cp932Name)) return *whole;
+namespace {
+
+// The whole name decoded, when it is valid code page 932 without a control
+// character.
+std::optional<std::string> PlainName(std::string_view cp932Name) {
+  for (char c : cp932Name) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return std::nullopt;
   }
+  return platform::Cp932ToUtf8(cp932Name);
+}
+
+}  // namespace
+
+bool NameNeedsEscapes(std::string_view cp932Name) { return !PlainName(cp932Name); }
+
+std::string ReadableName(std::string_view cp932Name) {
+  if (std::optional<std::string> whole = PlainName(cp932Name)) return *whole;
   std::string result;
   std::size_t i = 0;
   while (i < cp932Name.size()) {

@@ -16,4 +16,9 @@ constexpr bool IsCp932LeadByte(unsigned char b) {
 // other byte and every control character shown as \xNN.
 std::string ReadableName(std::string_view cp932Name);
 
+// Whether the name is not valid code page 932 or holds a control character:
+// then ReadableName shows bytes of it as \xNN, and its text alone does not
+// give the bytes back.
+bool NameNeedsEscapes(std::string_view cp932Name);
+
 }  // namespace engine

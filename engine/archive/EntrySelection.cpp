@@ -21,13 +21,21 @@ std::u32string Characters(std::string_view text) {
   return out;
 }
 
+// A name's '\\' separates folders, and a pattern's '/' stands for it as well
+// as for itself: a name may hold a '/' of its own.
+bool SameCharacter(char32_t inPattern, char32_t inName) {
+  return inPattern == inName || (inPattern == U'/' && inName == U'\\');
+}
+
 // Matches the set that opens at pattern[p] ('['); sets `end` past its ']'.
 // Nothing when the set is not closed: then the '[' is an ordinary character.
+// A set that takes '/' takes a name's '\\' too.
 std::optional<bool> MatchSet(const std::u32string& pattern, std::size_t p, char32_t c,
                              std::size_t& end) {
   std::size_t i = p + 1;
   const bool negated = i < pattern.size() && (pattern[i] == U'!' || pattern[i] == U'^');
   if (negated) ++i;
+  const bool separator = c == U'\\';
   bool found = false;
   for (bool first = true; i < pattern.size() && (first || pattern[i] != U']'); first = false) {
     char32_t low = pattern[i], high = low;
@@ -37,7 +45,7 @@ std::optional<bool> MatchSet(const std::u32string& pattern, std::size_t p, char3
     } else {
       ++i;
     }
-    found |= low <= c && c <= high;
+    found |= (low <= c && c <= high) || (separator && low <= U'/' && U'/' <= high);
   }
   if (i >= pattern.size()) return std::nullopt;
   end = i + 1;
@@ -53,10 +61,7 @@ bool ParseIndex(std::string_view text, std::uint32_t& value) {
 }  // namespace
 
 bool MatchesPattern(std::string_view patternText, std::string_view nameText) {
-  std::u32string pattern = Characters(patternText);
-  for (char32_t& c : pattern) {
-    if (c == U'/') c = U'\\';
-  }
+  const std::u32string pattern = Characters(patternText);
   const std::u32string name = Characters(nameText);
   // The usual backtracking to the last star: linear in practice, and never
   // worse than pattern length × name length.
@@ -78,7 +83,7 @@ bool MatchesPattern(std::string_view patternText, std::string_view nameText) {
         const auto set = MatchSet(pattern, p, name[n], next);
         ok = set ? *set : name[n] == U'[';
       } else {
-        ok = pattern[p] == name[n];
+        ok = SameCharacter(pattern[p], name[n]);
       }
       if (ok) {
         p = next;

@@ -12,7 +12,8 @@ namespace engine {
 // Shell-style matching on characters (UTF-8): `*` any run, `?` one
 // character, `[...]` one of a set with ranges, `[!...]` or `[^...]` one not
 // in it. A `/` in the pattern matches the `\` that separates folders in an
-// entry name; there is no escape character (`[*]` is a literal star).
+// entry name, and a `/` that a name holds itself; there is no escape
+// character (`[*]` is a literal star).
 bool MatchesPattern(std::string_view pattern, std::string_view name);
 
 class EntrySelection {

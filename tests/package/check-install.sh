@@ -22,14 +22,24 @@ if [ "$actual" != "$wanted" ]; then
   echo "installed:"; echo "$actual"; echo "expected:"; echo "$wanted"
   exit 1
 fi
+# What the completion offers for WORD after COMMAND.
+completed() {
+  bash -c 'source "$1"; COMP_WORDS=("$2" "$3"); COMP_CWORD=1; _pcs2wav_tools
+           printf "%s\n" "${COMPREPLY[@]}"' _ \
+    "$prefix/share/bash-completion/completions/$1" "$prefix/bin/$1" "$2"
+}
 for command in "$@"; do
   [ -x "$prefix/bin/$command" ] || { echo "bin/$command is not executable"; exit 1; }
   "$prefix/bin/$command" --version | grep -q "^$command " || { echo "$command --version"; exit 1; }
   # The completion offers the command's options, as its --help names them.
-  words=$(bash -c 'source "$1"; COMP_WORDS=("$2" --he); COMP_CWORD=1; _pcs2wav_tools
-                   printf "%s\n" "${COMPREPLY[@]}"' _ \
-            "$prefix/share/bash-completion/completions/$command" "$prefix/bin/$command")
+  words=$(completed "$command" --he)
   [ "$words" = "--help" ] || { echo "completion of $command --he: $words"; exit 1; }
+  if [ "$command" = pcs2wav ]; then
+    for option in --json --stdout; do
+      words=$(completed pcs2wav "${option:0:4}")
+      [ "$words" = "$option" ] || { echo "completion of pcs2wav ${option:0:4}: $words"; exit 1; }
+    done
+  fi
 done
 # The changelog's latest entry is this version.
 version=$("$prefix/bin/$1" --version | cut -d' ' -f2)

@@ -2,7 +2,8 @@
 # The Windows build under Wine, in a 32-bit prefix with a Japanese locale:
 # the cross-built test suites (engine_tests with the golden checksums,
 # vcl_tests, window_tests); pcs2wav.exe on generated archives
-# against the Linux build's output, Japanese names included, and again as the
+# against the Linux build's output, Japanese names included, its -c against
+# its files and its --json against the Linux build's, and again as the
 # .zip package holds it; wav2pcs.exe's archive against the Linux build's,
 # byte for byte; the registry lookup against values written with Wine's
 # "reg add"; the Linux build's view of the prefix's environment against
@@ -67,6 +68,28 @@ wine "$win/cli/pcs2wav.exe" -q -o "$(winpath "$work/出力")" "$(winpath "$work/
 check_outputs "$work/linux" "$work/出力" "pcs2wav.exe into a Japanese folder"
 [ "$(wine "$win/cli/pcs2wav.exe" --list "$(winpath "$work/in/VOICE.PCS")")" = \
   "$("$host/cli/pcs2wav" --list "$work/in/VOICE.PCS")" ] || fail "--list differs"
+# -c: each entry's WAV on stdout, byte for byte the file that pcs2wav.exe
+# wrote (the same as the Linux build's, above; stdout is in binary mode, so
+# no line feed became CR LF).
+for pair in '#0:a001' '#1:声_02' '#3:ひかり'; do
+  wine "$win/cli/pcs2wav.exe" -c -e "${pair%%:*}" "$(winpath "$work/in/VOICE.PCS")" >"$work/c.wav" ||
+    fail "pcs2wav.exe -c -e ${pair%%:*} failed"
+  cmp "$work/c.wav" "$work/linux/${pair#*:}.wav" || fail "pcs2wav.exe -c -e ${pair%%:*} differs from its file"
+done
+# A reader that goes away ends it without a word, with the status of SIGPIPE.
+set +e
+wine "$win/cli/pcs2wav.exe" -c -e '#3' "$(winpath "$work/in/VOICE.PCS")" 2>"$work/pipe.err" | head -c 100 >/dev/null
+status=${PIPESTATUS[0]}
+set -e
+[ "$status" -eq 141 ] && [ ! -s "$work/pipe.err" ] ||
+  fail "pcs2wav.exe -c into a closed pipe gave exit code $status: $(cat "$work/pipe.err")"
+# --json: the document parsed, the entries as the Linux build lists them.
+entries() { python3 -c 'import json, sys; print(json.dumps(json.load(sys.stdin)["archives"][0]["entries"]))'; }
+linux_json=$("$host/cli/pcs2wav" --json "$work/in/VOICE.PCS" | entries)
+windows_json=$(wine "$win/cli/pcs2wav.exe" --json "$(winpath "$work/in/VOICE.PCS")" | entries) ||
+  fail "pcs2wav.exe --json wrote no JSON document"
+[ "$windows_json" = "$linux_json" ] || fail "--json differs: $windows_json"
+echo "wine: pcs2wav.exe -c writes each file's bytes, --json parses as the Linux build's"
 printf 'RIFF\0\0\0\0\0\0\0\0\0\0\0\0' >"$work/in/bad.pcs"
 set +e
 message=$(wine "$win/cli/pcs2wav.exe" -o "$(winpath "$work/出力")" "$(winpath "$work/in/bad.pcs")" 2>&1)

@@ -1,0 +1,221 @@
+#include "cli/ArchiveListing.h"
+
+#include <cstdio>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <variant>
+
+#include "cli/FaultReport.h"
+#include "engine/archive/ArchiveIndex.h"
+#include "engine/archive/EntryName.h"
+#include "messages/FaultText.h"
+#include "platform/Console.h"
+
+namespace cli {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+void Out(const std::string& text) { platform::WriteText(platform::Stream::Out, text); }
+
+// A sound's length in seconds; nothing when its format gives no rate.
+std::optional<double> Seconds(const engine::IndexedEntry& entry) {
+  const engine::SoundHeader& format = entry.Format;
+  if (format.Channels == 0 || format.SampleRate == 0) return std::nullopt;
+  return static_cast<double>(entry.Samples()) / format.Channels / format.SampleRate;
+}
+
+std::string TableRow(const engine::IndexedEntry& entry) {
+  std::string row = std::to_string(entry.Index) + "\t" + engine::ReadableName(entry.Name()) + "\t" +
+                    std::to_string(entry.Record.DataSize);
+  switch (entry.Kind) {
+    case engine::EntryKind::Sound: {
+      const engine::SoundHeader& format = entry.Format;
+      row += "\tsound\t" + std::to_string(format.Channels) + "\t" +
+             std::to_string(format.SampleRate) + "\t" + std::to_string(entry.Samples());
+      if (const std::optional<double> seconds = Seconds(entry)) {
+        char text[32];
+        std::snprintf(text, sizeof text, "\t%.3f", *seconds);
+        row += text;
+      }
+      break;
+    }
+    case engine::EntryKind::Other:
+      row += "\tother";
+      break;
+    case engine::EntryKind::Broken:
+      row += "\tbroken";
+      break;
+  }
+  return row + "\n";
+}
+
+std::string Hex(std::string_view bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string hex;
+  for (char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    hex += kDigits[b >> 4];
+    hex += kDigits[b & 15];
+  }
+  return hex;
+}
+
+// The library writes the text, its escapes included. A path that is not
+// UTF-8 (Linux takes any bytes) gets U+FFFD for each byte that is not.
+std::string Dump(const Json& value) {
+  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+Json EntryJson(const engine::IndexedEntry& entry) {
+  Json json;
+  json["index"] = entry.Index;
+  json["name"] = engine::ReadableName(entry.Name());
+  if (engine::NameNeedsEscapes(entry.Name())) json["name_hex"] = Hex(entry.Name());
+  json["size"] = entry.Record.DataSize;
+  switch (entry.Kind) {
+    case engine::EntryKind::Sound: {
+      json["type"] = "sound";
+      json["channels"] = entry.Format.Channels;
+      json["rate"] = entry.Format.SampleRate;
+      json["samples"] = entry.Samples();
+      const std::optional<double> seconds = Seconds(entry);
+      json["seconds"] = seconds ? Json(*seconds) : Json(nullptr);
+      break;
+    }
+    case engine::EntryKind::Other:
+      json["type"] = "other";
+      break;
+    case engine::EntryKind::Broken:
+      json["type"] = "broken";
+      json["reason"] = messages::BreakageText(entry.Broken);
+      break;
+  }
+  return json;
+}
+
+// The faults that end an archive's listing, in a word each for scripts.
+const char* FaultWord(engine::FaultCode code) {
+  switch (code) {
+    case engine::FaultCode::OpenError:
+      return "open-error";
+    case engine::FaultCode::NotConvertible:
+      return "not-convertible";
+    case engine::FaultCode::ReadError:
+      return "read-error";
+    case engine::FaultCode::BrokenArchive:
+      return "broken-archive";
+    case engine::FaultCode::NoMemory:
+      return "no-memory";
+    default:
+      return "other";
+  }
+}
+
+Json FaultJson(const engine::Fault& fault) {
+  Json json;
+  json["code"] = FaultWord(fault.Code);
+  // As stderr shows it: the notice, then what it is about.
+  json["message"] = messages::NoticeText(fault);
+  if (!fault.Reason.empty()) json["reason"] = fault.Reason;
+  return json;
+}
+
+// What each format writes, and when.
+class Listing {
+ public:
+  virtual ~Listing() = default;
+  virtual void ArchiveBegins(const std::string& path) = 0;
+  virtual void Opened() = 0;
+  virtual void Entry(const engine::IndexedEntry& entry) = 0;
+  virtual void ArchiveEnds(const std::optional<engine::Fault>& fault) = 0;
+  virtual void End() = 0;
+};
+
+// Several tables are each headed with their archive's path.
+class TableListing final : public Listing {
+ public:
+  explicit TableListing(bool headed) : headed_(headed) {}
+  void ArchiveBegins(const std::string& path) override {
+    if (headed_) Out((first_ ? "" : "\n") + path + ":\n");
+    first_ = false;
+  }
+  void Opened() override { Out("index\tname\tsize\ttype\tchannels\trate\tsamples\tseconds\n"); }
+  void Entry(const engine::IndexedEntry& entry) override { Out(TableRow(entry)); }
+  void ArchiveEnds(const std::optional<engine::Fault>&) override {}
+  void End() override {}
+
+ private:
+  bool headed_;
+  bool first_ = true;
+};
+
+// {"archives":[{"path":...,"entries":[{...},...],"fault":null},...]}, an
+// entry to a line. Only the document's frame is written here; every value,
+// and so every escape, is the library's.
+class JsonListing final : public Listing {
+ public:
+  void ArchiveBegins(const std::string& path) override {
+    Out(std::string(archives_++ == 0 ? "{\"archives\":[\n" : ",\n") +
+        "{\"path\":" + Dump(Json(path)) + ",\"entries\":[");
+    entries_ = 0;
+  }
+  void Opened() override {}
+  void Entry(const engine::IndexedEntry& entry) override {
+    Out((entries_++ == 0 ? "\n" : ",\n") + Dump(EntryJson(entry)));
+  }
+  void ArchiveEnds(const std::optional<engine::Fault>& fault) override {
+    Out(std::string(entries_ > 0 ? "\n" : "") +
+        "],\"fault\":" + (fault ? Dump(FaultJson(*fault)) : std::string("null")) + "}");
+  }
+  void End() override { Out(archives_ == 0 ? "{\"archives\":[]}\n" : "\n]}\n"); }
+
+ private:
+  std::size_t archives_ = 0;
+  std::size_t entries_ = 0;
+};
+
+bool ListOne(const std::string& path, engine::EntrySelection& entries, Listing& listing) {
+  listing.ArchiveBegins(path);
+  std::variant<engine::Archive, engine::Fault> opened = engine::Archive::Open(path);
+  if (const auto* fault = std::get_if<engine::Fault>(&opened)) {
+    platform::WriteText(platform::Stream::Err, FaultLines(*fault, "pcs2wav"));
+    listing.ArchiveEnds(*fault);
+    return false;
+  }
+  listing.Opened();
+  bool ok = true;
+  const std::optional<engine::Fault> end = engine::ScanDirectory(
+      std::get<engine::Archive>(opened), [&](const engine::IndexedEntry& entry) {
+        if (!entries.Choose(entry.Index, engine::ReadableName(entry.Name()))) return true;
+        listing.Entry(entry);
+        ok &= entry.Kind != engine::EntryKind::Broken;
+        return !platform::StreamFailed(platform::Stream::Out);
+      });
+  // After the rows read before it.
+  if (end) platform::WriteText(platform::Stream::Err, messages::NoticeText(*end) + "\n");
+  listing.ArchiveEnds(end);
+  return ok && !end;
+}
+
+}  // namespace
+
+bool ListArchives(const std::vector<std::string>& archives, engine::EntrySelection& entries,
+                  ListingFormat format) {
+  std::unique_ptr<Listing> listing;
+  if (format == ListingFormat::Json) {
+    listing = std::make_unique<JsonListing>();
+  } else {
+    listing = std::make_unique<TableListing>(archives.size() > 1);
+  }
+  bool ok = true;
+  for (const std::string& archive : archives) {
+    ok &= ListOne(archive, entries, *listing);
+    if (platform::StreamFailed(platform::Stream::Out)) return false;
+  }
+  listing->End();
+  return ok;
+}
+
+}  // namespace cli

@@ -1,0 +1,103 @@
+#include "cli/EntryToStdout.h"
+
+#include <optional>
+#include <span>
+#include <string>
+#include <variant>
+
+#include "cli/ExitStatus.h"
+#include "cli/FaultReport.h"
+#include "engine/archive/ArchiveIndex.h"
+#include "engine/archive/EntryName.h"
+#include "engine/extract/EntryStream.h"
+#include "platform/Console.h"
+
+namespace cli {
+namespace {
+
+void Err(const std::string& text) { platform::WriteText(platform::Stream::Err, text); }
+
+void Usage(const std::string& problem) {
+  Err("pcs2wav: " + problem + "\nTry 'pcs2wav --help' for more information.\n");
+}
+
+class StdoutSink final : public engine::ByteSink {
+ public:
+  bool Take(std::span<const std::uint8_t> bytes) override {
+    platform::WriteBytes(bytes.data(), bytes.size());
+    return !platform::StreamFailed(platform::Stream::Out);
+  }
+};
+
+// The archive that holds the chosen entry, kept open with its index.
+struct Chosen {
+  engine::Archive archive;
+  engine::ArchiveIndex index;
+  std::uint32_t entry = 0;
+};
+
+}  // namespace
+
+int EntryToStdout(Options& options) {
+  // As gzip -c refuses to: a WAV file's bytes are no text.
+  if (platform::IsTerminal(platform::Stream::Out)) {
+    Usage("a WAV file is not written to a terminal; send standard output to a file or a program");
+    return kExitUsage;
+  }
+  bool failed = false;
+  std::uint64_t sounds = 0;
+  std::optional<Chosen> chosen;
+  const bool several = options.Archives.size() > 1;
+  for (const std::string& path : options.Archives) {
+    // As a conversion names the archive before each message about its entries.
+    const std::string prefix = several ? path + ": " : std::string();
+    std::variant<engine::Archive, engine::Fault> opened = engine::Archive::Open(path);
+    if (const auto* fault = std::get_if<engine::Fault>(&opened)) {
+      Err(FaultLines(*fault, "pcs2wav"));
+      failed = true;
+      continue;
+    }
+    engine::Archive& archive = std::get<engine::Archive>(opened);
+    engine::ArchiveIndex index = engine::ArchiveIndex::Read(archive);
+    std::optional<std::uint32_t> first;
+    for (const engine::IndexedEntry& entry : index.Entries()) {
+      if (!options.Entries.Choose(entry.Index, engine::ReadableName(entry.Name()))) continue;
+      if (entry.Kind == engine::EntryKind::Broken) {
+        Err(FaultLines(engine::EntryFault(engine::FaultCode::BrokenEntry, entry.Ref()), "pcs2wav",
+                       prefix));
+        failed = true;
+      }
+      if (entry.IsSound() && ++sounds == 1) first = entry.Index;
+    }
+    if (index.End()) {
+      Err(FaultLines(*index.End(), "pcs2wav", prefix));
+      failed = true;
+    }
+    if (first) chosen.emplace(Chosen{std::move(archive), std::move(index), *first});
+  }
+  failed |= !AllChoicesUsed(options.Entries);
+  if (sounds != 1) {
+    Usage("-c writes one sound entry, and " + std::to_string(sounds) +
+          (sounds == 1 ? " was" : " were") + " chosen; choose one with -e");
+    return kExitUsage;
+  }
+
+  platform::UseBinaryOutput();
+  StdoutSink sink;
+  const engine::IndexedEntry& entry = chosen->index.Entries()[chosen->entry];
+  const engine::EntryOutcome outcome = engine::StreamEntry(chosen->archive, entry, sink);
+  const engine::Fault* fault = nullptr;
+  if (const auto* passed = std::get_if<engine::PassedOver>(&outcome)) fault = &passed->Cause;
+  if (const auto* ended = std::get_if<engine::Failed>(&outcome)) fault = &ended->Cause;
+  if (const auto* fatal = std::get_if<engine::Fatal>(&outcome)) {
+    // A refused write is stdout's own failure, which CheckedExit tells.
+    if (fatal->Cause.Code != engine::FaultCode::WriteError) fault = &fatal->Cause;
+  }
+  if (fault) {
+    Err(FaultLines(*fault, "pcs2wav", several ? chosen->archive.Path() + ": " : std::string()));
+    failed = true;
+  }
+  return failed ? kExitFailure : kExitOk;
+}
+
+}  // namespace cli
