@@ -1,6 +1,6 @@
 // What the command-line tools share: their exit codes (the closing lines
-// are the engine's, engine::messages::kStopped and kFinished). A
-// stop exits with 128 + the signal's number (TerminalHost::StoppedExitStatus).
+// are messages::kStopped and kFinished). A stop exits with 128 + the
+// signal's number (platform::StopSignal).
 #pragma once
 
 namespace cli {

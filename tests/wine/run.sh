@@ -57,7 +57,7 @@ key='HKCU\Software\Marumado\Yumemidori'
 reg delete "$key" /f || true
 
 echo "wine: the test suites"
-ctest --test-dir "$win" --output-on-failure --parallel "$(nproc)"
+ctest --test-dir "$win" --output-on-failure --timeout 300 --parallel "$(nproc)"
 
 echo "wine: pcs2wav.exe"
 mkdir -p "$work/in" "$work/linux"
