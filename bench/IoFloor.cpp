@@ -21,19 +21,19 @@ int main(int argc, char** argv) {
   if (!std::holds_alternative<engine::Archive>(opened)) return 1;
   const engine::Archive& archive = std::get<engine::Archive>(opened);
   const std::string dir = std::string(argv[2]) + "/";
-  std::vector<std::uint8_t> out;
+  std::vector<std::uint8_t> block, out;
   bool ok = true;
   const auto end = engine::ScanDirectory(archive, [&](const engine::IndexedEntry& entry) {
-    engine::DataBlock block;
-    if (archive.LoadBlock(entry.BlockPosition, entry.Record.DataSize, block) !=
-        engine::Archive::BlockStatus::Ok) {
+    // The whole entry is read, as the converter reads all of its codes.
+    block.resize(entry.Record.DataSize);
+    if (!block.empty() && !archive.File().ReadAt(entry.BlockPosition, block.data(), block.size())) {
       return ok = false;
     }
     if (!entry.IsSound()) return true;
     const auto path = engine::OutputRelativePath(entry.Name());
     if (!path) return ok = false;
     // The same bytes count as the WAV: header and four per code byte.
-    out.resize(44 + 4 * (block.Size - 60));
+    out.resize(44 + 4 * (block.size() - 60));
     const int fd = ::open((dir + *path).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
     if (fd < 0 || ::write(fd, out.data(), out.size()) != static_cast<ssize_t>(out.size())) {
       return ok = false;

@@ -1,8 +1,6 @@
 #include "engine/archive/Archive.h"
 
-#include <algorithm>
 #include <array>
-#include <new>
 
 namespace engine {
 
@@ -24,19 +22,6 @@ std::variant<Archive, Fault> Archive::Over(const std::string& path, platform::In
     return FileFault(FaultCode::NotConvertible, path);
   }
   return Archive(path, file, *header);
-}
-
-Archive::BlockStatus Archive::LoadBlock(std::uint64_t position, std::uint64_t size,
-                                        DataBlock& block, std::size_t limit) const {
-  const std::uint64_t wanted = std::min<std::uint64_t>(size, limit);
-  if (wanted > SIZE_MAX) return BlockStatus::NoMemory;
-  block.Size = static_cast<std::size_t>(wanted);
-  block.Bytes.reset(new (std::nothrow) std::uint8_t[std::max<std::size_t>(block.Size, 1)]);
-  if (!block.Bytes) return BlockStatus::NoMemory;
-  if (block.Size > 0 && !file_->ReadAt(position, block.Bytes.get(), block.Size)) {
-    return BlockStatus::ReadError;
-  }
-  return BlockStatus::Ok;
 }
 
 }  // namespace engine

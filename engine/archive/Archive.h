@@ -18,13 +18,6 @@
 
 namespace engine {
 
-// One entry's data: a heap block of exactly the bytes asked for.
-struct DataBlock {
-  std::unique_ptr<std::uint8_t[]> Bytes;
-  std::size_t Size = 0;
-  std::span<const std::uint8_t> View() const { return {Bytes.get(), Size}; }
-};
-
 class Archive {
  public:
   // The archive at `path`, opened and its header checked: shorter than a
@@ -42,13 +35,6 @@ class Archive {
   std::uint64_t FileSize() const { return file_->Size(); }
   // The open file, so that no output replaces it.
   std::optional<platform::FileIdentity> Identity() const { return file_->Identity(); }
-
-  enum class BlockStatus { Ok, NoMemory, ReadError };
-  // Reads `size` bytes at `position` into a fresh block: all of them, or only
-  // the first `limit`. The caller has checked the extent against the file
-  // (the index does, for every entry). Safe to call from several threads.
-  BlockStatus LoadBlock(std::uint64_t position, std::uint64_t size, DataBlock& block,
-                        std::size_t limit = SIZE_MAX) const;
 
  private:
   Archive(std::string path, platform::InputFile& file, ArchiveHeader header)

@@ -21,6 +21,41 @@ constexpr std::size_t kCodesPerPieceInMemory = 64 * 1024;
 
 }  // namespace
 
+Decoded DecodeEntry(const SoundHeader& format, std::uint64_t codeBytes, const CodeReader& codes,
+                    PieceWriter& writer, ByteSink& sink) {
+  const auto header =
+      WaveHeader::Build(OutputFormat(format), static_cast<std::uint32_t>(codeBytes * 4));
+  const std::size_t perPiece = writer.CodesPerPiece();
+  DecoderState state;
+  std::uint64_t done = 0;
+  bool readFailed = false;
+  do {
+    std::uint8_t* buffer = writer.NextBuffer();
+    const auto count =
+        static_cast<std::size_t>(std::min<std::uint64_t>(perPiece, codeBytes - done));
+    std::uint8_t* const pieceCodes = buffer + PieceWriter::CodesAt(perPiece);
+    if (count > 0 && !codes(done, pieceCodes, count)) {
+      readFailed = true;
+      break;
+    }
+    auto* samples = reinterpret_cast<std::int16_t*>(buffer + PieceWriter::kSamplesAt);
+    DecodeSamples(state, pieceCodes, count, samples);
+    SamplesToLittleEndian(samples, 2 * count);
+    // The header goes out with the first piece.
+    if (done == 0) {
+      std::memcpy(buffer + PieceWriter::kSamplesAt - header.size(), header.data(), header.size());
+      writer.Write(sink, PieceWriter::kSamplesAt - header.size(), header.size() + 4 * count);
+    } else {
+      writer.Write(sink, PieceWriter::kSamplesAt, 4 * count);
+    }
+    done += count;
+  } while (done < codeBytes);
+  // The writer may still hold pieces for the sink: they go first.
+  const bool given = writer.Finish();
+  if (readFailed) return Decoded::ReadFailed;
+  return given ? Decoded::Done : Decoded::Refused;
+}
+
 EntryOutcome PrepareEntry(platform::OutputFolder& folder, const IndexedEntry& entry,
                           const SoundHeader& format, std::uint64_t codeBytes,
                           const CodeReader& codes, const std::string& source, PieceWriter& writer,
@@ -39,39 +74,16 @@ EntryOutcome PrepareEntry(platform::OutputFolder& folder, const IndexedEntry& en
                             relative ? platform::LastFileError() : std::string())};
   }
 
-  // The header goes out with the first piece; each piece's samples are
-  // decoded from where the last piece left the decoder.
-  const auto header = WaveHeader::Build(OutputFormat(format), dataSize);
-  const std::size_t perPiece = writer.CodesPerPiece();
-  DecoderState state;
-  std::uint64_t done = 0;
-  bool readFailed = false;
-  do {
-    std::uint8_t* buffer = writer.NextBuffer();
-    const auto count =
-        static_cast<std::size_t>(std::min<std::uint64_t>(perPiece, codeBytes - done));
-    std::uint8_t* const pieceCodes = buffer + PieceWriter::CodesAt(perPiece);
-    if (count > 0 && !codes(done, pieceCodes, count)) {
-      readFailed = true;
+  FileSink sink(*file);
+  switch (DecodeEntry(format, codeBytes, codes, writer, sink)) {
+    case Decoded::Done:
       break;
-    }
-    auto* samples = reinterpret_cast<std::int16_t*>(buffer + PieceWriter::kSamplesAt);
-    DecodeSamples(state, pieceCodes, count, samples);
-    SamplesToLittleEndian(samples, 2 * count);
-    if (done == 0) {
-      std::memcpy(buffer + PieceWriter::kSamplesAt - header.size(), header.data(), header.size());
-      writer.Write(*file, PieceWriter::kSamplesAt - header.size(), header.size() + 4 * count);
-    } else {
-      writer.Write(*file, PieceWriter::kSamplesAt, 4 * count);
-    }
-    done += count;
-  } while (done < codeBytes);
-  // The writer may still hold pieces of this file: they go first.
-  const bool written = writer.Finish();
-  if (readFailed) return Failed{FileFault(FaultCode::ReadError, source)};
-  if (!written)
-    return Fatal{EntryFault(FaultCode::WriteError, entry.Ref(), writer.FailureReason())};
-  return Written{std::move(file), header.size() + std::uint64_t{dataSize}};
+    case Decoded::ReadFailed:
+      return Failed{FileFault(FaultCode::ReadError, source)};
+    case Decoded::Refused:
+      return Fatal{EntryFault(FaultCode::WriteError, entry.Ref(), writer.FailureReason())};
+  }
+  return Written{std::move(file), WaveHeader::kSize + std::uint64_t{dataSize}};
 }
 
 void CommitEntry(EntryOutcome& outcome, const IndexedEntry& entry) {

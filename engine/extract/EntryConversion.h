@@ -22,6 +22,14 @@ namespace engine {
 // `into`; false on a read error.
 using CodeReader = std::function<bool(std::uint64_t offset, std::uint8_t* into, std::size_t count)>;
 
+// The WAV file's bytes of a sound of `format` with `codeBytes` code bytes
+// read through `codes`: the header, then the samples, each piece decoded from
+// where the last left the decoder, given through `writer` to `sink`. Waits
+// until the writer has given every piece.
+enum class Decoded { Done, ReadFailed, Refused };
+Decoded DecodeEntry(const SoundHeader& format, std::uint64_t codeBytes, const CodeReader& codes,
+                    PieceWriter& writer, ByteSink& sink);
+
 // Writes the WAV file of `entry`, a sound of `format` with `codeBytes` code
 // bytes read through `codes`, into `folder` under its temporary name:
 // Written, or the entry passed over (EntryTooLarge: over the 32-bit RIFF

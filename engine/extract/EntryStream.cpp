@@ -5,8 +5,8 @@
 #include <new>
 
 #include "engine/archive/SoundLayout.h"
-#include "engine/codec/AdpcmDecoder.h"
 #include "engine/codec/WaveHeader.h"
+#include "engine/extract/EntryConversion.h"
 
 namespace engine {
 namespace {
@@ -20,34 +20,23 @@ EntryOutcome StreamEntry(const Archive& archive, const IndexedEntry& entry, Byte
   if (codeBytes > kMaxCodeBytes) {
     return PassedOver{EntryFault(FaultCode::EntryTooLarge, entry.Ref())};
   }
-  const auto dataSize = static_cast<std::uint32_t>(4 * codeBytes);
-  std::unique_ptr<std::uint8_t[]> codes(new (std::nothrow) std::uint8_t[kCodesPerPiece]);
-  std::unique_ptr<std::int16_t[]> samples(new (std::nothrow) std::int16_t[2 * kCodesPerPiece]);
-  if (!codes || !samples) return Fatal{NoMemoryFault()};
-  const Fault refused = EntryFault(FaultCode::WriteError, entry.Ref());
-
-  // The format fields go to the header unchanged, as into a file.
-  const SoundHeader& format = entry.Format;
-  const auto header = WaveHeader::Build({format.Channels, format.SampleRate, format.ByteRate,
-                                         format.BlockAlign, format.BitsPerSample},
-                                        dataSize);
-  if (!sink.Take(header)) return Fatal{refused};
+  const std::unique_ptr<PieceWriter> writer = MakeDirectWriter(kCodesPerPiece);
+  if (!writer) return Fatal{NoMemoryFault()};
   const std::uint64_t codesAt = entry.BlockPosition + SoundHeader::kSize;
-  DecoderState state;
-  for (std::uint64_t done = 0; done < codeBytes;) {
-    const auto count =
-        static_cast<std::size_t>(std::min<std::uint64_t>(kCodesPerPiece, codeBytes - done));
-    if (!archive.File().ReadAt(codesAt + done, codes.get(), count)) {
+  switch (DecodeEntry(
+      entry.Format, codeBytes,
+      [&](std::uint64_t offset, std::uint8_t* into, std::size_t count) {
+        return archive.File().ReadAt(codesAt + offset, into, count);
+      },
+      *writer, sink)) {
+    case Decoded::Done:
+      break;
+    case Decoded::ReadFailed:
       return Failed{FileFault(FaultCode::ReadError, archive.Path())};
-    }
-    DecodeSamples(state, codes.get(), count, samples.get());
-    SamplesToLittleEndian(samples.get(), 2 * count);
-    if (!sink.Take({reinterpret_cast<const std::uint8_t*>(samples.get()), 4 * count})) {
-      return Fatal{refused};
-    }
-    done += count;
+    case Decoded::Refused:
+      return Fatal{EntryFault(FaultCode::WriteError, entry.Ref())};
   }
-  return Written{nullptr, header.size() + std::uint64_t{dataSize}};
+  return Written{nullptr, WaveHeader::kSize + 4 * codeBytes};
 }
 
 }  // namespace engine

@@ -9,16 +9,9 @@
 #include "engine/archive/Archive.h"
 #include "engine/archive/ArchiveIndex.h"
 #include "engine/extract/EntryOutcome.h"
+#include "engine/extract/PieceWriter.h"
 
 namespace engine {
-
-// What takes the bytes.
-class ByteSink {
- public:
-  virtual ~ByteSink() = default;
-  // False when the bytes could not be taken: the stream ends there.
-  virtual bool Take(std::span<const std::uint8_t> bytes) = 0;
-};
 
 // Gives the WAV file of `entry`, a sound of `archive`'s index, to `sink`:
 // the header, then the samples, read and decoded a piece at a time, so that

@@ -31,9 +31,9 @@ class DirectWriter final : public PieceWriter {
 
   std::size_t CodesPerPiece() const override { return codesPerPiece_; }
   std::uint8_t* NextBuffer() override { return BytesOf(buffer_); }
-  void Write(platform::OutputFile& file, std::size_t from, std::size_t length) override {
+  void Write(ByteSink& sink, std::size_t from, std::size_t length) override {
     if (failed_) return;
-    if (!file.Write(BytesOf(buffer_) + from, length)) {
+    if (!sink.Take({BytesOf(buffer_) + from, length})) {
       failed_ = true;
       reason_ = platform::LastFileError();
     }
@@ -126,10 +126,10 @@ class PipedWriter final : public PieceWriter {
     return BytesOf(slots_[next % kBuffers].bytes);
   }
 
-  void Write(platform::OutputFile& file, std::size_t from, std::size_t length) override {
+  void Write(ByteSink& sink, std::size_t from, std::size_t length) override {
     const std::size_t next = queued_.load(std::memory_order_relaxed);
     Slot& slot = slots_[next % kBuffers];
-    slot.file = &file;
+    slot.sink = &sink;
     slot.from = from;
     slot.length = length;
     queued_.store(next + 1);
@@ -149,7 +149,7 @@ class PipedWriter final : public PieceWriter {
  private:
   struct Slot {
     Buffer bytes;
-    platform::OutputFile* file = nullptr;
+    ByteSink* sink = nullptr;
     std::size_t from = 0, length = 0;
   };
 
@@ -159,7 +159,7 @@ class PipedWriter final : public PieceWriter {
       if (closing_.load()) return;
       Slot& slot = slots_[next % kBuffers];
       // The rest of a failed file is not written.
-      if (!failed_ && !slot.file->Write(BytesOf(slot.bytes) + slot.from, slot.length)) {
+      if (!failed_ && !slot.sink->Take({BytesOf(slot.bytes) + slot.from, slot.length})) {
         failed_ = true;
         reason_ = platform::LastFileError();
       }

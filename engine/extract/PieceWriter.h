@@ -7,11 +7,32 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "platform/Files.h"
 
 namespace engine {
+
+// Where a WAV file's bytes go: its file, or a stream (pcs2wav -c).
+class ByteSink {
+ public:
+  virtual ~ByteSink() = default;
+  // False when the bytes could not be taken: what follows is not given.
+  virtual bool Take(std::span<const std::uint8_t> bytes) = 0;
+};
+
+// An output file as a sink; a failure leaves the system's reason.
+class FileSink final : public ByteSink {
+ public:
+  explicit FileSink(platform::OutputFile& file) : file_(file) {}
+  bool Take(std::span<const std::uint8_t> bytes) override {
+    return file_.Write(bytes.data(), bytes.size());
+  }
+
+ private:
+  platform::OutputFile& file_;
+};
 
 class PieceWriter {
  public:
@@ -24,11 +45,11 @@ class PieceWriter {
   // bytes of scratch for the codes themselves. Waits while every buffer is
   // still being written.
   virtual std::uint8_t* NextBuffer() = 0;
-  // Writes `length` bytes from `from` of the buffer NextBuffer() gave last
-  // to `file`, at once or on the writer's thread, after what came before.
-  virtual void Write(platform::OutputFile& file, std::size_t from, std::size_t length) = 0;
-  // Waits until everything handed over is written. False when a write
-  // failed; FailureReason() then has the system's reason.
+  // Gives `length` bytes from `from` of the buffer NextBuffer() gave last
+  // to `sink`, at once or on the writer's thread, after what came before.
+  virtual void Write(ByteSink& sink, std::size_t from, std::size_t length) = 0;
+  // Waits until everything handed over is given. False when the sink
+  // refused some; FailureReason() then has the system's reason, if any.
   virtual bool Finish() = 0;
   virtual const std::string& FailureReason() const = 0;
 
