@@ -23,6 +23,7 @@ bool SameBytes(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b)
 std::optional<Fault> CheckRewrite(const Archive& base, const ArchiveIndex& baseIndex,
                                   const RewritePlan& plan, platform::InputFile& written,
                                   const std::string& writtenPath) {
+  // Named as the base names them: the new file may hold what differs.
   auto mismatch = [&](std::string what, const IndexedEntry* entry = nullptr) {
     Fault fault = FileFault(FaultCode::RewriteMismatch, writtenPath);
     fault.Name = std::move(what);
@@ -51,21 +52,21 @@ std::optional<Fault> CheckRewrite(const Archive& base, const ArchiveIndex& baseI
     const IndexedEntry& before = was[i];
     const IndexedEntry& after = now[i];
     if (after.RecordOffset != before.RecordOffset || after.Stored.size() != before.Stored.size()) {
-      return mismatch("a record", &after);
+      return mismatch("a record", &before);
     }
     const PlannedBlock* block = plan.BlockOf(after.Index);
     if (!block) {
-      if (!SameBytes(after.Stored, before.Stored)) return mismatch("a record", &after);
+      if (!SameBytes(after.Stored, before.Stored)) return mismatch("a record", &before);
       continue;
     }
     const std::size_t kept = after.Stored.size() - 8;  // all but DataOffset and DataSize
     if (!SameBytes(after.Stored.first(kept), before.Stored.first(kept)) ||
         (!block->Appended && !SameBytes(after.Stored, before.Stored))) {
-      return mismatch("a replaced record", &after);
+      return mismatch("a replaced record", &before);
     }
     if (!after.IsSound() || after.Record.DataSize != SoundHeader::kSize + block->CodeBytes ||
         after.BlockPosition != block->Position || after.Format != before.Format) {
-      return mismatch("a replaced entry's place, size or format", &after);
+      return mismatch("a replaced entry's place, size or format", &before);
     }
     if (block->Appended) {
       changed.push_back({after.DataFieldsOffset(), after.DataFieldsOffset() + 8});
@@ -111,7 +112,7 @@ std::optional<Fault> CheckRewrite(const Archive& base, const ArchiveIndex& baseI
       return FileFault(FaultCode::ReadError, base.Path());
     }
     if (!written.ReadAt(block.Position, after.data(), after.size()) || before != after) {
-      return mismatch("a new block's header", &now[block.Entry]);
+      return mismatch("a new block's header", &was[block.Entry]);
     }
   }
   return std::nullopt;
