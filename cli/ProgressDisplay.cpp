@@ -47,19 +47,19 @@ std::string Grouped(std::uint64_t value) {
 
 std::string ProgressLine(const ProgressFigures& f, std::size_t columns) {
   // The entries, or the finer work where it is known.
-  const bool byWork = f.workTotal > 0;
-  const double done = byWork ? static_cast<double>(std::min(f.workDone, f.workTotal)) : f.done;
-  const double total = byWork ? static_cast<double>(f.workTotal) : f.total;
+  const bool byWork = f.WorkTotal > 0;
+  const double done = byWork ? static_cast<double>(std::min(f.WorkDone, f.WorkTotal)) : f.Done;
+  const double total = byWork ? static_cast<double>(f.WorkTotal) : f.Total;
   const double share = total > 0 ? std::min(done, total) / total : 1.0;
   // Rounded down, so that 100% means everything is done.
   const std::string percent = Format("%3.0f%%", static_cast<double>(static_cast<int>(share * 100)));
-  const std::string counts = std::to_string(f.done) + "/" + std::to_string(f.total);
-  const double bytes = static_cast<double>(byWork ? f.workDone : f.bytes);
+  const std::string counts = std::to_string(f.Done) + "/" + std::to_string(f.Total);
+  const double bytes = static_cast<double>(byWork ? f.WorkDone : f.Bytes);
   const std::string rate =
-      f.seconds > 0 ? Format("%.1f MB/s", bytes / 1e6 / f.seconds) : std::string("-- MB/s");
+      f.Seconds > 0 ? Format("%.1f MB/s", bytes / 1e6 / f.Seconds) : std::string("-- MB/s");
   // The time left from the pace so far; none before anything is done.
   const std::string left = done > 0 && done < total
-                               ? Duration(f.seconds / done * (total - done)) + " left"
+                               ? Duration(f.Seconds / done * (total - done)) + " left"
                            : done >= total ? Duration(0) + " left"
                                            : std::string("--:-- left");
 
@@ -81,8 +81,8 @@ std::string ProgressLine(const ProgressFigures& f, std::size_t columns) {
   }
   line += stats;
   const std::size_t used = DisplayWidth(line);
-  if (!f.entry.empty() && used + 2 + kNameMin <= columns) {
-    line += "  " + FitTail(f.entry, columns - used - 2);
+  if (!f.Entry.empty() && used + 2 + kNameMin <= columns) {
+    line += "  " + FitTail(f.Entry, columns - used - 2);
   }
   return FitHead(line, columns);
 }
@@ -105,35 +105,35 @@ ProgressDisplay::ProgressDisplay(Writer write, Columns columns, Clock clock)
 
 void ProgressDisplay::Begin(std::uint32_t total) {
   figures_ = ProgressFigures{};
-  figures_.total = total;
+  figures_.Total = total;
   walkStarted_ = clock_();
 }
 
 void ProgressDisplay::EntryStarted(std::string name) {
-  figures_.entry = std::move(name);
+  figures_.Entry = std::move(name);
   Update();
 }
 
 void ProgressDisplay::EntryDone() {
-  ++figures_.done;
+  ++figures_.Done;
   Update();
 }
 
 void ProgressDisplay::PartWritten(std::uint64_t bytes) {
   partBytes_ += bytes;
-  figures_.bytes += bytes;
+  figures_.Bytes += bytes;
 }
 
 void ProgressDisplay::FileWritten(std::uint64_t bytes) {
   ++files_;
   totalBytes_ += bytes;
-  figures_.bytes += bytes - std::min(bytes, partBytes_);
+  figures_.Bytes += bytes - std::min(bytes, partBytes_);
   partBytes_ = 0;
 }
 
 void ProgressDisplay::WorkDone(std::uint64_t done, std::uint64_t total) {
-  figures_.workDone = done;
-  figures_.workTotal = total;
+  figures_.WorkDone = done;
+  figures_.WorkTotal = total;
   // The first line waits for the first entry, as without work.
   if (lastDraw_ >= 0) Update();
 }
@@ -160,7 +160,7 @@ void ProgressDisplay::Update() {
   lastDraw_ = now;
   drawnRoom_ = room;
   if (resized) shownWidth_ = room;
-  figures_.seconds = now - walkStarted_;
+  figures_.Seconds = now - walkStarted_;
   const std::string line = ProgressLine(figures_, room);
   const std::size_t width = DisplayWidth(line);
   const std::size_t wiped = std::min(shownWidth_, room);

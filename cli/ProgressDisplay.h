@@ -11,15 +11,15 @@
 namespace cli {
 
 struct ProgressFigures {
-  std::uint32_t done = 0;
-  std::uint32_t total = 0;
-  std::string entry;        // UTF-8, as a message shows it
-  double seconds = 0;       // since the archive's walk began
-  std::uint64_t bytes = 0;  // written in that time
+  std::uint32_t Done = 0;
+  std::uint32_t Total = 0;
+  std::string Entry;        // UTF-8, as a message shows it
+  double Seconds = 0;       // since the archive's walk began
+  std::uint64_t Bytes = 0;  // written in that time
   // The work in bytes, where it is known finer than whole entries (wav2pcs:
-  // the samples encoded, two bytes each): when workTotal is set, the share,
+  // the samples encoded, two bytes each): when WorkTotal is set, the share,
   // the rate and the time left follow it.
-  std::uint64_t workDone = 0, workTotal = 0;
+  std::uint64_t WorkDone = 0, WorkTotal = 0;
 };
 
 // The line for these figures in at most `columns` display columns.
@@ -49,7 +49,7 @@ class ProgressDisplay {
   // counts the whole file.
   void PartWritten(std::uint64_t bytes);
   void FileWritten(std::uint64_t bytes);
-  // The work done so far, of all there is (ProgressFigures::workDone);
+  // The work done so far, of all there is (ProgressFigures::WorkDone);
   // drawn once the line has been drawn for an entry.
   void WorkDone(std::uint64_t done, std::uint64_t total);
   // Takes the line off the screen (before a message, and at the end); the
