@@ -100,7 +100,7 @@ bool MatchesPattern(std::string_view patternText, std::string_view nameText) {
 }
 
 bool EntrySelection::Choice::Takes(std::uint32_t index, std::string_view readableName) const {
-  return isIndex ? first <= index && index <= last : MatchesPattern(text, readableName);
+  return IsIndex ? First <= index && index <= Last : MatchesPattern(Text, readableName);
 }
 
 std::string EntrySelection::Add(const std::string& text) {
@@ -111,12 +111,12 @@ std::string EntrySelection::Add(const std::string& text) {
     const std::string_view range = std::string_view(text).substr(1);
     const std::size_t dash = range.find('-');
     const bool ok = dash == std::string_view::npos
-                        ? ParseIndex(range, choice.first) && ParseIndex(range, choice.last)
-                        : ParseIndex(range.substr(0, dash), choice.first) &&
-                              ParseIndex(range.substr(dash + 1), choice.last) &&
-                              choice.first <= choice.last;
+                        ? ParseIndex(range, choice.First) && ParseIndex(range, choice.Last)
+                        : ParseIndex(range.substr(0, dash), choice.First) &&
+                              ParseIndex(range.substr(dash + 1), choice.Last) &&
+                              choice.First <= choice.Last;
     if (!ok) return "invalid entry index '" + text + "'";
-    choice.isIndex = true;
+    choice.IsIndex = true;
   }
   choices_.push_back(std::move(choice));
   return {};
@@ -134,7 +134,7 @@ bool EntrySelection::Choose(std::uint32_t index, std::string_view readableName) 
   if (choices_.empty()) return true;
   bool taken = false;
   for (Choice& choice : choices_) {
-    if (choice.Takes(index, readableName)) taken = choice.used = true;
+    if (choice.Takes(index, readableName)) taken = choice.Used = true;
   }
   return taken;
 }
@@ -142,7 +142,7 @@ bool EntrySelection::Choose(std::uint32_t index, std::string_view readableName) 
 std::vector<std::string> EntrySelection::Unused() const {
   std::vector<std::string> unused;
   for (const Choice& choice : choices_) {
-    if (!choice.used) unused.push_back(choice.text);
+    if (!choice.Used) unused.push_back(choice.Text);
   }
   return unused;
 }

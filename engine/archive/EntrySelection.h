@@ -37,10 +37,10 @@ class EntrySelection {
 
  private:
   struct Choice {
-    std::string text;
-    bool isIndex = false;
-    std::uint32_t first = 0, last = 0;
-    bool used = false;
+    std::string Text;
+    bool IsIndex = false;
+    std::uint32_t First = 0, Last = 0;
+    bool Used = false;
     bool Takes(std::uint32_t index, std::string_view readableName) const;
   };
   std::vector<Choice> choices_;
