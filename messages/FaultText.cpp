@@ -173,7 +173,9 @@ std::string ProblemText(const Fault& fault) {
     case FaultCode::OutputIsInput:
       return "the output " + file + " is " +
              (fault.Entry
-                  ? "the replacement for " + entry + ", " + Quoted(fault.OtherFile)
+                  ? (fault.OtherFile == fault.File ? std::string()
+                                                   : Quoted(fault.OtherFile) + ", ") +
+                        "the replacement for " + entry
                   : "the base archive " + Quoted(fault.OtherFile) + "; the base is never changed") +
              ", so give another name";
     case FaultCode::RewriteMismatch:

@@ -84,6 +84,8 @@ TEST(FaultText, ReplacementProblemsSayWhatWasFoundAndWhatWasNeeded) {
   shares.Others = {{1, "t"}};
   Fault output = With(FaultCode::OutputIsInput, "new.pcs", EntryRef{0, "a"});
   output.OtherFile = "take.wav";
+  Fault outputAsNamed = With(FaultCode::OutputIsInput, "take.wav", EntryRef{0, "a"});
+  outputAsNamed.OtherFile = "take.wav";
 
   const std::pair<Fault, std::string> table[] = {
       {wrong,
@@ -103,8 +105,10 @@ TEST(FaultText, ReplacementProblemsSayWhatWasFoundAndWhatWasNeeded) {
        "entry 2 's' shares its bytes with entry 1 't'; give --resize to write 's.wav' as a block "
        "of its own"},
       {output,
-       "the output 'new.pcs' is the replacement for entry 0 'a', 'take.wav', so give another "
+       "the output 'new.pcs' is 'take.wav', the replacement for entry 0 'a', so give another "
        "name"},
+      {outputAsNamed,
+       "the output 'take.wav' is the replacement for entry 0 'a', so give another name"},
   };
   for (const auto& [fault, text] : table) {
     EXPECT_FALSE(messages::IsNotice(fault));

@@ -497,7 +497,9 @@ TEST_F(Wav2Pcs, RefusesAnOutputThatIsAReplacement) {
     SCOPED_TRACE(c.what);
     auto r = Wav2pcs({"-q", "-o", c.output, base, c.replacement});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.err.find("is the replacement for entry 0 'a001'"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("the replacement for entry 0 'a001', so give another name"),
+              std::string::npos)
+        << r.err;
     EXPECT_EQ(fixtures::ReadFile(c.kept), take) << "the recording is kept";
     for (const auto& entry : std::filesystem::directory_iterator(in.path() / "r")) {
       EXPECT_EQ(entry.path().filename(), "a001.wav") << "no temporary file is left";
