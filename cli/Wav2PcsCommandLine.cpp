@@ -22,7 +22,9 @@ std::string Wav2PcsUsage() {
          "      --effort N     how hard the encoder searches, from " +
          std::to_string(engine::kMinEncoderEffort) + " (fastest) to " +
          std::to_string(engine::kMaxEncoderEffort) +
-         " (default: " + std::to_string(engine::kDefaultEncoderEffort) +
+         "\n"
+         "                     (default: " +
+         std::to_string(engine::kDefaultEncoderEffort) +
          ")\n"
          "  -j, --jobs N       encode N entries at a time, 1 to 256 (default: one\n"
          "                     per processor); the result is the same for any N\n"

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 
 #include "GoldenTable.h"
 #include "Sha256.h"
@@ -111,6 +112,19 @@ TEST_F(Cli, ReportsFailuresAndGoesOnWithTheNextArchive) {
   r = Pcs2wav({"-o", out.path().string(), hostile, good});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.err, hostile + ": ファイルオープンエラー！\n..\\x.snd\n");
+}
+
+// Both helps are read on a plain 80-column terminal, where a 80th column
+// wraps: every line keeps to 79.
+TEST_F(Cli, HelpFitsAnEightyColumnTerminal) {
+  for (const std::string& program : {std::string(kPcs2wav), std::string(WAV2PCS_PATH)}) {
+    auto r = RunProcess({program, "--help"});
+    ASSERT_EQ(r.exitCode, 0) << program;
+    std::istringstream text(r.out);
+    for (std::string line; std::getline(text, line);) {
+      EXPECT_LE(line.size(), 79u) << program << ": " << line;
+    }
+  }
 }
 
 // Every write to stdout is checked, to its close: a listing, a table or a
