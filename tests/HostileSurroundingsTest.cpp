@@ -289,55 +289,72 @@ bool HasTemporaryFile(const fs::path& folder) {
 
 class StopSignals : public testing::TestWithParam<SignalCase> {};
 
+// The second signal must come while a temporary file exists, or the run
+// only shows a stop. Once the first signal is taken, the entries in flight
+// may all finish before the process is held again; such a run still must
+// leave only complete files, and the scene is tried again.
 TEST_P(StopSignals, LeaveOnlyCompleteFiles) {
   const SignalCase& c = GetParam();
-  Scene scene;
   ArchiveBuilder builder;
   const Bytes codes = fixtures::SpeechLikeCodes(1u << 20, 5);
   for (int i = 0; i < 48; ++i) builder.Add("e" + std::to_string(i), SoundEntryBlock(codes));
-  const std::string archive = scene.Archive("many.pcs", builder.Build());
-  testing_support::ProcessOptions options;
-  options.timeoutSeconds = 60;
-  bool writingAtTheSecond = false;
-  options.whileRunning = [&](pid_t pid) {
-    if (!fs::exists(scene.out / "e0.wav")) return false;
-    if (!c.twice) {
-      ::kill(pid, c.signal);
-      return true;
-    }
-    if (!Hold(pid)) return true;
-    if (!HasTemporaryFile(scene.out)) {
-      ::kill(pid, SIGCONT);
-      return false;
-    }
-    ::kill(pid, c.signal);
-    ::kill(pid, SIGCONT);
-    for (long spin = 0; Pending(pid, c.signal) && spin < 1'000'000; ++spin) {
-    }
-    if (!Hold(pid)) return true;
-    writingAtTheSecond = HasTemporaryFile(scene.out);
-    ::kill(pid, c.signal);
-    ::kill(pid, SIGCONT);
-    return true;
-  };
-  const ProcessResult r = testing_support::RunProcess(
-      {kPcs2wav, "-j", "4", "-o", scene.out.string(), archive}, options);
-  EXPECT_FALSE(r.timedOut);
-  EXPECT_EQ(r.exitCode, 128 + c.signal) << r.err;
-  if (c.twice) {
-    EXPECT_TRUE(writingAtTheSecond) << "a temporary file was there for the second signal";
-    EXPECT_EQ(r.signal, c.signal) << "ended by the second signal, not by a stop";
-    EXPECT_EQ(r.err.find("変換中止しました。"), std::string::npos) << r.err;
-  } else {
-    EXPECT_EQ(r.signal, 0) << "a stop exits";
-    EXPECT_EQ(r.err, "変換中止しました。\n");
-  }
+  const Bytes built = builder.Build();
   const Bytes whole = WaveOf(codes);
-  std::vector<std::string> names = AllNames(scene.out);
-  EXPECT_LT(names.size(), 48u);
-  for (const std::string& name : names) {
-    EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
-    EXPECT_EQ(fixtures::ReadFile((scene.out / name).string()), whole) << name;
+  bool writingAtTheSecond = false;
+  for (int attempt = 0; attempt < 10 && (attempt == 0 || (c.twice && !writingAtTheSecond));
+       ++attempt) {
+    SCOPED_TRACE("attempt " + std::to_string(attempt));
+    Scene scene;
+    const std::string archive = scene.Archive("many.pcs", built);
+    testing_support::ProcessOptions options;
+    options.timeoutSeconds = 60;
+    bool secondSent = false;
+    options.whileRunning = [&](pid_t pid) {
+      if (!fs::exists(scene.out / "e0.wav")) return false;
+      if (!c.twice) {
+        ::kill(pid, c.signal);
+        return true;
+      }
+      if (!Hold(pid)) return true;
+      if (!HasTemporaryFile(scene.out)) {
+        ::kill(pid, SIGCONT);
+        return false;
+      }
+      ::kill(pid, c.signal);
+      ::kill(pid, SIGCONT);
+      for (long spin = 0; Pending(pid, c.signal) && spin < 1'000'000; ++spin) {
+      }
+      if (!Hold(pid)) return true;
+      writingAtTheSecond = HasTemporaryFile(scene.out);
+      secondSent = true;
+      ::kill(pid, c.signal);
+      ::kill(pid, SIGCONT);
+      return true;
+    };
+    const ProcessResult r = testing_support::RunProcess(
+        {kPcs2wav, "-j", "4", "-o", scene.out.string(), archive}, options);
+    EXPECT_FALSE(r.timedOut);
+    if (c.twice && writingAtTheSecond) {
+      EXPECT_EQ(r.exitCode, 128 + c.signal) << r.err;
+      EXPECT_EQ(r.signal, c.signal) << "ended by the second signal, not by a stop";
+      EXPECT_EQ(r.err.find("変換中止しました。"), std::string::npos) << r.err;
+    } else if (!c.twice) {
+      EXPECT_EQ(r.exitCode, 128 + c.signal) << r.err;
+      EXPECT_EQ(r.signal, 0) << "a stop exits";
+      EXPECT_EQ(r.err, "変換中止しました。\n");
+    } else if (secondSent) {
+      // Stopped before the second signal could force anything, or by it.
+      EXPECT_EQ(r.exitCode, 128 + c.signal) << r.err;
+    }
+    std::vector<std::string> names = AllNames(scene.out);
+    EXPECT_LT(names.size(), 48u);
+    for (const std::string& name : names) {
+      EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+      EXPECT_EQ(fixtures::ReadFile((scene.out / name).string()), whole) << name;
+    }
+  }
+  if (c.twice) {
+    EXPECT_TRUE(writingAtTheSecond) << "no attempt had a temporary file at the second signal";
   }
 }
 
