@@ -1,8 +1,6 @@
 #include "bench/ChainLimit.h"
 
-#include <algorithm>
 #include <array>
-#include <chrono>
 #include <cstddef>
 
 #include "engine/codec/AdpcmDecoder.h"
@@ -68,20 +66,6 @@ const Columns& IndexColumns() {
   return table;
 }
 
-template <class Run>
-double BestNsPerSample(Run run, const std::vector<std::uint8_t>& codes, int rounds) {
-  double best = 1e300;
-  std::int32_t sink = 0;
-  for (int r = 0; r < rounds; ++r) {
-    const auto begin = std::chrono::steady_clock::now();
-    sink += run(codes);
-    const auto end = std::chrono::steady_clock::now();
-    best = std::min(best, std::chrono::duration<double, std::nano>(end - begin).count());
-  }
-  // The sums feed the result, so no run can be left out.
-  return best / static_cast<double>(codes.size() * 2) + (sink == 0x7A5A5A5A ? 1e-9 : 0.0);
-}
-
 }  // namespace
 
 std::int32_t RunPredictorChain(const std::vector<std::uint8_t>& codes) {
@@ -107,11 +91,6 @@ std::int32_t RunIndexChain(const std::vector<std::uint8_t>& codes) {
     sum += static_cast<std::uint32_t>(index);
   }
   return static_cast<std::int32_t>(sum);
-}
-
-ChainLimit MeasureChainLimit(const std::vector<std::uint8_t>& codes, int rounds) {
-  return {BestNsPerSample(RunPredictorChain, codes, rounds),
-          BestNsPerSample(RunIndexChain, codes, rounds)};
 }
 
 }  // namespace bench

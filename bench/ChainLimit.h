@@ -21,9 +21,6 @@ struct ChainLimit {
   double Ns() const { return predictorNs > indexNs ? predictorNs : indexNs; }
 };
 
-// The best of `rounds` timed runs of each chain over `codes`.
-ChainLimit MeasureChainLimit(const std::vector<std::uint8_t>& codes, int rounds);
-
 // One run of each, for a benchmark loop; returns a value that depends on
 // every step, so that none is left out.
 std::int32_t RunPredictorChain(const std::vector<std::uint8_t>& codes);

@@ -43,12 +43,22 @@ make_archive() {
   mv "$archive.part" "$archive"
 }
 
+# Peak RSS in KiB and seconds of one run; a failed run ends the script with
+# the program's own message.
+timed() {
+  if ! /usr/bin/time -o "$out/time" -f '%M %e' "$@" >/dev/null; then
+    echo "memory.sh: $(basename "$1") failed" >&2
+    exit 1
+  fi
+  cat "$out/time"
+}
+
 measure() {
   local archive=$1; shift
   for jobs in "$@"; do
     rm -rf "$out/o" && mkdir -p "$out/o"
     local line
-    line=$( { /usr/bin/time -f '%M %e' "$pcs2wav" -q -j "$jobs" -o "$out/o" "$archive" >/dev/null; } 2>&1 | tail -1)
+    line=$(timed "$pcs2wav" -q -j "$jobs" -o "$out/o" "$archive")
     printf '%-28s %6s %10d %8s\n' "$(basename "$archive")" "$jobs" $((${line%% *} / 1024)) "${line##* }"
   done
 }
@@ -73,8 +83,7 @@ if [ ! -f "$work/e0.wav" ]; then
   mv "$work/e0.wav.part" "$work/e0.wav"
 fi
 for jobs in 1 8; do
-  line=$( { /usr/bin/time -f '%M %e' "$wav2pcs" -q --effort 0 -j "$jobs" -o "$out/new.pcs" \
-              "$work/ONE.PCS" "0=$work/e0.wav" >/dev/null; } 2>&1 | tail -1)
+  line=$(timed "$wav2pcs" -q --effort 0 -j "$jobs" -o "$out/new.pcs" "$work/ONE.PCS" "0=$work/e0.wav")
   printf '%-28s %6s %10d %8s\n' "wav2pcs 600 MB recording" "$jobs" $((${line%% *} / 1024)) "${line##* }"
   rm -f "$out/new.pcs"
 done

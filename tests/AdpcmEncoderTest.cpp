@@ -8,23 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "WaveFiles.h"
 #include "engine/codec/AdpcmDecoder.h"
 #include "engine/codec/AdpcmEncoder.h"
 #include "tools/fixtures/ArchiveBuilder.h"
 
 namespace {
 
-using Samples = std::vector<std::int16_t>;
-
-Samples Decode(const std::vector<std::uint8_t>& codes) {
-  std::vector<std::uint8_t> bytes(codes.size() * 4);
-  engine::DecodeBytes(codes.data(), bytes.data(), static_cast<std::int32_t>(codes.size()));
-  Samples samples(codes.size() * 2);
-  for (std::size_t i = 0; i < samples.size(); ++i) {
-    samples[i] = static_cast<std::int16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
-  }
-  return samples;
-}
+using testing_support::wave_files::Decode;
+using testing_support::wave_files::Samples;
 
 std::int16_t Clip(double x) { return static_cast<std::int16_t>(std::clamp(x, -32768.0, 32767.0)); }
 

@@ -168,11 +168,7 @@ TEST_F(CliStdout, ListsEachRowAsItsRecordIsRead) {
   EXPECT_EQ(std::count(listing.begin(), listing.end(), '\n'), 300001);
 }
 
-Bytes WaveOf(const Bytes& codes, const fixtures::SoundFormat& format = {}) {
-  Bytes samples(codes.size() * 4);
-  engine::DecodeBytes(codes.data(), samples.data(), static_cast<std::int32_t>(codes.size()));
-  return testing_support::ExpectedWave(samples, format);
-}
+using testing_support::WaveOf;
 
 // -c: the one chosen entry's WAV file on stdout, the bytes its file holds.
 TEST_F(CliStdout, WritesOneEntryToStdout) {

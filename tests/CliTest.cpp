@@ -30,11 +30,7 @@ ProcessResult Pcs2wav(std::vector<std::string> args,
   return RunProcess(args, options);
 }
 
-Bytes WaveOf(const Bytes& codes, const fixtures::SoundFormat& format = {}) {
-  Bytes samples(codes.size() * 4);
-  engine::DecodeBytes(codes.data(), samples.data(), static_cast<std::int32_t>(codes.size()));
-  return ExpectedWave(samples, format);
-}
+using testing_support::WaveOf;
 
 using Cli = testing_support::InputAndOutputFolders;
 
@@ -226,9 +222,7 @@ TEST_F(Cli, ALargeEntryNeedsNoMoreMemoryThanItsPieces) {
   const Bytes codes(24u << 20, 0x11);
   const std::string archive =
       Put("big.pcs", ArchiveBuilder().Add("big", SoundEntryBlock(codes)).Build());
-  Bytes samples(codes.size() * 4);
-  engine::DecodeBytes(codes.data(), samples.data(), static_cast<std::int32_t>(codes.size()));
-  const Bytes expected = testing_support::ExpectedWave(samples);
+  const Bytes expected = WaveOf(codes);
   for (const char* jobs : {"1", "4"}) {
     fixtures::WriteFile(out / "big.wav", Bytes{'o', 'l', 'd'});
     testing_support::ProcessOptions limited;

@@ -26,11 +26,7 @@ using testing_support::TempDir;
 
 const std::string kPcs2wav = PCS2WAV_PATH;
 
-Bytes WaveOf(const Bytes& codes) {
-  Bytes samples(codes.size() * 4);
-  engine::DecodeBytes(codes.data(), samples.data(), static_cast<std::int32_t>(codes.size()));
-  return testing_support::ExpectedWave(samples);
-}
+using testing_support::WaveOf;
 
 // Every name below `folder`, hidden ones and links included.
 std::vector<std::string> AllNames(const fs::path& folder) {

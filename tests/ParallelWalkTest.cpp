@@ -20,11 +20,6 @@ using testing_support::TempDir;
 
 using testing_support::WalkRecord;
 
-// Jobs 0: the sequential walk, one job.
-WalkRecord Walk(const std::string& archive, unsigned jobs) {
-  return testing_support::RecordWalk(archive, jobs == 0 ? 1 : jobs);
-}
-
 Bytes Sound(std::size_t codes, std::uint32_t seed) {
   return SoundEntryBlock(fixtures::SpeechLikeCodes(codes, seed));
 }
@@ -89,9 +84,9 @@ TEST(ParallelWalk, MatchesTheSequentialWalk) {
   TempDir in;
   for (const auto& [what, bytes] : archives) {
     fixtures::WriteFile(in / "v.pcs", bytes);
-    const WalkRecord sequential = Walk(in / "v.pcs", 0);
-    for (unsigned jobs : {1u, 2u, 3u, 8u}) {
-      const WalkRecord parallel = Walk(in / "v.pcs", jobs);
+    const WalkRecord sequential = testing_support::RecordWalk(in / "v.pcs", 1);
+    for (unsigned jobs : {2u, 3u, 8u}) {
+      const WalkRecord parallel = testing_support::RecordWalk(in / "v.pcs", jobs);
       EXPECT_EQ(parallel.result.Outcome, sequential.result.Outcome)
           << what << ", " << jobs << " jobs";
       EXPECT_EQ(parallel.result.EntriesPassedOver, sequential.result.EntriesPassedOver) << what;

@@ -33,9 +33,8 @@ struct ProcessOptions {
   std::function<bool(pid_t)> whileRunning;
   // Killed after this long (0: no limit).
   double timeoutSeconds = 0;
-  // Files that take the program's stdout or stderr instead of a pipe
-  // ("/dev/full").
-  std::optional<std::string> stdoutFile, stderrFile;
+  // A file that takes the program's stdout instead of a pipe ("/dev/full").
+  std::optional<std::string> stdoutFile;
   // The pipe of stdout closed by its reader after this many bytes, as
   // `| head -c N` does.
   std::optional<std::size_t> closeStdoutAfter;
@@ -49,11 +48,9 @@ inline ProcessResult RunProcess(const std::vector<std::string>& argv,
   if (pid == 0) {
     ::dup2(outPipe[1], 1);
     ::dup2(errPipe[1], 2);
-    const auto redirect = [](const std::optional<std::string>& file, int fd) {
-      if (file) ::dup2(::open(file->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), fd);
-    };
-    redirect(options.stdoutFile, 1);
-    redirect(options.stderrFile, 2);
+    if (options.stdoutFile) {
+      ::dup2(::open(options.stdoutFile->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
+    }
     ::close(outPipe[0]);
     ::close(errPipe[0]);
     int devNull = ::open("/dev/null", O_RDONLY);

@@ -20,6 +20,7 @@
 
 #include "engine/archive/ArchiveIndex.h"
 #include "engine/archive/ArchiveLayout.h"
+#include "engine/codec/AdpcmDecoder.h"
 #include "engine/extract/ArchiveWalk.h"
 #include "engine/extract/EntryConversion.h"
 #include "messages/FaultText.h"
@@ -92,7 +93,7 @@ class InputAndOutputFolders : public testing::Test {
 
 // A program that runs the engine's walk as the window does, and records what
 // it is told: the progress bar's Max and Position, the message pumps and the
-// notices (as the window shows them), and the faults themselves.
+// notices (as the window shows them).
 class RecordingHost : public engine::ConversionObserver {
  public:
   RecordingHost(std::string archive, std::string output)
@@ -108,7 +109,6 @@ class RecordingHost : public engine::ConversionObserver {
   }
   void EntryStarted(const engine::IndexedEntry& entry) override { started.push_back(entry.Index); }
   void Faulted(const engine::Fault& fault) override {
-    faults.push_back(fault);
     notices.push_back(messages::NoticeText(fault));
   }
   void EntryFinished(const engine::IndexedEntry&) override { ++position; }
@@ -135,7 +135,6 @@ class RecordingHost : public engine::ConversionObserver {
   int pumps = 0;
   std::function<void(RecordingHost&)> onPump;
   std::vector<std::string> notices;
-  std::vector<engine::Fault> faults;
   std::vector<std::uint32_t> started;
 };
 
@@ -251,6 +250,14 @@ inline Bytes ExpectedWave(const Bytes& samples, const fixtures::SoundFormat& f =
   u32(dataSize);
   out.insert(out.end(), samples.begin(), samples.end());
   return out;
+}
+
+// The WAV file an entry of these codes becomes, its samples decoded by the
+// decoder whose own tests hold it to the reference.
+inline Bytes WaveOf(const Bytes& codes, const fixtures::SoundFormat& format = {}) {
+  Bytes samples(codes.size() * 4);
+  engine::DecodeBytes(codes.data(), samples.data(), static_cast<std::int32_t>(codes.size()));
+  return ExpectedWave(samples, format);
 }
 
 }  // namespace testing_support
