@@ -29,6 +29,9 @@ struct ProcessResult {
 
 struct ProcessOptions {
   std::optional<rlim_t> addressSpaceLimit;
+  // Also the default stack of every thread: one larger than the address
+  // space left makes every thread's creation fail.
+  std::optional<rlim_t> stackLimit;
   // Called repeatedly while the program runs, with its pid, until it returns true.
   std::function<bool(pid_t)> whileRunning;
   // Killed after this long (0: no limit).
@@ -58,6 +61,10 @@ inline ProcessResult RunProcess(const std::vector<std::string>& argv,
     if (options.addressSpaceLimit) {
       rlimit limit{*options.addressSpaceLimit, *options.addressSpaceLimit};
       ::setrlimit(RLIMIT_AS, &limit);
+    }
+    if (options.stackLimit) {
+      rlimit limit{*options.stackLimit, *options.stackLimit};
+      ::setrlimit(RLIMIT_STACK, &limit);
     }
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));

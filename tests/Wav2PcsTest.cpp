@@ -547,6 +547,41 @@ TEST_F(Wav2Pcs, EncodesALongRecordingPieceByPiece) {
   EXPECT_TRUE(Decode(CodesOf(results[0], entry)) == samples);
 }
 
+// With jobs asked for and no thread to be had, both tools do the work on
+// their own thread, with the same result.
+TEST_F(Wav2Pcs, WithNoThreadGrantedBothToolsWorkAlone) {
+#ifdef PCS2WAV_ASAN
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+#endif
+  ArchiveBuilder builder;
+  for (std::uint32_t i = 0; i < 6; ++i) {
+    builder.Add("e" + std::to_string(i), SoundEntryBlock(fixtures::SpeechLikeCodes(4096, i)));
+  }
+  const std::string base = Put("base.pcs", builder.Build());
+  testing_support::ProcessOptions noThreads;
+  noThreads.addressSpaceLimit = 512u << 20;
+  noThreads.stackLimit = 1u << 30;
+  noThreads.timeoutSeconds = 60;
+  for (const char* jobs : {"1", "4"}) {
+    SCOPED_TRACE(std::string("-j ") + jobs);
+    const std::filesystem::path wavs = out / (std::string("wav") + jobs);
+    auto r = RunProcess({PCS2WAV_PATH, "-q", "-j", jobs, "-o", wavs, base}, noThreads);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    r = RunProcess(
+        {WAV2PCS_PATH, "-q", "-j", jobs, "-o", out / (std::string("new") + jobs), base, wavs},
+        noThreads);
+    EXPECT_FALSE(r.timedOut);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+  }
+  for (std::uint32_t i = 0; i < 6; ++i) {
+    const std::string name = "e" + std::to_string(i) + ".wav";
+    EXPECT_EQ(fixtures::ReadFile(out / ("wav4/" + name)),
+              fixtures::ReadFile(out / ("wav1/" + name)));
+  }
+  EXPECT_EQ(fixtures::ReadFile(out / "new4"), fixtures::ReadFile(out / "new1"));
+  EXPECT_EQ(fixtures::ReadFile(out / "new1"), fixtures::ReadFile(base)) << "its own voices back";
+}
+
 // A streamed file's data has no 32-bit size to cut it short: 5 GiB of it (a
 // sparse file) are measured in full, and refused as too long for the entry.
 TEST_F(Wav2Pcs, MeasuresAStreamedFilePast4GiB) {

@@ -125,15 +125,15 @@ RewriteOutcome RewriteArchive(const RewriteRequest& request, const StopToken& st
   const std::string folder = platform::ExtractFilePath(request.Output);
   const std::string name = platform::ExtractFileName(request.Output);
   const std::unique_ptr<platform::OutputFile> out =
-      platform::OpenOutputFolder(folder)->CreateFile(name, inputs);
+      platform::CreateOutputFile(folder, name, inputs);
   if (!out) {
     observer.Faulted(FileFault(FaultCode::OpenError, request.Output, platform::LastFileError()));
     return RewriteOutcome::Failed;
   }
   const WriteResult written =
-      WriteRewrite(index, plan, replacements, OpenSamples, request.Effort,
-                   std::max(1u, request.Jobs), {archive.File(), request.Base, *out, request.Output},
-                   stop, [&](const RewriteProgress& progress) { observer.Progress(progress); });
+      WriteRewrite(index, plan, replacements, OpenSamples, request.Effort, request.Jobs,
+                   {archive.File(), request.Base, *out, request.Output}, stop,
+                   [&](const RewriteProgress& progress) { observer.Progress(progress); });
   if (written.Status == WriteStatus::Stopped) return RewriteOutcome::Stopped;
   if (written.Cause) {
     observer.Faulted(*written.Cause);

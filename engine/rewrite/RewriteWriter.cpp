@@ -10,6 +10,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "engine/base/ByteReader.h"
 #include "engine/base/OrderedExecutor.h"
 #include "engine/codec/AdpcmEncoder.h"
 
@@ -22,10 +23,6 @@ struct Patch {
   std::uint64_t offset = 0;
   std::array<std::uint8_t, 8> bytes{};
 };
-
-void PutU32(std::uint8_t* out, std::uint32_t value) {
-  for (int shift = 0; shift < 32; shift += 8) *out++ = static_cast<std::uint8_t>(value >> shift);
-}
 
 // A block's codes on their way from the thread that chooses them to the
 // writer, a piece at a time. A block encoded ahead of its turn waits once a
@@ -114,7 +111,7 @@ Encoding EncodeBlock(const PlannedBlock& block, const Replacement& replacement,
     const std::uint64_t total = block.Appended ? replacement.Samples : 2 * block.CodeBytes;
     std::vector<std::int16_t> samples;
     DecoderState state;
-    for (std::uint64_t done = 0; done < total || (done == 0 && total == 0);) {
+    for (std::uint64_t done = 0; done < total;) {
       const auto count =
           static_cast<std::size_t>(std::min<std::uint64_t>(kSamplesPerPiece, total - done));
       samples.assign(count, 0);
@@ -137,7 +134,6 @@ Encoding EncodeBlock(const PlannedBlock& block, const Replacement& replacement,
         return result;
       }
       done += count;
-      if (count == 0) break;
     }
   } catch (const std::bad_alloc&) {
     result.fault = NoMemoryFault();
@@ -161,10 +157,9 @@ WriteResult WriteRewrite(const ArchiveIndex& index, const RewritePlan& plan,
     if (!block.Appended) continue;
     Patch record;
     record.offset = entries[block.Entry].DataFieldsOffset();
-    PutU32(record.bytes.data(),
-           static_cast<std::uint32_t>(block.Position - index.Header().BaseOffset));
-    PutU32(record.bytes.data() + 4,
-           static_cast<std::uint32_t>(SoundHeader::kSize + block.CodeBytes));
+    ByteWriter fields(record.bytes.data());
+    fields.PutU32(static_cast<std::uint32_t>(block.Position - index.Header().BaseOffset));
+    fields.PutU32(static_cast<std::uint32_t>(SoundHeader::kSize + block.CodeBytes));
     records.push_back(record);
   }
   std::sort(records.begin(), records.end(),
@@ -275,9 +270,29 @@ WriteResult WriteRewrite(const ArchiveIndex& index, const RewritePlan& plan,
         });
   };
 
-  // Nothing to wait for with one job: each block is encoded where it is
-  // written, its pieces written as they come.
-  if (jobs <= 1) {
+  // The base's bytes after the last block, and the end told.
+  auto finish = [&]() -> WriteResult {
+    if (auto end = copyBaseTo(plan.BaseSize)) return *end;
+    shown.Entry.reset();
+    report();
+    return {};
+  };
+
+  // The executor goes before the pieces its tasks fill: on any return its
+  // threads are joined first, after every task has been told to give up.
+  std::deque<Pieces> blocks;  // of the blocks handed over, oldest first
+  struct GiveUp {
+    std::deque<Pieces>& blocks;
+    ~GiveUp() {
+      for (Pieces& pieces : blocks) pieces.Abandon();
+    }
+  };
+  OrderedExecutor executor(jobs, stop);
+  const GiveUp giveUp{blocks};
+
+  // Nothing to wait for without threads (one job, or none granted): each
+  // block is encoded where it is written, its pieces written as they come.
+  if (executor.RunsInline()) {
     for (const std::size_t k : order) {
       const PlannedBlock& block = plan.Blocks[k];
       shown.Entry = block.Entry;
@@ -295,24 +310,11 @@ WriteResult WriteRewrite(const ArchiveIndex& index, const RewritePlan& plan,
       if (result.fault) return failed(*result.fault);
       if (result.stopped) return stopped;
     }
-    if (auto end = copyBaseTo(plan.BaseSize)) return *end;
-    shown.Entry.reset();
-    report();
-    return {};
+    return finish();
   }
 
   // Encoding runs ahead of the writing by the executor's capacity, a block a
-  // task. The executor goes before the pieces its tasks fill: on any return
-  // its threads are joined first, after every task has been told to give up.
-  std::deque<Pieces> blocks;  // of the blocks handed over, oldest first
-  struct GiveUp {
-    std::deque<Pieces>& blocks;
-    ~GiveUp() {
-      for (Pieces& pieces : blocks) pieces.Abandon();
-    }
-  };
-  OrderedExecutor executor(jobs, stop);
-  const GiveUp giveUp{blocks};
+  // task.
   std::size_t handedOver = 0;
   auto handOver = [&] {
     while (handedOver < order.size() && executor.Outstanding() < executor.Capacity()) {
@@ -367,10 +369,7 @@ WriteResult WriteRewrite(const ArchiveIndex& index, const RewritePlan& plan,
     if (pieces.EndFault()) return failed(*pieces.EndFault());
     blocks.pop_front();
   }
-  if (auto end = copyBaseTo(plan.BaseSize)) return *end;
-  shown.Entry.reset();
-  report();
-  return {};
+  return finish();
 }
 
 }  // namespace engine
