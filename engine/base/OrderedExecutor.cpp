@@ -37,7 +37,6 @@ void OrderedExecutor::Submit(Task task) {
     std::lock_guard lock(mutex_);
     slots_.emplace_back().Work = std::move(task);
   }
-  ++outstanding_;
   if (!RunsInline()) work_.notify_one();
 }
 
@@ -80,7 +79,6 @@ OrderedExecutor::Taken OrderedExecutor::TakeOldest(const std::function<void()>& 
     }
     std::exception_ptr thrown = slot.Thrown;
     slots_.pop_front();
-    --outstanding_;
     if (thrown) std::rethrow_exception(thrown);
     return cancelled ? Taken::Cancelled : Taken::Ran;
   }
@@ -118,7 +116,6 @@ OrderedExecutor::Taken OrderedExecutor::TakeOldest(const std::function<void()>& 
   std::exception_ptr thrown = slot.Thrown;
   slots_.pop_front();
   --nextToStart_;
-  --outstanding_;
   if (thrown) std::rethrow_exception(thrown);
   return cancelled ? Taken::Cancelled : Taken::Ran;
 }

@@ -41,7 +41,8 @@ class OrderedExecutor {
   // How many tasks may be handed over and not yet taken: one inline, two for
   // each thread of a pool, so that every thread finds the next task waiting.
   std::size_t Capacity() const { return RunsInline() ? 1 : 2 * workers_.size(); }
-  std::size_t Outstanding() const { return outstanding_; }
+  // Only the caller's thread adds or takes slots, so it may count them unlocked.
+  std::size_t Outstanding() const { return slots_.size(); }
 
   // Hands over the next task; Outstanding() must be below Capacity().
   void Submit(Task task);
@@ -70,7 +71,6 @@ class OrderedExecutor {
   static void Run(Slot& slot);
 
   StopToken stop_;
-  std::size_t outstanding_ = 0;
   std::mutex mutex_;
   std::condition_variable work_, host_;
   // The tasks handed over and not yet taken, oldest first.

@@ -29,13 +29,8 @@ constexpr std::size_t kCodesPerPoolPiece = 64 * 1024;
 EntryOutcome ConvertSound(const Archive& archive, platform::OutputFolder& folder,
                           const IndexedEntry& entry, PieceWriter& writer,
                           std::span<const platform::KeptFile> keepIntact) {
-  const std::uint64_t codesAt = entry.BlockPosition + SoundHeader::kSize;
-  return PrepareEntry(
-      folder, entry, entry.Format, entry.CodeBytes(),
-      [&](std::uint64_t offset, std::uint8_t* into, std::size_t count) {
-        return archive.File().ReadAt(codesAt + offset, into, count);
-      },
-      archive.Path(), writer, keepIntact);
+  return PrepareEntry(folder, entry, entry.Format, entry.CodeBytes(), ArchiveCodes(archive, entry),
+                      archive.Path(), writer, keepIntact);
 }
 
 // The pool's writers, one for each task running at a time, kept for the
@@ -82,14 +77,18 @@ WalkResult WalkArchive(const Archive& archive, const ArchiveIndex& index,
   const std::span<const IndexedEntry> entries = index.Entries();
   std::vector<bool> chosen;
   std::uint32_t chosenCount = 0;
+  // A directory that did not fit in memory ends the walk before it begins.
+  bool outOfMemory = index.End() && index.End()->Code == FaultCode::NoMemory;
   try {
-    if (index.End() && index.End()->Code == FaultCode::NoMemory) throw std::bad_alloc();
-    chosen.resize(entries.size());
-    for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (!outOfMemory) chosen.resize(entries.size());
+    for (std::size_t i = 0; i < chosen.size(); ++i) {
       chosen[i] = !options.Choose || options.Choose(entries[i]);
       chosenCount += chosen[i] ? 1 : 0;
     }
   } catch (const std::bad_alloc&) {
+    outOfMemory = true;
+  }
+  if (outOfMemory) {
     observer.Faulted(NoMemoryFault());
     return {WalkOutcome::Fatal, 0};
   }
@@ -102,8 +101,7 @@ WalkResult WalkArchive(const Archive& archive, const ArchiveIndex& index,
   // threads joined, before them.
   struct InFlight {
     const IndexedEntry* entry = nullptr;
-    EntryOutcome outcome;
-    bool onExecutor = false;  // its outcome is the executor's until taken
+    EntryOutcome outcome;  // a sound's is the executor's until taken
   };
   std::deque<InFlight> inFlight;
   WalkResult result;
@@ -129,11 +127,11 @@ WalkResult WalkArchive(const Archive& archive, const ArchiveIndex& index,
   auto finishOldest = [&]() -> std::optional<WalkOutcome> {
     InFlight& oldest = inFlight.front();
     const IndexedEntry& entry = *oldest.entry;
-    if (cutShort && !oldest.onExecutor) {
+    if (cutShort && !entry.IsSound()) {
       inFlight.pop_front();
       return std::nullopt;
     }
-    if (oldest.onExecutor) {
+    if (entry.IsSound()) {
       OrderedExecutor::Taken taken = OrderedExecutor::Taken::Ran;
       try {
         taken = executor.TakeOldest([&] { observer.EntryStarted(entry); });
@@ -184,7 +182,6 @@ WalkResult WalkArchive(const Archive& archive, const ArchiveIndex& index,
     } else {
       InFlight& slot = inFlight.emplace_back();
       slot.entry = &entry;
-      slot.onExecutor = true;
       executor.Submit([&] {
         if (piped) {
           slot.outcome = ConvertSound(archive, folder, entry, *piped, keepIntact);

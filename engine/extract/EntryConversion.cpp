@@ -21,6 +21,13 @@ constexpr std::size_t kCodesPerPieceInMemory = 64 * 1024;
 
 }  // namespace
 
+CodeReader ArchiveCodes(const Archive& archive, const IndexedEntry& entry) {
+  const std::uint64_t codesAt = entry.BlockPosition + SoundHeader::kSize;
+  return [&archive, codesAt](std::uint64_t offset, std::uint8_t* into, std::size_t count) {
+    return archive.File().ReadAt(codesAt + offset, into, count);
+  };
+}
+
 Decoded DecodeEntry(const SoundHeader& format, std::uint64_t codeBytes, const CodeReader& codes,
                     PieceWriter& writer, ByteSink& sink) {
   const auto header =

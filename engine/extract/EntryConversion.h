@@ -22,6 +22,9 @@ namespace engine {
 // `into`; false on a read error.
 using CodeReader = std::function<bool(std::uint64_t offset, std::uint8_t* into, std::size_t count)>;
 
+// The reader of a sound entry's codes in the archive, after its header.
+CodeReader ArchiveCodes(const Archive& archive, const IndexedEntry& entry);
+
 // The WAV file's bytes of a sound of `format` with `codeBytes` code bytes
 // read through `codes`: the header, then the samples, each piece decoded from
 // where the last left the decoder, given through `writer` to `sink`. Waits

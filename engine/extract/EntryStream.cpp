@@ -22,13 +22,7 @@ EntryOutcome StreamEntry(const Archive& archive, const IndexedEntry& entry, Byte
   }
   const std::unique_ptr<PieceWriter> writer = MakeDirectWriter(kCodesPerPiece);
   if (!writer) return Fatal{NoMemoryFault()};
-  const std::uint64_t codesAt = entry.BlockPosition + SoundHeader::kSize;
-  switch (DecodeEntry(
-      entry.Format, codeBytes,
-      [&](std::uint64_t offset, std::uint8_t* into, std::size_t count) {
-        return archive.File().ReadAt(codesAt + offset, into, count);
-      },
-      *writer, sink)) {
+  switch (DecodeEntry(entry.Format, codeBytes, ArchiveCodes(archive, entry), *writer, sink)) {
     case Decoded::Done:
       break;
     case Decoded::ReadFailed:
