@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <cwchar>
+#include <optional>
 #include <vector>
 
 #include "platform/win32/ErrorText.h"
@@ -44,6 +45,10 @@ class Win32FileSystem final : public FileSystemPrimitives {
     HeldFolder& operator=(const HeldFolder&) = delete;
     std::wstring path;  // empty, or ending in a separator
     std::vector<HANDLE> held;
+    // Of the folder OpenFolder holds, which cannot change while it is held:
+    // looked up once rather than for every file. A second hold has none, so
+    // Reopen refuses it.
+    std::optional<FileIdentity> identity;
   };
 
   struct OpenFile final : File {
@@ -71,7 +76,8 @@ class Win32FileSystem final : public FileSystemPrimitives {
     }
     folder->held.push_back(h);
     DWORD attributes = 0;
-    if (!IdentityOf(h, &attributes)) {
+    folder->identity = IdentityOf(h, &attributes);
+    if (!folder->identity) {
       Fail();
       return nullptr;
     }
@@ -96,7 +102,7 @@ class Win32FileSystem final : public FileSystemPrimitives {
                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     const auto now = h == INVALID_HANDLE_VALUE ? std::nullopt : IdentityOf(h);
     if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
-    if (!now || held.held.empty() || now != IdentityOf(held.held.front())) {
+    if (!now || now != held.identity) {
       Fail("the output folder was moved or replaced while in use");
       return nullptr;
     }

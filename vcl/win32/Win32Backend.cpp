@@ -129,10 +129,10 @@ class Win32ControlPeer final : public ControlPeer {
         GetWindowTextW(hwnd_, text.data(), static_cast<int>(text.size()))));
     return text;
   }
-  // The width of the control's text in its font, drawn in `face` instead.
-  int TextWidthIn(const std::wstring& face) const {
+  // The width of `text`, the control's, in its font drawn in `face` instead.
+  int TextWidthIn(const std::wstring& face, const std::wstring& text) const {
     HFONT font = CreateFontIn(*font_, face);
-    const int width = TextExtent(hwnd_, font, Text()).cx;
+    const int width = TextExtent(hwnd_, font, text).cx;
     DeleteObject(font);
     return width;
   }
@@ -328,14 +328,18 @@ class Win32FormPeer final : public FormPeer {
     }
     for (const auto& [key, controls] : users) {
       if (standIns_.count(key) || SystemHasFace(key.first, key.second)) continue;
+      // Every face measures the same texts: each is asked of its window once.
+      std::vector<std::pair<const Win32ControlPeer*, std::wstring>> texts;
+      for (const Win32ControlPeer* control : controls) {
+        if (std::wstring text = control->Text(); !text.empty())
+          texts.emplace_back(control, std::move(text));
+      }
       const std::vector<std::wstring> faces = FacesFor(key.second);
       std::vector<std::vector<TextFit>> fits;
       for (const std::wstring& face : faces) {
         std::vector<TextFit>& fit = fits.emplace_back();
-        for (const Win32ControlPeer* control : controls) {
-          if (!control->Text().empty())
-            fit.push_back({control->TextWidthIn(face), control->LayoutWidth()});
-        }
+        for (const auto& [control, text] : texts)
+          fit.push_back({control->TextWidthIn(face, text), control->LayoutWidth()});
       }
       const std::optional<std::size_t> best = BestStandIn(fits);
       if (!best) continue;
