@@ -78,7 +78,7 @@ class Wav2PcsObserver final : public engine::RewriteObserver {
     newSize_ = plan.NewSize;
     std::uint64_t through = 0;
     for (const engine::PlannedBlock& block : plan.Blocks) {
-      through += 2 * block.CodeBytes;
+      through += block.Samples;
       samplesThrough_.push_back(through);
     }
     if (progress_) progress_->Begin(static_cast<std::uint32_t>(plan.Blocks.size()));

@@ -124,6 +124,7 @@ TEST(ArchiveRewrite, PlacesNewBlocksAtTheEndWithinThe32BitLimits) {
       EXPECT_TRUE(plan.Blocks[i].Appended);
       EXPECT_EQ(plan.Blocks[i].Position, c.positions[i]);
       EXPECT_EQ(plan.Blocks[i].CodeBytes, (c.samples[i] + 1) / 2);
+      EXPECT_EQ(plan.Blocks[i].Samples, c.samples[i]) << "an odd count keeps its last nibble free";
     }
   }
 }
@@ -212,6 +213,43 @@ TEST(ArchiveRewrite, ProgressNamesOnlyBlocksThatHaveStarted) {
   EXPECT_TRUE(reported);
   for (std::uint32_t entry : named) EXPECT_NE(entry, 2u) << "named before it could start";
   EXPECT_EQ(out.bytes.size(), 1000u);
+}
+
+// The samples counted done reach the total, also for a recording of an odd
+// length appended and a shorter one padded in place, at either job count.
+TEST(ArchiveRewrite, ProgressEndsWithEverySampleDone) {
+  struct Case {
+    const char* what;
+    bool resize;
+    std::uint64_t samples;  // of the recording, for an entry of 50 code bytes
+    std::uint64_t encoded;
+  };
+  const std::vector<engine::IndexedEntry> entries{Sound(0, 200, 50), Sound(1, 400, 50)};
+  const engine::ArchiveIndex index = IndexOf(entries);
+  for (const Case& c : std::vector<Case>{{"an odd length appended", true, 101, 101},
+                                         {"a shorter one padded", false, 10, 100}}) {
+    const std::vector<engine::Replacement> replacements{{0, "r.wav", c.samples},
+                                                        {1, "r.wav", c.samples}};
+    engine::RewritePlan plan;
+    ASSERT_TRUE(engine::PlanRewrite(index, 1000, replacements, c.resize, plan).empty());
+    for (unsigned jobs : {1u, 2u}) {
+      SCOPED_TRACE(std::string(c.what) + ", jobs " + std::to_string(jobs));
+      MemoryInput input(Bytes(1000, 0x55));
+      MemoryOutput out;
+      engine::RewriteProgress last;
+      const engine::WriteResult result = engine::WriteRewrite(
+          index, plan, replacements,
+          [](const engine::Replacement&, std::unique_ptr<engine::SampleSource>& source) {
+            source = std::make_unique<Silence>();
+            return engine::WaveStatus::Ok;
+          },
+          0, jobs, {input, "base.pcs", out, "new.pcs"}, engine::StopToken(),
+          [&](const engine::RewriteProgress& progress) { last = progress; });
+      ASSERT_EQ(result.Status, engine::WriteStatus::Ok);
+      EXPECT_EQ(last.SamplesTotal, 2 * c.encoded);
+      EXPECT_EQ(last.SamplesDone, last.SamplesTotal);
+    }
+  }
 }
 
 // 16-bit mono PCM at 22050 Hz: `count` samples of 1, 2, 3, ...

@@ -46,6 +46,13 @@ std::optional<Fault> CheckRewrite(const Archive& base, const ArchiveIndex& baseI
   const std::span<const IndexedEntry> was = baseIndex.Entries(), now = freshIndex.Entries();
   if (freshIndex.End() || now.size() != was.size()) return mismatch("its directory");
 
+  // The planned block of each entry, if any: looked up once, not once an
+  // entry, since a whole folder may replace most entries.
+  std::vector<const PlannedBlock*> blockOf(now.size(), nullptr);
+  for (const PlannedBlock& block : plan.Blocks) {
+    if (block.Entry < blockOf.size()) blockOf[block.Entry] = &block;
+  }
+
   // What may differ from the base, as the new file's own records place it.
   std::vector<Range> changed;
   for (std::size_t i = 0; i < now.size(); ++i) {
@@ -54,7 +61,7 @@ std::optional<Fault> CheckRewrite(const Archive& base, const ArchiveIndex& baseI
     if (after.RecordOffset != before.RecordOffset || after.Stored.size() != before.Stored.size()) {
       return mismatch("a record", &before);
     }
-    const PlannedBlock* block = plan.BlockOf(after.Index);
+    const PlannedBlock* block = blockOf[i];
     if (!block) {
       if (!SameBytes(after.Stored, before.Stored)) return mismatch("a record", &before);
       continue;

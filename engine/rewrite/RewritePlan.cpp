@@ -48,12 +48,6 @@ std::optional<Fault> CheckReplacementFormat(const WaveFormat& format, const Inde
   return fault;
 }
 
-const PlannedBlock* RewritePlan::BlockOf(std::uint32_t entry) const {
-  const auto found = std::find_if(Blocks.begin(), Blocks.end(),
-                                  [&](const PlannedBlock& block) { return block.Entry == entry; });
-  return found == Blocks.end() ? nullptr : &*found;
-}
-
 std::vector<Fault> PlanRewrite(const ArchiveIndex& index, std::uint64_t baseSize,
                                const std::vector<Replacement>& replacements, bool allowResize,
                                RewritePlan& plan) {
@@ -102,11 +96,13 @@ std::vector<Fault> PlanRewrite(const ArchiveIndex& index, std::uint64_t baseSize
         continue;
       }
       block.CodeBytes = entry.CodeBytes();
+      block.Samples = 2 * block.CodeBytes;  // a shorter recording padded with silence
       block.Position = entry.BlockPosition;
     } else {
       // The format's limits: 32-bit offsets from BaseOffset and sizes, a
       // position the reader accepts, and a WAV that pcs2wav can write.
       block.CodeBytes = codeBytes;
+      block.Samples = samples;
       block.Position = end;
       const std::uint64_t dataSize = SoundHeader::kSize + codeBytes;
       const std::uint64_t base = index.Header().BaseOffset;

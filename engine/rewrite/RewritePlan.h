@@ -36,6 +36,7 @@ struct PlannedBlock {
   std::size_t Replacement = 0;  // into the replacements planned
   std::uint32_t Entry = 0;
   std::uint64_t CodeBytes = 0;  // the codes it gets
+  std::uint64_t Samples = 0;    // it encodes: one fewer than the codes hold after an odd count
   bool Appended = false;        // a new block at the end of the file
   std::uint64_t Position = 0;   // of the block's 60-byte header in the new file
 };
@@ -44,9 +45,6 @@ struct RewritePlan {
   std::uint64_t BaseSize = 0;
   std::uint64_t NewSize = 0;
   std::vector<PlannedBlock> Blocks;  // one per replacement, in its order
-
-  // The block planned for an entry, if any.
-  const PlannedBlock* BlockOf(std::uint32_t entry) const;
 };
 
 // Lays out every replacement and checks every length against the entry and

@@ -108,7 +108,7 @@ Encoding EncodeBlock(const PlannedBlock& block, const Replacement& replacement,
     }
     // Without --resize the block keeps its length: its samples past the
     // recording are silence.
-    const std::uint64_t total = block.Appended ? replacement.Samples : 2 * block.CodeBytes;
+    const std::uint64_t total = block.Samples;
     std::vector<std::int16_t> samples;
     DecoderState state;
     for (std::uint64_t done = 0; done < total;) {
@@ -180,7 +180,7 @@ WriteResult WriteRewrite(const ArchiveIndex& index, const RewritePlan& plan,
 
   RewriteProgress shown;
   shown.BytesTotal = plan.NewSize;
-  for (const PlannedBlock& block : plan.Blocks) shown.SamplesTotal += 2 * block.CodeBytes;
+  for (const PlannedBlock& block : plan.Blocks) shown.SamplesTotal += block.Samples;
   std::atomic<std::uint64_t> samplesDone{0};
   auto report = [&] {
     if (!progress) return;
