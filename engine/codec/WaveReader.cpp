@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "engine/base/ByteReader.h"
+#include "engine/codec/AdpcmDecoder.h"
 #include "platform/Files.h"
 
 namespace engine {
@@ -168,22 +169,12 @@ WaveStatus ReadWaveSamplesAt(platform::InputFile& file, const WaveLayout& layout
   if (first > layout.DataSize / 2 || into.size() > layout.DataSize / 2 - first) {
     return WaveStatus::ReadError;
   }
-  // Read a piece at a time straight into the samples, so that the file's
-  // bytes are never held beside them.
-  std::array<std::uint8_t, 64 * 1024> bytes{};
-  for (std::size_t done = 0; done < into.size();) {
-    const std::size_t n = std::min(into.size() - done, bytes.size() / 2);
-    if (!file.ReadAt(layout.DataOffset + 2 * (first + done), bytes.data(), 2 * n)) {
-      return WaveStatus::ReadError;
-    }
-    ByteReader in(std::span<const std::uint8_t>(bytes.data(), 2 * n));
-    for (std::size_t i = 0; i < n; ++i) {
-      std::uint16_t value = 0;
-      in.ReadU16(value);
-      into[done + i] = static_cast<std::int16_t>(value);
-    }
-    done += n;
+  // Straight into the samples, so that the file's bytes are never held
+  // beside them; the byte swap for a big-endian host is its own inverse.
+  if (!into.empty() && !file.ReadAt(layout.DataOffset + 2 * first, into.data(), 2 * into.size())) {
+    return WaveStatus::ReadError;
   }
+  SamplesToLittleEndian(into.data(), into.size());
   return WaveStatus::Ok;
 }
 

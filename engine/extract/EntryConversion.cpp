@@ -48,10 +48,10 @@ Decoded DecodeEntry(const SoundHeader& format, std::uint64_t codeBytes, const Co
     auto* samples = reinterpret_cast<std::int16_t*>(buffer + PieceWriter::kSamplesAt);
     DecodeSamples(state, pieceCodes, count, samples);
     SamplesToLittleEndian(samples, 2 * count);
-    // The header goes out with the first piece.
+    // The header goes out with the first piece, in the room before its samples.
     if (done == 0) {
-      std::memcpy(buffer + PieceWriter::kSamplesAt - header.size(), header.data(), header.size());
-      writer.Write(sink, PieceWriter::kSamplesAt - header.size(), header.size() + 4 * count);
+      std::memcpy(buffer, header.data(), header.size());
+      writer.Write(sink, 0, header.size() + 4 * count);
     } else {
       writer.Write(sink, PieceWriter::kSamplesAt, 4 * count);
     }

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 
+#include "engine/codec/WaveHeader.h"
 #include "platform/Files.h"
 
 namespace engine {
@@ -55,7 +56,7 @@ class PieceWriter {
 
   // Where a buffer's samples begin, after room for the header; and where its
   // scratch for codes begins.
-  static constexpr std::size_t kSamplesAt = 44;
+  static constexpr std::size_t kSamplesAt = WaveHeader::kSize;
   static std::size_t CodesAt(std::size_t codesPerPiece) { return kSamplesAt + 4 * codesPerPiece; }
 };
 
