@@ -73,9 +73,9 @@ BENCHMARK(BM_DecodeSpeech);
 void Chain(benchmark::State& state, std::int32_t (*run)(const std::vector<std::uint8_t>&),
            const std::vector<std::uint8_t>& codes) {
   for (auto _ : state) benchmark::DoNotOptimize(run(codes));
-  state.counters["s/sample"] =
-      benchmark::Counter(static_cast<double>(codes.size() * 2),
-                         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["s/sample"] = benchmark::Counter(
+      static_cast<double>(codes.size() * 2),
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 void BM_DecodeRandomPredictorChain(benchmark::State& state) {
   Chain(state, bench::RunPredictorChain, Random());

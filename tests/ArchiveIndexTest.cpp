@@ -125,10 +125,8 @@ TEST(ArchiveIndex, KnowsWhereEachRecordLiesAndWhatItStores) {
 TEST(ArchiveIndex, RefusesABlockPast32BitsEvenInsideTheFile) {
   TempDir in;
   const Bytes sound = SoundEntryBlock(Bytes(8));
-  const Bytes head = ArchiveBuilder()
-                         .Add({"far", sound, {}, 0x20u, {}})
-                         .Add({"near", sound, {}, 0u, {}})
-                         .Build();
+  const Bytes head =
+      ArchiveBuilder().Add({"far", sound, {}, 0x20u, {}}).Add({"near", sound, {}, 0u, {}}).Build();
   Bytes archive = head;
   // BaseOffset 0xFFFFFFF0: "far" lies at 2^32 + 0x10, "near" at 2^32 - 16.
   archive[12] = 0xF0;
