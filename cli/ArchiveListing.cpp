@@ -9,6 +9,7 @@
 #include "cli/FaultReport.h"
 #include "engine/archive/ArchiveIndex.h"
 #include "engine/archive/EntryName.h"
+#include "engine/base/WaveFormat.h"
 #include "messages/FaultText.h"
 #include "platform/Console.h"
 
@@ -19,11 +20,8 @@ using Json = nlohmann::ordered_json;
 
 void Out(const std::string& text) { platform::WriteText(platform::Stream::Out, text); }
 
-// A sound's length in seconds; nothing when its format gives no rate.
 std::optional<double> Seconds(const engine::IndexedEntry& entry) {
-  const engine::SoundHeader& format = entry.Format;
-  if (format.Channels == 0 || format.SampleRate == 0) return std::nullopt;
-  return static_cast<double>(entry.Samples()) / format.Channels / format.SampleRate;
+  return engine::SoundSeconds(entry.Samples(), entry.Format.Channels, entry.Format.SampleRate);
 }
 
 std::string TableRow(const engine::IndexedEntry& entry) {

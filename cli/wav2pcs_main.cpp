@@ -10,6 +10,7 @@
 #include "cli/StreamCheck.h"
 #include "cli/Wav2PcsCommandLine.h"
 #include "engine/archive/EntryName.h"
+#include "engine/base/WaveFormat.h"
 #include "engine/rewrite/ArchiveRewrite.h"
 #include "messages/FaultText.h"
 #include "platform/Console.h"
@@ -23,12 +24,11 @@ using namespace cli;
 void Err(const std::string& text) { platform::WriteText(platform::Stream::Err, text); }
 void Problem(const std::string& text) { Err("wav2pcs: " + text + "\n"); }
 
+// The dry run's table shows 0 for a format without a rate.
 std::string Seconds(std::uint64_t samples, const engine::SoundHeader& format) {
   char text[32];
-  const double seconds = format.Channels == 0 || format.SampleRate == 0
-                             ? 0
-                             : static_cast<double>(samples) / format.Channels / format.SampleRate;
-  std::snprintf(text, sizeof text, "%.3f", seconds);
+  std::snprintf(text, sizeof text, "%.3f",
+                engine::SoundSeconds(samples, format.Channels, format.SampleRate).value_or(0));
   return text;
 }
 

@@ -1,8 +1,10 @@
 #include "messages/FaultText.h"
 
 #include <cstdio>
+#include <optional>
 
 #include "engine/archive/EntryName.h"
+#include "engine/base/WaveFormat.h"
 
 namespace messages {
 namespace {
@@ -36,10 +38,11 @@ const char* NoticeOf(FaultCode code) {
 std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 
 std::string Seconds(std::uint64_t samples, const engine::WaveFormat& format) {
-  if (format.Channels == 0 || format.SampleRate == 0) return "? s";
+  const std::optional<double> seconds =
+      engine::SoundSeconds(samples, format.Channels, format.SampleRate);
+  if (!seconds) return "? s";
   char text[32];
-  std::snprintf(text, sizeof text, "%.3f s",
-                static_cast<double>(samples) / format.Channels / format.SampleRate);
+  std::snprintf(text, sizeof text, "%.3f s", *seconds);
   return text;
 }
 
