@@ -24,9 +24,10 @@ std::optional<double> Seconds(const engine::IndexedEntry& entry) {
   return engine::SoundSeconds(entry.Samples(), entry.Format.Channels, entry.Format.SampleRate);
 }
 
-std::string TableRow(const engine::IndexedEntry& entry) {
-  std::string row = std::to_string(entry.Index) + "\t" + engine::ReadableName(entry.Name()) + "\t" +
-                    std::to_string(entry.Record.DataSize);
+// `name` is the entry's ReadableName, decoded once for the choice and the row.
+std::string TableRow(const engine::IndexedEntry& entry, const std::string& name) {
+  std::string row =
+      std::to_string(entry.Index) + "\t" + name + "\t" + std::to_string(entry.Record.DataSize);
   switch (entry.Kind) {
     case engine::EntryKind::Sound: {
       const engine::SoundHeader& format = entry.Format;
@@ -66,10 +67,10 @@ std::string Dump(const Json& value) {
   return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-Json EntryJson(const engine::IndexedEntry& entry) {
+Json EntryJson(const engine::IndexedEntry& entry, const std::string& name) {
   Json json;
   json["index"] = entry.Index;
-  json["name"] = engine::ReadableName(entry.Name());
+  json["name"] = name;
   if (engine::NameNeedsEscapes(entry.Name())) json["name_hex"] = Hex(entry.Name());
   json["size"] = entry.Record.DataSize;
   switch (entry.Kind) {
@@ -126,7 +127,7 @@ class Listing {
   virtual ~Listing() = default;
   virtual void ArchiveBegins(const std::string& path) = 0;
   virtual void Opened() = 0;
-  virtual void Entry(const engine::IndexedEntry& entry) = 0;
+  virtual void Entry(const engine::IndexedEntry& entry, const std::string& name) = 0;
   virtual void ArchiveEnds(const std::optional<engine::Fault>& fault) = 0;
   virtual void End() = 0;
 };
@@ -140,7 +141,9 @@ class TableListing final : public Listing {
     first_ = false;
   }
   void Opened() override { Out("index\tname\tsize\ttype\tchannels\trate\tsamples\tseconds\n"); }
-  void Entry(const engine::IndexedEntry& entry) override { Out(TableRow(entry)); }
+  void Entry(const engine::IndexedEntry& entry, const std::string& name) override {
+    Out(TableRow(entry, name));
+  }
   void ArchiveEnds(const std::optional<engine::Fault>&) override {}
   void End() override {}
 
@@ -160,8 +163,8 @@ class JsonListing final : public Listing {
     entries_ = 0;
   }
   void Opened() override {}
-  void Entry(const engine::IndexedEntry& entry) override {
-    Out((entries_++ == 0 ? "\n" : ",\n") + Dump(EntryJson(entry)));
+  void Entry(const engine::IndexedEntry& entry, const std::string& name) override {
+    Out((entries_++ == 0 ? "\n" : ",\n") + Dump(EntryJson(entry, name)));
   }
   void ArchiveEnds(const std::optional<engine::Fault>& fault) override {
     Out(std::string(entries_ > 0 ? "\n" : "") +
@@ -186,8 +189,9 @@ bool ListOne(const std::string& path, engine::EntrySelection& entries, Listing& 
   bool ok = true;
   const std::optional<engine::Fault> end = engine::ScanDirectory(
       std::get<engine::Archive>(opened), [&](const engine::IndexedEntry& entry) {
-        if (!entries.Choose(entry.Index, engine::ReadableName(entry.Name()))) return true;
-        listing.Entry(entry);
+        const std::string name = engine::ReadableName(entry.Name());
+        if (!entries.Choose(entry.Index, name)) return true;
+        listing.Entry(entry, name);
         ok &= entry.Kind != engine::EntryKind::Broken;
         return !platform::StreamFailed(platform::Stream::Out);
       });
