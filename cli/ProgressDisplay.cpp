@@ -119,16 +119,10 @@ void ProgressDisplay::EntryDone() {
   Update();
 }
 
-void ProgressDisplay::PartWritten(std::uint64_t bytes) {
-  partBytes_ += bytes;
-  figures_.Bytes += bytes;
-}
-
 void ProgressDisplay::FileWritten(std::uint64_t bytes) {
   ++files_;
   totalBytes_ += bytes;
-  figures_.Bytes += bytes - std::min(bytes, partBytes_);
-  partBytes_ = 0;
+  figures_.Bytes += bytes;
 }
 
 void ProgressDisplay::WorkDone(std::uint64_t done, std::uint64_t total) {

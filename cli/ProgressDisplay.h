@@ -45,9 +45,6 @@ class ProgressDisplay {
   void Begin(std::uint32_t total);
   void EntryStarted(std::string name);
   void EntryDone();
-  // Bytes of a file still being written, for the rate; FileWritten then
-  // counts the whole file.
-  void PartWritten(std::uint64_t bytes);
   void FileWritten(std::uint64_t bytes);
   // The work done so far, of all there is (ProgressFigures::WorkDone);
   // drawn once the line has been drawn for an entry.
@@ -79,7 +76,6 @@ class ProgressDisplay {
   ProgressFigures figures_;
   std::uint64_t files_ = 0;
   std::uint64_t totalBytes_ = 0;
-  std::uint64_t partBytes_ = 0;  // of the file being written, in figures_.bytes already
 };
 
 }  // namespace cli

@@ -100,8 +100,6 @@ class Wav2PcsObserver final : public engine::RewriteObserver {
 
   void Progress(const engine::RewriteProgress& now) override {
     if (!progress_) return;
-    progress_->PartWritten(now.BytesWritten - shownBytes_);
-    shownBytes_ = now.BytesWritten;
     // The share, the rate and the time left follow the samples encoded, as
     // the bytes of 16-bit PCM; a copy that replaces nothing, the bytes
     // written.
@@ -123,8 +121,6 @@ class Wav2PcsObserver final : public engine::RewriteObserver {
 
   void Finished() {
     if (!progress_) return;
-    progress_->PartWritten(newSize_ - shownBytes_);
-    for (; shownDone_ < samplesThrough_.size(); ++shownDone_) progress_->EntryDone();
     progress_->FileWritten(newSize_);
     progress_->Hide();
     Err(SummaryLine(progress_->FilesWritten(), progress_->BytesWritten(),
@@ -143,7 +139,6 @@ class Wav2PcsObserver final : public engine::RewriteObserver {
   std::uint64_t newSize_ = 0;
   // The samples of the blocks up to each, in the plan's order.
   std::vector<std::uint64_t> samplesThrough_;
-  std::uint64_t shownBytes_ = 0;
   std::size_t shownDone_ = 0;
   std::optional<std::uint32_t> shownEntry_;
 };
