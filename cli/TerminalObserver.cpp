@@ -34,10 +34,8 @@ void TerminalObserver::EntryFinished(const engine::IndexedEntry&) {
 
 void TerminalObserver::Faulted(const engine::Fault& fault) {
   FinishProgress();
-  const bool aboutThisArchive = fault.Code != engine::FaultCode::OutputFolderUnusable;
-  platform::WriteText(
-      platform::Stream::Err,
-      FaultLines(fault, "pcs2wav", nameArchives_ && aboutThisArchive ? archivePath_ + ": " : ""));
+  platform::WriteText(platform::Stream::Err,
+                      FaultLines(fault, "pcs2wav", nameArchives_ ? archivePath_ + ": " : ""));
 }
 
 void TerminalObserver::FinishProgress() {
