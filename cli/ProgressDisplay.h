@@ -52,6 +52,9 @@ class ProgressDisplay {
   // Takes the line off the screen (before a message, and at the end); the
   // next change draws it again.
   void Hide();
+  // Takes the line off and writes in its place the SummaryLine of the files
+  // written so far, with its line feed.
+  void ShowSummary();
 
   std::uint64_t FilesWritten() const { return files_; }
   std::uint64_t BytesWritten() const { return totalBytes_; }
@@ -77,5 +80,9 @@ class ProgressDisplay {
   std::uint64_t files_ = 0;
   std::uint64_t totalBytes_ = 0;
 };
+
+// The display that both tools show on stderr, at its terminal's width,
+// redrawn after a resize.
+ProgressDisplay ProgressOnStderr();
 
 }  // namespace cli

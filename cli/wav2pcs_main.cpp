@@ -59,12 +59,7 @@ std::optional<bool> IndexForm(engine::ReplacementSource& source) {
 class Wav2PcsObserver final : public engine::RewriteObserver {
  public:
   Wav2PcsObserver(bool showProgress, bool dryRun) : dryRun_(dryRun) {
-    if (showProgress) {
-      platform::WatchTerminalSize();
-      progress_.emplace(
-          [](std::string_view text) { platform::WriteText(platform::Stream::Err, text); },
-          [] { return platform::TerminalColumns(platform::Stream::Err); });
-    }
+    if (showProgress) progress_.emplace(ProgressOnStderr());
   }
 
   void Faulted(const engine::Fault& fault) override {
@@ -122,10 +117,8 @@ class Wav2PcsObserver final : public engine::RewriteObserver {
   void Finished() {
     if (!progress_) return;
     progress_->FileWritten(newSize_);
-    progress_->Hide();
-    Err(SummaryLine(progress_->FilesWritten(), progress_->BytesWritten(),
-                    progress_->SecondsSinceStart()) +
-        "\n" + messages::kFinished + "\n");
+    progress_->ShowSummary();
+    Err(std::string(messages::kFinished) + "\n");
   }
 
   void HideProgress() {
