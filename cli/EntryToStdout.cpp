@@ -16,9 +16,7 @@ namespace {
 
 void Err(const std::string& text) { platform::WriteText(platform::Stream::Err, text); }
 
-void Usage(const std::string& problem) {
-  Err("pcs2wav: " + problem + "\nTry 'pcs2wav --help' for more information.\n");
-}
+void Usage(const std::string& problem) { Err(UsageLines("pcs2wav", problem)); }
 
 class StdoutSink final : public engine::ByteSink {
  public:

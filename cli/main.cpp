@@ -57,7 +57,7 @@ int Convert(cli::Options& options) {
       case engine::WalkOutcome::Stopped:
         observer.ShowSummary();
         Err(std::string(messages::kStopped) + "\n");
-        return 128 + platform::StopSignal();
+        return cli::StoppedExitStatus();
       case engine::WalkOutcome::Failed:
         failed = true;
         break;
@@ -75,7 +75,7 @@ int Convert(cli::Options& options) {
 int Run(const std::vector<std::string>& args) {
   cli::ParseResult parsed = cli::ParseCommandLine(args);
   if (!parsed.Error.empty()) {
-    Err("pcs2wav: " + parsed.Error + "\nTry 'pcs2wav --help' for more information.\n");
+    Err(cli::UsageLines("pcs2wav", parsed.Error));
     return kExitUsage;
   }
   cli::Options& options = parsed.Parsed;

@@ -168,13 +168,13 @@ int Replace(Wav2PcsOptions& options) {
   }
   observer.HideProgress();
   Err(std::string(messages::kStopped) + "\n");
-  return 128 + platform::StopSignal();
+  return StoppedExitStatus();
 }
 
 int Run(const std::vector<std::string>& args) {
   Wav2PcsParseResult parsed = ParseWav2PcsCommandLine(args);
   if (!parsed.Error.empty()) {
-    Err("wav2pcs: " + parsed.Error + "\nTry 'wav2pcs --help' for more information.\n");
+    Err(UsageLines("wav2pcs", parsed.Error));
     return kExitUsage;
   }
   switch (parsed.Parsed.Do) {
