@@ -196,7 +196,7 @@ bool ListOne(const std::string& path, engine::EntrySelection& entries, Listing& 
         return !platform::StreamFailed(platform::Stream::Out);
       });
   // After the rows read before it.
-  if (end) platform::WriteText(platform::Stream::Err, messages::NoticeText(*end) + "\n");
+  if (end) platform::WriteText(platform::Stream::Err, FaultLines(*end, "pcs2wav"));
   listing.ArchiveEnds(end);
   return ok && !end;
 }
