@@ -32,14 +32,14 @@ std::string Seconds(std::uint64_t samples, const engine::SoundHeader& format) {
   return text;
 }
 
-// INDEX=FILE: digits, then '='. Nothing for any other operand; false after a
-// message for a malformed one.
-std::optional<bool> IndexForm(engine::ReplacementSource& source) {
+// INDEX=FILE: digits, then '=', taken apart into the source. False after a
+// message for a malformed one; any other operand stays as it is.
+bool IndexForm(engine::ReplacementSource& source) {
   const std::string operand = source.Path;
   const std::size_t equals = operand.find('=');
   if (equals == std::string::npos || equals == 0 ||
       operand.find_first_not_of("0123456789") != equals) {
-    return std::nullopt;
+    return true;
   }
   const std::string digits = operand.substr(0, equals);
   if (digits.size() > 10 || std::stoull(digits) > 0xFFFFFFFFull) {
@@ -138,7 +138,7 @@ class Wav2PcsObserver final : public engine::RewriteObserver {
 
 int Replace(Wav2PcsOptions& options) {
   for (engine::ReplacementSource& source : options.Replacements) {
-    if (IndexForm(source) == false) return kExitFailure;
+    if (!IndexForm(source)) return kExitFailure;
   }
   const bool showProgress =
       !options.Quiet && !options.DryRun && platform::IsTerminal(platform::Stream::Err);
