@@ -95,14 +95,9 @@ class Wav2PcsObserver final : public engine::RewriteObserver {
 
   void Progress(const engine::RewriteProgress& now) override {
     if (!progress_) return;
-    // The share, the rate and the time left follow the samples encoded, as
-    // the bytes of 16-bit PCM; a copy that replaces nothing, the bytes
-    // written.
-    if (now.SamplesTotal > 0) {
-      progress_->WorkDone(2 * now.SamplesDone, 2 * now.SamplesTotal);
-    } else {
-      progress_->WorkDone(now.BytesWritten, now.BytesTotal);
-    }
+    // The entries before the work: a draw holds off the next for a tenth of
+    // a second, and a count or a name it missed would stay stale until then,
+    // while the share moves only a little from one report to the next.
     // One entry done of the progress line per block whose codes are written.
     for (; shownDone_ < samplesThrough_.size() && now.SamplesDone >= samplesThrough_[shownDone_];
          ++shownDone_) {
@@ -111,6 +106,14 @@ class Wav2PcsObserver final : public engine::RewriteObserver {
     if (now.Entry && now.Entry != shownEntry_) {
       shownEntry_ = now.Entry;
       progress_->EntryStarted(engine::ReadableName(index_->Entries()[*now.Entry].Name()));
+    }
+    // The share, the rate and the time left follow the samples encoded, as
+    // the bytes of 16-bit PCM; a copy that replaces nothing, the bytes
+    // written.
+    if (now.SamplesTotal > 0) {
+      progress_->WorkDone(2 * now.SamplesDone, 2 * now.SamplesTotal);
+    } else {
+      progress_->WorkDone(now.BytesWritten, now.BytesTotal);
     }
   }
 
