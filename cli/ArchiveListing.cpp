@@ -24,28 +24,32 @@ std::optional<double> Seconds(const engine::IndexedEntry& entry) {
   return engine::SoundSeconds(entry.Samples(), entry.Format.Channels, entry.Format.SampleRate);
 }
 
+// The entry's kind, as the table and the JSON both name it.
+const char* KindWord(engine::EntryKind kind) {
+  switch (kind) {
+    case engine::EntryKind::Sound:
+      return "sound";
+    case engine::EntryKind::Other:
+      return "other";
+    case engine::EntryKind::Broken:
+      return "broken";
+  }
+  return "";
+}
+
 // `name` is the entry's ReadableName, decoded once for the choice and the row.
 std::string TableRow(const engine::IndexedEntry& entry, const std::string& name) {
-  std::string row =
-      std::to_string(entry.Index) + "\t" + name + "\t" + std::to_string(entry.Record.DataSize);
-  switch (entry.Kind) {
-    case engine::EntryKind::Sound: {
-      const engine::SoundHeader& format = entry.Format;
-      row += "\tsound\t" + std::to_string(format.Channels) + "\t" +
-             std::to_string(format.SampleRate) + "\t" + std::to_string(entry.Samples());
-      if (const std::optional<double> seconds = Seconds(entry)) {
-        char text[32];
-        std::snprintf(text, sizeof text, "\t%.3f", *seconds);
-        row += text;
-      }
-      break;
+  std::string row = std::to_string(entry.Index) + "\t" + name + "\t" +
+                    std::to_string(entry.Record.DataSize) + "\t" + KindWord(entry.Kind);
+  if (entry.Kind == engine::EntryKind::Sound) {
+    const engine::SoundHeader& format = entry.Format;
+    row += "\t" + std::to_string(format.Channels) + "\t" + std::to_string(format.SampleRate) +
+           "\t" + std::to_string(entry.Samples());
+    if (const std::optional<double> seconds = Seconds(entry)) {
+      char text[32];
+      std::snprintf(text, sizeof text, "\t%.3f", *seconds);
+      row += text;
     }
-    case engine::EntryKind::Other:
-      row += "\tother";
-      break;
-    case engine::EntryKind::Broken:
-      row += "\tbroken";
-      break;
   }
   return row + "\n";
 }
@@ -73,9 +77,9 @@ Json EntryJson(const engine::IndexedEntry& entry, const std::string& name) {
   json["name"] = name;
   if (engine::NameNeedsEscapes(entry.Name())) json["name_hex"] = Hex(entry.Name());
   json["size"] = entry.Record.DataSize;
+  json["type"] = KindWord(entry.Kind);
   switch (entry.Kind) {
     case engine::EntryKind::Sound: {
-      json["type"] = "sound";
       json["channels"] = entry.Format.Channels;
       json["rate"] = entry.Format.SampleRate;
       json["samples"] = entry.Samples();
@@ -84,10 +88,8 @@ Json EntryJson(const engine::IndexedEntry& entry, const std::string& name) {
       break;
     }
     case engine::EntryKind::Other:
-      json["type"] = "other";
       break;
     case engine::EntryKind::Broken:
-      json["type"] = "broken";
       json["reason"] = messages::BreakageText(entry.Broken);
       break;
   }
