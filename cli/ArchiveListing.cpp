@@ -9,6 +9,7 @@
 #include "cli/FaultReport.h"
 #include "engine/archive/ArchiveIndex.h"
 #include "engine/archive/EntryName.h"
+#include "engine/base/WaveFormat.h"
 #include "messages/FaultText.h"
 #include "platform/Console.h"
 
@@ -19,34 +20,36 @@ using Json = nlohmann::ordered_json;
 
 void Out(const std::string& text) { platform::WriteText(platform::Stream::Out, text); }
 
-// A sound's length in seconds; nothing when its format gives no rate.
 std::optional<double> Seconds(const engine::IndexedEntry& entry) {
-  const engine::SoundHeader& format = entry.Format;
-  if (format.Channels == 0 || format.SampleRate == 0) return std::nullopt;
-  return static_cast<double>(entry.Samples()) / format.Channels / format.SampleRate;
+  return engine::SoundSeconds(entry.Samples(), entry.Format.Channels, entry.Format.SampleRate);
 }
 
-std::string TableRow(const engine::IndexedEntry& entry) {
-  std::string row = std::to_string(entry.Index) + "\t" + engine::ReadableName(entry.Name()) + "\t" +
-                    std::to_string(entry.Record.DataSize);
-  switch (entry.Kind) {
-    case engine::EntryKind::Sound: {
-      const engine::SoundHeader& format = entry.Format;
-      row += "\tsound\t" + std::to_string(format.Channels) + "\t" +
-             std::to_string(format.SampleRate) + "\t" + std::to_string(entry.Samples());
-      if (const std::optional<double> seconds = Seconds(entry)) {
-        char text[32];
-        std::snprintf(text, sizeof text, "\t%.3f", *seconds);
-        row += text;
-      }
-      break;
-    }
+// The entry's kind, as the table and the JSON both name it.
+const char* KindWord(engine::EntryKind kind) {
+  switch (kind) {
+    case engine::EntryKind::Sound:
+      return "sound";
     case engine::EntryKind::Other:
-      row += "\tother";
-      break;
+      return "other";
     case engine::EntryKind::Broken:
-      row += "\tbroken";
-      break;
+      return "broken";
+  }
+  return "";
+}
+
+// `name` is the entry's ReadableName, decoded once for the choice and the row.
+std::string TableRow(const engine::IndexedEntry& entry, const std::string& name) {
+  std::string row = std::to_string(entry.Index) + "\t" + name + "\t" +
+                    std::to_string(entry.Record.DataSize) + "\t" + KindWord(entry.Kind);
+  if (entry.Kind == engine::EntryKind::Sound) {
+    const engine::SoundHeader& format = entry.Format;
+    row += "\t" + std::to_string(format.Channels) + "\t" + std::to_string(format.SampleRate) +
+           "\t" + std::to_string(entry.Samples());
+    if (const std::optional<double> seconds = Seconds(entry)) {
+      char text[32];
+      std::snprintf(text, sizeof text, "\t%.3f", *seconds);
+      row += text;
+    }
   }
   return row + "\n";
 }
@@ -68,15 +71,15 @@ std::string Dump(const Json& value) {
   return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-Json EntryJson(const engine::IndexedEntry& entry) {
+Json EntryJson(const engine::IndexedEntry& entry, const std::string& name) {
   Json json;
   json["index"] = entry.Index;
-  json["name"] = engine::ReadableName(entry.Name());
+  json["name"] = name;
   if (engine::NameNeedsEscapes(entry.Name())) json["name_hex"] = Hex(entry.Name());
   json["size"] = entry.Record.DataSize;
+  json["type"] = KindWord(entry.Kind);
   switch (entry.Kind) {
     case engine::EntryKind::Sound: {
-      json["type"] = "sound";
       json["channels"] = entry.Format.Channels;
       json["rate"] = entry.Format.SampleRate;
       json["samples"] = entry.Samples();
@@ -85,10 +88,8 @@ Json EntryJson(const engine::IndexedEntry& entry) {
       break;
     }
     case engine::EntryKind::Other:
-      json["type"] = "other";
       break;
     case engine::EntryKind::Broken:
-      json["type"] = "broken";
       json["reason"] = messages::BreakageText(entry.Broken);
       break;
   }
@@ -128,7 +129,7 @@ class Listing {
   virtual ~Listing() = default;
   virtual void ArchiveBegins(const std::string& path) = 0;
   virtual void Opened() = 0;
-  virtual void Entry(const engine::IndexedEntry& entry) = 0;
+  virtual void Entry(const engine::IndexedEntry& entry, const std::string& name) = 0;
   virtual void ArchiveEnds(const std::optional<engine::Fault>& fault) = 0;
   virtual void End() = 0;
 };
@@ -142,7 +143,9 @@ class TableListing final : public Listing {
     first_ = false;
   }
   void Opened() override { Out("index\tname\tsize\ttype\tchannels\trate\tsamples\tseconds\n"); }
-  void Entry(const engine::IndexedEntry& entry) override { Out(TableRow(entry)); }
+  void Entry(const engine::IndexedEntry& entry, const std::string& name) override {
+    Out(TableRow(entry, name));
+  }
   void ArchiveEnds(const std::optional<engine::Fault>&) override {}
   void End() override {}
 
@@ -162,8 +165,8 @@ class JsonListing final : public Listing {
     entries_ = 0;
   }
   void Opened() override {}
-  void Entry(const engine::IndexedEntry& entry) override {
-    Out((entries_++ == 0 ? "\n" : ",\n") + Dump(EntryJson(entry)));
+  void Entry(const engine::IndexedEntry& entry, const std::string& name) override {
+    Out((entries_++ == 0 ? "\n" : ",\n") + Dump(EntryJson(entry, name)));
   }
   void ArchiveEnds(const std::optional<engine::Fault>& fault) override {
     Out(std::string(entries_ > 0 ? "\n" : "") +
@@ -188,13 +191,14 @@ bool ListOne(const std::string& path, engine::EntrySelection& entries, Listing& 
   bool ok = true;
   const std::optional<engine::Fault> end = engine::ScanDirectory(
       std::get<engine::Archive>(opened), [&](const engine::IndexedEntry& entry) {
-        if (!entries.Choose(entry.Index, engine::ReadableName(entry.Name()))) return true;
-        listing.Entry(entry);
+        const std::string name = engine::ReadableName(entry.Name());
+        if (!entries.Choose(entry.Index, name)) return true;
+        listing.Entry(entry, name);
         ok &= entry.Kind != engine::EntryKind::Broken;
         return !platform::StreamFailed(platform::Stream::Out);
       });
   // After the rows read before it.
-  if (end) platform::WriteText(platform::Stream::Err, messages::NoticeText(*end) + "\n");
+  if (end) platform::WriteText(platform::Stream::Err, FaultLines(*end, "pcs2wav"));
   listing.ArchiveEnds(end);
   return ok && !end;
 }

@@ -89,8 +89,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         if (options.OutputDir.empty()) return {{}, "the output folder may not be empty"};
         break;
       case kJobs: {
-        const auto jobs = ParseJobs(option.Value);
-        if (!jobs) return {{}, InvalidJobs(option.Value)};
+        const auto jobs = ParseNumber(option.Value, kJobsRange);
+        if (!jobs) return {{}, InvalidNumber(option.Value, kJobsRange)};
         options.Jobs = *jobs;
         break;
       }

@@ -8,7 +8,6 @@
 #include "cli/ExitStatus.h"
 #include "cli/FaultReport.h"
 #include "engine/archive/ArchiveIndex.h"
-#include "engine/archive/EntryName.h"
 #include "engine/extract/EntryStream.h"
 #include "platform/Console.h"
 
@@ -17,9 +16,7 @@ namespace {
 
 void Err(const std::string& text) { platform::WriteText(platform::Stream::Err, text); }
 
-void Usage(const std::string& problem) {
-  Err("pcs2wav: " + problem + "\nTry 'pcs2wav --help' for more information.\n");
-}
+void Usage(const std::string& problem) { Err(UsageLines("pcs2wav", problem)); }
 
 class StdoutSink final : public engine::ByteSink {
  public:
@@ -61,7 +58,7 @@ int EntryToStdout(Options& options) {
     engine::ArchiveIndex index = engine::ArchiveIndex::Read(archive);
     std::optional<std::uint32_t> first;
     for (const engine::IndexedEntry& entry : index.Entries()) {
-      if (!options.Entries.Choose(entry.Index, engine::ReadableName(entry.Name()))) continue;
+      if (!options.Entries.Choose(entry)) continue;
       if (entry.Kind == engine::EntryKind::Broken) {
         Err(FaultLines(engine::EntryFault(engine::FaultCode::BrokenEntry, entry.Ref()), "pcs2wav",
                        prefix));

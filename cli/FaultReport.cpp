@@ -23,4 +23,9 @@ std::string FaultLines(const engine::Fault& fault, std::string_view tool,
   return text;
 }
 
+std::string UsageLines(std::string_view tool, const std::string& problem) {
+  const std::string name(tool);
+  return name + ": " + problem + "\nTry '" + name + " --help' for more information.\n";
+}
+
 }  // namespace cli

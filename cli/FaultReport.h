@@ -16,4 +16,8 @@ namespace cli {
 std::string FaultLines(const engine::Fault& fault, std::string_view tool,
                        const std::string& prefix = {});
 
+// The lines for a command line that is not understood, as getopt's tools
+// write them: "TOOL: PROBLEM", then where to find the help.
+std::string UsageLines(std::string_view tool, const std::string& problem);
+
 }  // namespace cli

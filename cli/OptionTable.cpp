@@ -83,19 +83,22 @@ ParsedCommandLine ParseOptions(const std::vector<std::string>& args,
   return parsed;
 }
 
-std::optional<unsigned> ParseJobs(const std::string& text) {
-  // At most four digits, so that the number is read without overflow.
-  if (text.empty() || text.size() > 4 ||
+std::optional<unsigned> ParseNumber(const std::string& text, const NumberRange& range) {
+  // One digit more than the largest number has, so that a leading zero is
+  // taken and no number overflows as it is read.
+  const std::size_t digits = std::to_string(range.Max).size() + 1;
+  if (text.empty() || text.size() > digits ||
       text.find_first_not_of("0123456789") != std::string::npos) {
     return std::nullopt;
   }
-  const auto jobs = static_cast<unsigned>(std::stoul(text));
-  if (jobs < 1 || jobs > kMaxJobs) return std::nullopt;
-  return jobs;
+  const auto number = static_cast<unsigned>(std::stoul(text));
+  if (number < range.Min || number > range.Max) return std::nullopt;
+  return number;
 }
 
-std::string InvalidJobs(const std::string& text) {
-  return "invalid number of jobs '" + text + "' (1 to " + std::to_string(kMaxJobs) + ")";
+std::string InvalidNumber(const std::string& text, const NumberRange& range) {
+  return "invalid " + std::string(range.Name) + " '" + text + "' (" + std::to_string(range.Min) +
+         " to " + std::to_string(range.Max) + ")";
 }
 
 }  // namespace cli

@@ -35,10 +35,20 @@ struct ParsedCommandLine {
 ParsedCommandLine ParseOptions(const std::vector<std::string>& args,
                                const std::vector<OptionSpec>& table);
 
-// The number of jobs in `text`: 1 to kMaxJobs, nothing for any other text.
+// An option's number: what it is called in an error, and its bounds.
+struct NumberRange {
+  std::string_view Name;  // "number of jobs"
+  unsigned Min = 0, Max = 0;
+};
+
 inline constexpr unsigned kMaxJobs = 256;
-std::optional<unsigned> ParseJobs(const std::string& text);
-// The error for a number of jobs that ParseJobs refuses.
-std::string InvalidJobs(const std::string& text);
+inline constexpr NumberRange kJobsRange{"number of jobs", 1, kMaxJobs};
+
+// The number in `text`, in decimal digits alone, from range.Min to
+// range.Max; nothing for any other text.
+std::optional<unsigned> ParseNumber(const std::string& text, const NumberRange& range);
+// The error for a number that ParseNumber refuses:
+// "invalid number of jobs '0' (1 to 256)".
+std::string InvalidNumber(const std::string& text, const NumberRange& range);
 
 }  // namespace cli

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "cli/DisplayWidth.h"
+#include "platform/Console.h"
 
 namespace cli {
 namespace {
@@ -119,16 +120,10 @@ void ProgressDisplay::EntryDone() {
   Update();
 }
 
-void ProgressDisplay::PartWritten(std::uint64_t bytes) {
-  partBytes_ += bytes;
-  figures_.Bytes += bytes;
-}
-
 void ProgressDisplay::FileWritten(std::uint64_t bytes) {
   ++files_;
   totalBytes_ += bytes;
-  figures_.Bytes += bytes - std::min(bytes, partBytes_);
-  partBytes_ = 0;
+  figures_.Bytes += bytes;
 }
 
 void ProgressDisplay::WorkDone(std::uint64_t done, std::uint64_t total) {
@@ -152,6 +147,11 @@ void ProgressDisplay::Hide() {
   shownWidth_ = 0;
 }
 
+void ProgressDisplay::ShowSummary() {
+  Hide();
+  write_(SummaryLine(files_, totalBytes_, SecondsSinceStart()) + "\n");
+}
+
 void ProgressDisplay::Update() {
   const double now = clock_();
   const std::size_t room = Room();
@@ -168,6 +168,13 @@ void ProgressDisplay::Update() {
   if (width < wiped) text += std::string(wiped - width, ' ');
   write_(text);
   shownWidth_ = std::max(width, wiped);
+}
+
+ProgressDisplay ProgressOnStderr() {
+  platform::WatchTerminalSize();
+  return ProgressDisplay(
+      [](std::string_view text) { platform::WriteText(platform::Stream::Err, text); },
+      [] { return platform::TerminalColumns(platform::Stream::Err); });
 }
 
 }  // namespace cli

@@ -45,9 +45,6 @@ class ProgressDisplay {
   void Begin(std::uint32_t total);
   void EntryStarted(std::string name);
   void EntryDone();
-  // Bytes of a file still being written, for the rate; FileWritten then
-  // counts the whole file.
-  void PartWritten(std::uint64_t bytes);
   void FileWritten(std::uint64_t bytes);
   // The work done so far, of all there is (ProgressFigures::WorkDone);
   // drawn once the line has been drawn for an entry.
@@ -55,6 +52,9 @@ class ProgressDisplay {
   // Takes the line off the screen (before a message, and at the end); the
   // next change draws it again.
   void Hide();
+  // Takes the line off and writes in its place the SummaryLine of the files
+  // written so far, with its line feed.
+  void ShowSummary();
 
   std::uint64_t FilesWritten() const { return files_; }
   std::uint64_t BytesWritten() const { return totalBytes_; }
@@ -79,7 +79,10 @@ class ProgressDisplay {
   ProgressFigures figures_;
   std::uint64_t files_ = 0;
   std::uint64_t totalBytes_ = 0;
-  std::uint64_t partBytes_ = 0;  // of the file being written, in figures_.bytes already
 };
+
+// The display that both tools show on stderr, at its terminal's width,
+// redrawn after a resize.
+ProgressDisplay ProgressOnStderr();
 
 }  // namespace cli

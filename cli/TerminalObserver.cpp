@@ -8,12 +8,7 @@ namespace cli {
 
 TerminalObserver::TerminalObserver(bool showProgress, bool nameArchives)
     : nameArchives_(nameArchives) {
-  if (showProgress) {
-    platform::WatchTerminalSize();
-    progress_.emplace(
-        [](std::string_view text) { platform::WriteText(platform::Stream::Err, text); },
-        [] { return platform::TerminalColumns(platform::Stream::Err); });
-  }
+  if (showProgress) progress_.emplace(ProgressOnStderr());
 }
 
 void TerminalObserver::Begun(const engine::ArchiveIndex&, std::uint32_t chosen) {
@@ -34,10 +29,8 @@ void TerminalObserver::EntryFinished(const engine::IndexedEntry&) {
 
 void TerminalObserver::Faulted(const engine::Fault& fault) {
   FinishProgress();
-  const bool aboutThisArchive = fault.Code != engine::FaultCode::OutputFolderUnusable;
-  platform::WriteText(
-      platform::Stream::Err,
-      FaultLines(fault, "pcs2wav", nameArchives_ && aboutThisArchive ? archivePath_ + ": " : ""));
+  platform::WriteText(platform::Stream::Err,
+                      FaultLines(fault, "pcs2wav", nameArchives_ ? archivePath_ + ": " : ""));
 }
 
 void TerminalObserver::FinishProgress() {
@@ -45,12 +38,7 @@ void TerminalObserver::FinishProgress() {
 }
 
 void TerminalObserver::ShowSummary() {
-  if (!progress_) return;
-  progress_->Hide();
-  platform::WriteText(platform::Stream::Err,
-                      SummaryLine(progress_->FilesWritten(), progress_->BytesWritten(),
-                                  progress_->SecondsSinceStart()) +
-                          "\n");
+  if (progress_) progress_->ShowSummary();
 }
 
 }  // namespace cli

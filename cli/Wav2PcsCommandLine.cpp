@@ -56,6 +56,8 @@ const std::vector<OptionSpec> kTable = {
     {kHelp, 'h', "help", false, {}},          {kVersion, 0, "version", false, {}},
 };
 
+constexpr NumberRange kEffortRange{"effort", engine::kMinEncoderEffort, engine::kMaxEncoderEffort};
+
 }  // namespace
 
 Wav2PcsParseResult ParseWav2PcsCommandLine(const std::vector<std::string>& args) {
@@ -87,20 +89,14 @@ Wav2PcsParseResult ParseWav2PcsCommandLine(const std::vector<std::string>& args)
         options.Output = text;
         break;
       case kEffort: {
-        const bool digits = !text.empty() && text.size() <= 2 &&
-                            text.find_first_not_of("0123456789") == std::string::npos;
-        const int n = digits ? std::stoi(text) : -1;
-        if (n < engine::kMinEncoderEffort || n > engine::kMaxEncoderEffort) {
-          return {{},
-                  "invalid effort '" + text + "' (" + std::to_string(engine::kMinEncoderEffort) +
-                      " to " + std::to_string(engine::kMaxEncoderEffort) + ")"};
-        }
-        options.Effort = n;
+        const auto effort = ParseNumber(text, kEffortRange);
+        if (!effort) return {{}, InvalidNumber(text, kEffortRange)};
+        options.Effort = static_cast<int>(*effort);
         break;
       }
       case kJobs: {
-        const auto jobs = ParseJobs(text);
-        if (!jobs) return {{}, InvalidJobs(text)};
+        const auto jobs = ParseNumber(text, kJobsRange);
+        if (!jobs) return {{}, InvalidNumber(text, kJobsRange)};
         options.Jobs = *jobs;
         break;
       }

@@ -12,7 +12,6 @@
 #include "cli/StreamCheck.h"
 #include "cli/TerminalObserver.h"
 #include "engine/archive/ArchiveIndex.h"
-#include "engine/archive/EntryName.h"
 #include "engine/archive/EntrySelection.h"
 #include "engine/extract/ArchiveWalk.h"
 #include "messages/FaultText.h"
@@ -29,11 +28,6 @@ using cli::kExitUsage;
 
 void Err(const std::string& text) { platform::WriteText(platform::Stream::Err, text); }
 
-// The -e choice, noting which of its choices took an entry.
-bool Chosen(engine::EntrySelection& entries, const engine::IndexedEntry& entry) {
-  return entries.Choose(entry.Index, engine::ReadableName(entry.Name()));
-}
-
 int Convert(cli::Options& options) {
   if (platform::ExistsAsNonFolder(options.OutputDir)) {
     Err("pcs2wav: '" + options.OutputDir + "' is not a folder\n");
@@ -49,7 +43,7 @@ int Convert(cli::Options& options) {
   request.CreateOutputDir = true;
   request.Options.Jobs = options.Jobs ? options.Jobs : platform::AvailableProcessors();
   request.Options.Choose = [&](const engine::IndexedEntry& entry) {
-    return Chosen(options.Entries, entry);
+    return options.Entries.Choose(entry);
   };
   bool failed = false;
   for (const std::string& archive : options.Archives) {
@@ -63,7 +57,7 @@ int Convert(cli::Options& options) {
       case engine::WalkOutcome::Stopped:
         observer.ShowSummary();
         Err(std::string(messages::kStopped) + "\n");
-        return 128 + platform::StopSignal();
+        return cli::StoppedExitStatus();
       case engine::WalkOutcome::Failed:
         failed = true;
         break;
@@ -81,7 +75,7 @@ int Convert(cli::Options& options) {
 int Run(const std::vector<std::string>& args) {
   cli::ParseResult parsed = cli::ParseCommandLine(args);
   if (!parsed.Error.empty()) {
-    Err("pcs2wav: " + parsed.Error + "\nTry 'pcs2wav --help' for more information.\n");
+    Err(cli::UsageLines("pcs2wav", parsed.Error));
     return kExitUsage;
   }
   cli::Options& options = parsed.Parsed;

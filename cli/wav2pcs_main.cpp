@@ -10,6 +10,7 @@
 #include "cli/StreamCheck.h"
 #include "cli/Wav2PcsCommandLine.h"
 #include "engine/archive/EntryName.h"
+#include "engine/base/WaveFormat.h"
 #include "engine/rewrite/ArchiveRewrite.h"
 #include "messages/FaultText.h"
 #include "platform/Console.h"
@@ -23,23 +24,22 @@ using namespace cli;
 void Err(const std::string& text) { platform::WriteText(platform::Stream::Err, text); }
 void Problem(const std::string& text) { Err("wav2pcs: " + text + "\n"); }
 
+// The dry run's table shows 0 for a format without a rate.
 std::string Seconds(std::uint64_t samples, const engine::SoundHeader& format) {
   char text[32];
-  const double seconds = format.Channels == 0 || format.SampleRate == 0
-                             ? 0
-                             : static_cast<double>(samples) / format.Channels / format.SampleRate;
-  std::snprintf(text, sizeof text, "%.3f", seconds);
+  std::snprintf(text, sizeof text, "%.3f",
+                engine::SoundSeconds(samples, format.Channels, format.SampleRate).value_or(0));
   return text;
 }
 
-// INDEX=FILE: digits, then '='. Nothing for any other operand; false after a
-// message for a malformed one.
-std::optional<bool> IndexForm(engine::ReplacementSource& source) {
+// INDEX=FILE: digits, then '=', taken apart into the source. False after a
+// message for a malformed one; any other operand stays as it is.
+bool IndexForm(engine::ReplacementSource& source) {
   const std::string operand = source.Path;
   const std::size_t equals = operand.find('=');
   if (equals == std::string::npos || equals == 0 ||
       operand.find_first_not_of("0123456789") != equals) {
-    return std::nullopt;
+    return true;
   }
   const std::string digits = operand.substr(0, equals);
   if (digits.size() > 10 || std::stoull(digits) > 0xFFFFFFFFull) {
@@ -59,12 +59,7 @@ std::optional<bool> IndexForm(engine::ReplacementSource& source) {
 class Wav2PcsObserver final : public engine::RewriteObserver {
  public:
   Wav2PcsObserver(bool showProgress, bool dryRun) : dryRun_(dryRun) {
-    if (showProgress) {
-      platform::WatchTerminalSize();
-      progress_.emplace(
-          [](std::string_view text) { platform::WriteText(platform::Stream::Err, text); },
-          [] { return platform::TerminalColumns(platform::Stream::Err); });
-    }
+    if (showProgress) progress_.emplace(ProgressOnStderr());
   }
 
   void Faulted(const engine::Fault& fault) override {
@@ -100,16 +95,9 @@ class Wav2PcsObserver final : public engine::RewriteObserver {
 
   void Progress(const engine::RewriteProgress& now) override {
     if (!progress_) return;
-    progress_->PartWritten(now.BytesWritten - shownBytes_);
-    shownBytes_ = now.BytesWritten;
-    // The share, the rate and the time left follow the samples encoded, as
-    // the bytes of 16-bit PCM; a copy that replaces nothing, the bytes
-    // written.
-    if (now.SamplesTotal > 0) {
-      progress_->WorkDone(2 * now.SamplesDone, 2 * now.SamplesTotal);
-    } else {
-      progress_->WorkDone(now.BytesWritten, now.BytesTotal);
-    }
+    // The entries before the work: a draw holds off the next for a tenth of
+    // a second, and a count or a name it missed would stay stale until then,
+    // while the share moves only a little from one report to the next.
     // One entry done of the progress line per block whose codes are written.
     for (; shownDone_ < samplesThrough_.size() && now.SamplesDone >= samplesThrough_[shownDone_];
          ++shownDone_) {
@@ -119,17 +107,21 @@ class Wav2PcsObserver final : public engine::RewriteObserver {
       shownEntry_ = now.Entry;
       progress_->EntryStarted(engine::ReadableName(index_->Entries()[*now.Entry].Name()));
     }
+    // The share, the rate and the time left follow the samples encoded, as
+    // the bytes of 16-bit PCM; a copy that replaces nothing, the bytes
+    // written.
+    if (now.SamplesTotal > 0) {
+      progress_->WorkDone(2 * now.SamplesDone, 2 * now.SamplesTotal);
+    } else {
+      progress_->WorkDone(now.BytesWritten, now.BytesTotal);
+    }
   }
 
   void Finished() {
     if (!progress_) return;
-    progress_->PartWritten(newSize_ - shownBytes_);
-    for (; shownDone_ < samplesThrough_.size(); ++shownDone_) progress_->EntryDone();
     progress_->FileWritten(newSize_);
-    progress_->Hide();
-    Err(SummaryLine(progress_->FilesWritten(), progress_->BytesWritten(),
-                    progress_->SecondsSinceStart()) +
-        "\n" + messages::kFinished + "\n");
+    progress_->ShowSummary();
+    Err(std::string(messages::kFinished) + "\n");
   }
 
   void HideProgress() {
@@ -143,14 +135,13 @@ class Wav2PcsObserver final : public engine::RewriteObserver {
   std::uint64_t newSize_ = 0;
   // The samples of the blocks up to each, in the plan's order.
   std::vector<std::uint64_t> samplesThrough_;
-  std::uint64_t shownBytes_ = 0;
   std::size_t shownDone_ = 0;
   std::optional<std::uint32_t> shownEntry_;
 };
 
 int Replace(Wav2PcsOptions& options) {
   for (engine::ReplacementSource& source : options.Replacements) {
-    if (IndexForm(source) == false) return kExitFailure;
+    if (!IndexForm(source)) return kExitFailure;
   }
   const bool showProgress =
       !options.Quiet && !options.DryRun && platform::IsTerminal(platform::Stream::Err);
@@ -180,13 +171,13 @@ int Replace(Wav2PcsOptions& options) {
   }
   observer.HideProgress();
   Err(std::string(messages::kStopped) + "\n");
-  return 128 + platform::StopSignal();
+  return StoppedExitStatus();
 }
 
 int Run(const std::vector<std::string>& args) {
   Wav2PcsParseResult parsed = ParseWav2PcsCommandLine(args);
   if (!parsed.Error.empty()) {
-    Err("wav2pcs: " + parsed.Error + "\nTry 'wav2pcs --help' for more information.\n");
+    Err(UsageLines("wav2pcs", parsed.Error));
     return kExitUsage;
   }
   switch (parsed.Parsed.Do) {

@@ -1,8 +1,10 @@
 #include "messages/FaultText.h"
 
 #include <cstdio>
+#include <optional>
 
 #include "engine/archive/EntryName.h"
+#include "engine/base/WaveFormat.h"
 
 namespace messages {
 namespace {
@@ -28,18 +30,42 @@ const char* NoticeOf(FaultCode code) {
       return kWriteError;
     case FaultCode::NoMemory:
       return kNoMemory;
-    default:
-      return nullptr;
+    // ProblemText's, each listed so that -Wswitch names a code added to
+    // neither: the two functions fall back on each other.
+    case FaultCode::OutputFolderUnusable:
+    case FaultCode::FolderUnreadable:
+    case FaultCode::FolderHoldsNoWave:
+    case FaultCode::NoSuchEntry:
+    case FaultCode::NotASound:
+    case FaultCode::MatchesNoEntry:
+    case FaultCode::MatchesSeveral:
+    case FaultCode::TwoFilesOneEntry:
+    case FaultCode::NotWave:
+    case FaultCode::OtherContainer:
+    case FaultCode::WaveTruncated:
+    case FaultCode::NoFormatChunk:
+    case FaultCode::BadFormatChunk:
+    case FaultCode::NoDataChunk:
+    case FaultCode::PartialSampleFrame:
+    case FaultCode::WrongFormat:
+    case FaultCode::TooLong:
+    case FaultCode::SharesBytes:
+    case FaultCode::Beyond32Bits:
+    case FaultCode::OutputIsInput:
+    case FaultCode::RewriteMismatch:
+      break;
   }
+  return nullptr;
 }
 
 std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 
 std::string Seconds(std::uint64_t samples, const engine::WaveFormat& format) {
-  if (format.Channels == 0 || format.SampleRate == 0) return "? s";
+  const std::optional<double> seconds =
+      engine::SoundSeconds(samples, format.Channels, format.SampleRate);
+  if (!seconds) return "? s";
   char text[32];
-  std::snprintf(text, sizeof text, "%.3f s",
-                static_cast<double>(samples) / format.Channels / format.SampleRate);
+  std::snprintf(text, sizeof text, "%.3f s", *seconds);
   return text;
 }
 
@@ -182,9 +208,18 @@ std::string ProblemText(const Fault& fault) {
       return "internal error: the new archive " + file + ", read back, is not what was planned (" +
              fault.Name + (fault.Entry ? ", at " + entry : std::string()) +
              "); it was not written. Please report this.";
-    default:
+    // The notices, listed as in NoticeOf.
+    case FaultCode::OpenError:
+    case FaultCode::NotConvertible:
+    case FaultCode::ReadError:
+    case FaultCode::BrokenArchive:
+    case FaultCode::BrokenEntry:
+    case FaultCode::EntryTooLarge:
+    case FaultCode::WriteError:
+    case FaultCode::NoMemory:
       return NoticeText(fault);
   }
+  return {};
 }
 
 }  // namespace messages

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <optional>
 
+#include "engine/archive/EntryName.h"
 #include "platform/TextCodec.h"
 
 namespace engine {
@@ -58,11 +59,7 @@ bool ParseIndex(std::string_view text, std::uint32_t& value) {
   return error == std::errc() && ptr == text.data() + text.size();
 }
 
-}  // namespace
-
-bool MatchesPattern(std::string_view patternText, std::string_view nameText) {
-  const std::u32string pattern = Characters(patternText);
-  const std::u32string name = Characters(nameText);
+bool Matches(const std::u32string& pattern, const std::u32string& name) {
   // The usual backtracking to the last star: linear in practice, and never
   // worse than pattern length × name length.
   std::size_t p = 0, n = 0;
@@ -99,12 +96,18 @@ bool MatchesPattern(std::string_view patternText, std::string_view nameText) {
   return p == pattern.size();
 }
 
-bool EntrySelection::Choice::Takes(std::uint32_t index, std::string_view readableName) const {
-  return IsIndex ? First <= index && index <= Last : MatchesPattern(Text, readableName);
+}  // namespace
+
+bool MatchesPattern(std::string_view pattern, std::string_view name) {
+  return Matches(Characters(pattern), Characters(name));
+}
+
+bool EntrySelection::Choice::Takes(std::uint32_t index, const std::u32string& name) const {
+  return IsIndex ? First <= index && index <= Last : Matches(Pattern, name);
 }
 
 std::string EntrySelection::Add(const std::string& text) {
-  Choice choice{text};
+  Choice choice{text, {}};
   // "#" and a digit or '-' begin an index; "#" and anything else, a pattern.
   if (text.size() >= 2 && text[0] == '#' &&
       ((text[1] >= '0' && text[1] <= '9') || text[1] == '-')) {
@@ -117,24 +120,40 @@ std::string EntrySelection::Add(const std::string& text) {
                               choice.First <= choice.Last;
     if (!ok) return "invalid entry index '" + text + "'";
     choice.IsIndex = true;
+  } else {
+    choice.Pattern = Characters(text);
+    anyPattern_ = true;
   }
   choices_.push_back(std::move(choice));
   return {};
 }
 
+std::u32string EntrySelection::NameToMatch(std::string_view readableName) const {
+  return anyPattern_ ? Characters(readableName) : std::u32string();
+}
+
 bool EntrySelection::Chooses(std::uint32_t index, std::string_view readableName) const {
   if (choices_.empty()) return true;
+  const std::u32string name = NameToMatch(readableName);
   for (const Choice& choice : choices_) {
-    if (choice.Takes(index, readableName)) return true;
+    if (choice.Takes(index, name)) return true;
   }
   return false;
 }
 
 bool EntrySelection::Choose(std::uint32_t index, std::string_view readableName) {
+  return Note(index, NameToMatch(readableName));
+}
+
+bool EntrySelection::Choose(const IndexedEntry& entry) {
+  return Note(entry.Index, anyPattern_ ? Characters(ReadableName(entry.Name())) : std::u32string());
+}
+
+bool EntrySelection::Note(std::uint32_t index, const std::u32string& name) {
   if (choices_.empty()) return true;
   bool taken = false;
   for (Choice& choice : choices_) {
-    if (choice.Takes(index, readableName)) taken = choice.Used = true;
+    if (choice.Takes(index, name)) taken = choice.Used = true;
   }
   return taken;
 }

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/archive/ArchiveIndex.h"
+
 namespace engine {
 
 // Shell-style matching on characters (UTF-8): `*` any run, `?` one
@@ -31,6 +33,9 @@ class EntrySelection {
   bool Chooses(std::uint32_t index, std::string_view readableName) const;
   // The same, noting every choice that took it.
   bool Choose(std::uint32_t index, std::string_view readableName);
+  // The same for an entry of an index, whose name is decoded only when a
+  // pattern is to match it: most runs give none.
+  bool Choose(const IndexedEntry& entry);
 
   // The choices, as given, that have taken no entry so far.
   std::vector<std::string> Unused() const;
@@ -38,12 +43,17 @@ class EntrySelection {
  private:
   struct Choice {
     std::string Text;
+    std::u32string Pattern;  // Text's characters, once, for every name it meets
     bool IsIndex = false;
     std::uint32_t First = 0, Last = 0;
     bool Used = false;
-    bool Takes(std::uint32_t index, std::string_view readableName) const;
+    bool Takes(std::uint32_t index, const std::u32string& name) const;
   };
+  // The name's characters, when a pattern is to match them; else none.
+  std::u32string NameToMatch(std::string_view readableName) const;
+  bool Note(std::uint32_t index, const std::u32string& name);
   std::vector<Choice> choices_;
+  bool anyPattern_ = false;
 };
 
 }  // namespace engine

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 namespace engine {
 
@@ -22,5 +23,13 @@ struct WaveFormat {
   bool IsPcm16() const { return Pcm && BitsPerSample == 16; }
   bool operator==(const WaveFormat&) const = default;
 };
+
+// How long `samples` (of all channels together) last; nothing when there is
+// no rate to tell it by, which each program words in its own way.
+inline std::optional<double> SoundSeconds(std::uint64_t samples, unsigned channels,
+                                          std::uint32_t rate) {
+  if (channels == 0 || rate == 0) return std::nullopt;
+  return static_cast<double>(samples) / channels / rate;
+}
 
 }  // namespace engine
