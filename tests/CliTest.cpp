@@ -168,14 +168,6 @@ TEST_F(Cli, AFailedWriteToStdoutIsAFailure) {
   EXPECT_EQ(r.out.substr(0, 15), "index\tname\tsize");
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-#define PCS2WAV_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define PCS2WAV_ASAN 1
-#endif
-#endif
-
 TEST_F(Cli, TheOutputFolderAppearsOnlyForAVoiceArchive) {
   const std::string bad = Put("bad.pcs", Bytes{'R', 'I', 'F', 'F', 0, 0, 0, 0});
   const std::string good =

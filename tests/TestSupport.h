@@ -26,6 +26,16 @@
 #include "messages/FaultText.h"
 #include "tools/fixtures/ArchiveBuilder.h"
 
+// Built with AddressSanitizer, whose shadow memory no address-space limit
+// leaves room for: the tests that set one skip.
+#if defined(__SANITIZE_ADDRESS__)
+#define PCS2WAV_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PCS2WAV_ASAN 1
+#endif
+#endif
+
 namespace testing_support {
 
 using fixtures::Bytes;
