@@ -3,13 +3,17 @@
 // would be their own output, and signals during a run.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <thread>
 
 #include "Subprocess.h"
 #include "TestSupport.h"
@@ -222,18 +226,31 @@ INSTANTIATE_TEST_SUITE_P(Table, HostileSurroundings, testing::ValuesIn(kCases),
                            return std::string(param.param.name);
                          });
 
-// SIGTERM and SIGHUP stop as Ctrl-C does; a second signal ends the process at
-// once. Either way no temporary file is left and every file is complete.
+// SIGTERM and SIGHUP stop as Ctrl-C does, sent to the process or to its
+// process group; the same signal sent again by the same process within a
+// second is the same request (timeout(1) sends it to the program and then
+// to its group); a second request, from another process or a second later,
+// ends the process at once. Either way no temporary file is left and every
+// file is complete.
 //
 // The entries in flight when the first signal comes take milliseconds to
 // finish, and then the run ends: to be sure that the second signal finds it
 // still writing, it is sent while the process is held stopped (SIGSTOP) with
 // a temporary file in place, and only once the first has been taken, since a
 // signal sent while the same one is still pending merges with it.
+enum class Second {
+  None,
+  ToTheGroupAtOnce,  // the same signal from the test again, to the group, at once
+  Apart,             // the same signal from the test again, a second and more later
+  FromAnother,       // the same signal at once, from another process
+};
+
 struct SignalCase {
   const char* name;
   int signal;
-  bool twice;
+  bool toTheGroup;  // the first signal goes to the process group
+  Second second;
+  bool EndsAtOnce() const { return second == Second::Apart || second == Second::FromAnother; }
 };
 
 void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.name; }
@@ -283,6 +300,16 @@ bool HasTemporaryFile(const fs::path& folder) {
                      [](const std::string& name) { return name.ends_with(".tmp"); });
 }
 
+// Sends `signal` from a process of its own.
+void SendFromAnotherProcess(pid_t pid, int signal) {
+  const pid_t sender = ::fork();
+  if (sender == 0) {
+    ::kill(pid, signal);
+    ::_exit(0);
+  }
+  ::waitpid(sender, nullptr, 0);
+}
+
 class StopSignals : public testing::TestWithParam<SignalCase> {};
 
 // The second signal must come while a temporary file exists, or the run
@@ -291,24 +318,27 @@ class StopSignals : public testing::TestWithParam<SignalCase> {};
 // leave only complete files, and the scene is tried again.
 TEST_P(StopSignals, LeaveOnlyCompleteFiles) {
   const SignalCase& c = GetParam();
+  const bool twice = c.second != Second::None;
   ArchiveBuilder builder;
   const Bytes codes = fixtures::SpeechLikeCodes(1u << 20, 5);
   for (int i = 0; i < 48; ++i) builder.Add("e" + std::to_string(i), SoundEntryBlock(codes));
   const Bytes built = builder.Build();
   const Bytes whole = WaveOf(codes);
   bool writingAtTheSecond = false;
-  for (int attempt = 0; attempt < 10 && (attempt == 0 || (c.twice && !writingAtTheSecond));
+  for (int attempt = 0; attempt < 10 && (attempt == 0 || (twice && !writingAtTheSecond));
        ++attempt) {
     SCOPED_TRACE("attempt " + std::to_string(attempt));
     Scene scene;
     const std::string archive = scene.Archive("many.pcs", built);
     testing_support::ProcessOptions options;
     options.timeoutSeconds = 60;
+    options.ownProcessGroup = true;
     bool secondSent = false;
     options.whileRunning = [&](pid_t pid) {
       if (!fs::exists(scene.out / "e0.wav")) return false;
-      if (!c.twice) {
-        ::kill(pid, c.signal);
+      const pid_t first = c.toTheGroup ? -pid : pid;
+      if (!twice) {
+        ::kill(first, c.signal);
         return true;
       }
       if (!Hold(pid)) return true;
@@ -316,25 +346,39 @@ TEST_P(StopSignals, LeaveOnlyCompleteFiles) {
         ::kill(pid, SIGCONT);
         return false;
       }
-      ::kill(pid, c.signal);
+      ::kill(first, c.signal);
       ::kill(pid, SIGCONT);
       for (long spin = 0; Pending(pid, c.signal) && spin < 1'000'000; ++spin) {
       }
       if (!Hold(pid)) return true;
       writingAtTheSecond = HasTemporaryFile(scene.out);
       secondSent = true;
-      ::kill(pid, c.signal);
+      switch (c.second) {
+        case Second::None:
+          break;
+        case Second::ToTheGroupAtOnce:
+          ::kill(-pid, c.signal);
+          break;
+        case Second::Apart:
+          // Held all the while: the run is still where it was.
+          std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+          ::kill(pid, c.signal);
+          break;
+        case Second::FromAnother:
+          SendFromAnotherProcess(pid, c.signal);
+          break;
+      }
       ::kill(pid, SIGCONT);
       return true;
     };
     const ProcessResult r = testing_support::RunProcess(
         {kPcs2wav, "-j", "4", "-o", scene.out.string(), archive}, options);
     EXPECT_FALSE(r.timedOut);
-    if (c.twice && writingAtTheSecond) {
+    if (c.EndsAtOnce() && writingAtTheSecond) {
       EXPECT_EQ(r.exitCode, 128 + c.signal) << r.err;
       EXPECT_EQ(r.signal, c.signal) << "ended by the second signal, not by a stop";
       EXPECT_EQ(r.err.find("変換中止しました。"), std::string::npos) << r.err;
-    } else if (!c.twice) {
+    } else if (!c.EndsAtOnce()) {
       EXPECT_EQ(r.exitCode, 128 + c.signal) << r.err;
       EXPECT_EQ(r.signal, 0) << "a stop exits";
       EXPECT_EQ(r.err, "変換中止しました。\n");
@@ -349,19 +393,66 @@ TEST_P(StopSignals, LeaveOnlyCompleteFiles) {
       EXPECT_EQ(fixtures::ReadFile((scene.out / name).string()), whole) << name;
     }
   }
-  if (c.twice) {
+  if (twice) {
     EXPECT_TRUE(writingAtTheSecond) << "no attempt had a temporary file at the second signal";
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, StopSignals,
-                         testing::Values(SignalCase{"Term", SIGTERM, false},
-                                         SignalCase{"Hangup", SIGHUP, false},
-                                         SignalCase{"TermTwice", SIGTERM, true},
-                                         SignalCase{"InterruptTwice", SIGINT, true}),
-                         [](const testing::TestParamInfo<SignalCase>& param) {
-                           return std::string(param.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Table, StopSignals,
+    testing::Values(SignalCase{"Term", SIGTERM, false, Second::None},
+                    SignalCase{"Hangup", SIGHUP, false, Second::None},
+                    SignalCase{"TermToTheGroup", SIGTERM, true, Second::None},
+                    SignalCase{"TermThenToTheGroupAsTimeoutSendsIt", SIGTERM, false,
+                               Second::ToTheGroupAtOnce},
+                    SignalCase{"TermTwiceASecondApart", SIGTERM, false, Second::Apart},
+                    SignalCase{"InterruptFromAnotherProcess", SIGINT, false, Second::FromAnother}),
+    [](const testing::TestParamInfo<SignalCase>& param) { return std::string(param.param.name); });
+
+// timeout(1) on a long run, as a script would stop it: every run a stop, with
+// its message and only complete files. The old race (the copy sent to the
+// process group counted as a second signal) lost about one run in eight;
+// PCS2WAV_TIMEOUT_RUNS=50 runs it fifty times.
+TEST(StopSignalsFromTimeout, AlwaysStopAsOneSignal) {
+  const char* runsSetting = std::getenv("PCS2WAV_TIMEOUT_RUNS");
+  const int runs = runsSetting ? std::atoi(runsSetting) : 6;
+  // Records that all name one block: a run of seconds from a small archive.
+  const Bytes codes = fixtures::SpeechLikeCodes(1u << 17, 6);
+  const Bytes block = SoundEntryBlock(codes);
+  ArchiveBuilder builder;
+  builder.Add("e0", block);
+  for (int i = 1; i < 4096; ++i) {
+    builder.Add(
+        {"e" + std::to_string(i), {}, std::nullopt, 0, static_cast<std::uint32_t>(block.size())});
+  }
+  const Bytes built = builder.Build();
+  const Bytes whole = WaveOf(codes);
+  for (int run = 0; run < runs; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    Scene scene;
+    const std::string archive = scene.Archive("many.pcs", built);
+    testing_support::ProcessOptions options;
+    options.timeoutSeconds = 60;
+    const ProcessResult r =
+        testing_support::RunProcess({"/usr/bin/timeout", "--preserve-status", "-s", "TERM", "0.25",
+                                     kPcs2wav, "-j2", "-o", scene.out.string(), archive},
+                                    options);
+    EXPECT_EQ(r.exitCode, 143) << r.err;
+    EXPECT_EQ(r.err, "変換中止しました。\n");
+    // Hundreds of files: each whole by its size, the first and the last by
+    // their bytes too.
+    const std::vector<std::string> names = AllNames(scene.out);
+    EXPECT_LT(names.size(), 4096u);
+    for (const std::string& name : names) {
+      EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+      EXPECT_EQ(fs::file_size(scene.out / name), whole.size()) << name;
+    }
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(fixtures::ReadFile((scene.out / "e0.wav").string()), whole);
+    const std::string last = "e" + std::to_string(names.size() - 1) + ".wav";
+    EXPECT_EQ(fixtures::ReadFile((scene.out / last).string()), whole) << "the files are the first";
+  }
+}
 
 }  // namespace
 
