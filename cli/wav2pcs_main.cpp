@@ -170,7 +170,7 @@ int Replace(Wav2PcsOptions& options) {
       break;
   }
   observer.HideProgress();
-  Err(std::string(messages::kStopped) + "\n");
+  Err(InterruptEchoWipe() + messages::kStopped + "\n");
   return StoppedExitStatus();
 }
 

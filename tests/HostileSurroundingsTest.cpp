@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "Subprocess.h"
+#include "Terminal.h"
 #include "TestSupport.h"
 #include "engine/codec/AdpcmDecoder.h"
 
@@ -408,6 +409,59 @@ INSTANTIATE_TEST_SUITE_P(
                     SignalCase{"TermTwiceASecondApart", SIGTERM, false, Second::Apart},
                     SignalCase{"InterruptFromAnotherProcess", SIGINT, false, Second::FromAnother}),
     [](const testing::TestParamInfo<SignalCase>& param) { return std::string(param.param.name); });
+
+// A person's second Ctrl-C: the terminal sends SIGINT each time the key is
+// typed, and the second ends the run at once, however soon it comes, with
+// only complete files left.
+TEST(StopSignalsTyped, ASecondCtrlCEndsTheRunAtOnce) {
+  ArchiveBuilder builder;
+  const Bytes codes = fixtures::SpeechLikeCodes(1u << 20, 5);
+  for (int i = 0; i < 48; ++i) builder.Add("e" + std::to_string(i), SoundEntryBlock(codes));
+  const Bytes built = builder.Build();
+  const Bytes whole = WaveOf(codes);
+  bool writingAtTheSecond = false;
+  for (int attempt = 0; attempt < 10 && !writingAtTheSecond; ++attempt) {
+    SCOPED_TRACE("attempt " + std::to_string(attempt));
+    Scene scene;
+    const std::string archive = scene.Archive("many.pcs", built);
+    testing_support::TerminalRun run(kPcs2wav.c_str(),
+                                     {"-q", "-j", "4", "-o", scene.out.string(), archive}, 80);
+    const pid_t pid = run.Pid();
+    bool held = false;
+    for (int wait = 0; wait < 60000 && !held; ++wait) {
+      if (fs::exists(scene.out / "e0.wav")) {
+        held = Hold(pid);
+        if (!held) break;
+        if (HasTemporaryFile(scene.out)) break;
+        held = false;
+        ::kill(pid, SIGCONT);
+      }
+      ::usleep(1000);
+    }
+    ASSERT_TRUE(held) << "the run was never held while it wrote";
+    run.TypeInterrupt();
+    ::kill(pid, SIGCONT);
+    for (long spin = 0; Pending(pid, SIGINT) && spin < 1'000'000; ++spin) {
+    }
+    if (Hold(pid)) {
+      writingAtTheSecond = HasTemporaryFile(scene.out);
+      run.TypeInterrupt();
+      ::kill(pid, SIGCONT);
+    }
+    int exitCode = -1;
+    const std::string screen = run.ReadToEnd(exitCode);
+    EXPECT_EQ(exitCode, 130) << screen;
+    if (writingAtTheSecond) {
+      EXPECT_EQ(screen.find("変換中止しました。"), std::string::npos)
+          << "ended by the second Ctrl-C, not by a stop: " << screen;
+    }
+    for (const std::string& name : AllNames(scene.out)) {
+      EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+      EXPECT_EQ(fixtures::ReadFile((scene.out / name).string()), whole) << name;
+    }
+  }
+  EXPECT_TRUE(writingAtTheSecond) << "no attempt had a temporary file at the second Ctrl-C";
+}
 
 // timeout(1) on a long run, as a script would stop it: every run a stop, with
 // its message and only complete files. The old race (the copy sent to the

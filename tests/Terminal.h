@@ -88,7 +88,9 @@ class TerminalRun {
     int status = 0;
     ::waitpid(pid_, &status, 0);
     ended_ = true;
-    exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    exitCode = WIFEXITED(status)     ? WEXITSTATUS(status)
+               : WIFSIGNALED(status) ? 128 + WTERMSIG(status)
+                                     : -1;
     return text;
   }
 
@@ -97,6 +99,15 @@ class TerminalRun {
     ::kill(pid_, SIGINT);
     return ReadToEnd(exitCode);
   }
+
+  // Types the interrupt key, Ctrl-C: the terminal sends SIGINT to the
+  // program, and echoes "^C" where its cursor is.
+  void TypeInterrupt() {
+    const char key = '\x03';
+    ::write(master_, &key, 1);
+  }
+
+  pid_t Pid() const { return pid_; }
 
  private:
   pid_t pid_ = -1;
