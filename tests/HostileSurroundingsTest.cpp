@@ -19,6 +19,7 @@
 #include "Terminal.h"
 #include "TestSupport.h"
 #include "engine/codec/AdpcmDecoder.h"
+#include "platform/Process.h"
 
 namespace {
 
@@ -409,6 +410,77 @@ INSTANTIATE_TEST_SUITE_P(
                     SignalCase{"TermTwiceASecondApart", SIGTERM, false, Second::Apart},
                     SignalCase{"InterruptFromAnotherProcess", SIGINT, false, Second::FromAnother}),
     [](const testing::TestParamInfo<SignalCase>& param) { return std::string(param.param.name); });
+
+// A stop while the last entries run, every entry already handed over (as
+// many as the jobs take at once): Stopped, "変換中止しました。" and 143,
+// with the first entries' files complete, whenever an entry was left
+// undone; only a stop that found every entry begun ends as a complete run.
+// The process is held (SIGSTOP) once a file is being written, and told to
+// stop while held, so that the stop finds entries still waiting.
+class StopWhileTheLastEntriesRun : public testing::TestWithParam<unsigned> {};
+
+TEST_P(StopWhileTheLastEntriesRun, IsAStopWheneverAnEntryWasLeftUndone) {
+  const unsigned jobs = GetParam() ? GetParam() : platform::AvailableProcessors();
+  const unsigned entries = jobs == 1 ? 2 : 2 * jobs;
+  // Records that all name one block, each its own file.
+  const Bytes codes = fixtures::SpeechLikeCodes(1u << 19, 7);
+  const Bytes block = SoundEntryBlock(codes);
+  ArchiveBuilder builder;
+  builder.Add("e0", block);
+  for (unsigned i = 1; i < entries; ++i) {
+    builder.Add(
+        {"e" + std::to_string(i), {}, std::nullopt, 0, static_cast<std::uint32_t>(block.size())});
+  }
+  const Bytes built = builder.Build();
+  const Bytes whole = WaveOf(codes);
+  bool leftUndone = false;
+  for (int attempt = 0; attempt < 10 && !leftUndone; ++attempt) {
+    SCOPED_TRACE("attempt " + std::to_string(attempt));
+    Scene scene;
+    const std::string archive = scene.Archive("many.pcs", built);
+    std::size_t begunAtTheStop = 0;
+    testing_support::ProcessOptions options;
+    options.timeoutSeconds = 60;
+    options.whileRunning = [&](pid_t pid) {
+      // Looked for without a pause: the whole run takes milliseconds.
+      for (int spin = 0; spin < 2'000'000 && !HasTemporaryFile(scene.out); ++spin) {
+      }
+      if (!Hold(pid)) return true;
+      begunAtTheStop = AllNames(scene.out).size();  // written, or being written
+      ::kill(pid, SIGTERM);
+      ::kill(pid, SIGCONT);
+      return true;
+    };
+    const ProcessResult r = testing_support::RunProcess(
+        {kPcs2wav, "-j", std::to_string(jobs), "-o", scene.out.string(), archive}, options);
+    EXPECT_FALSE(r.timedOut);
+    const std::vector<std::string> names = AllNames(scene.out);
+    std::vector<std::string> first;
+    for (std::size_t i = 0; i < names.size(); ++i)
+      first.push_back("e" + std::to_string(i) + ".wav");
+    std::sort(first.begin(), first.end());
+    EXPECT_EQ(names, first) << "the first entries' files, and no temporary file";
+    for (const std::string& name : names) {
+      EXPECT_EQ(fixtures::ReadFile((scene.out / name).string()), whole) << name;
+    }
+    EXPECT_GE(names.size(), begunAtTheStop) << "every entry begun was finished";
+    if (names.size() < entries) {
+      leftUndone = true;
+      EXPECT_EQ(r.exitCode, 143) << names.size() << " of " << entries << " files: " << r.err;
+      EXPECT_EQ(r.err, "変換中止しました。\n");
+    } else {
+      EXPECT_EQ(r.exitCode, 0) << r.err;
+      EXPECT_EQ(r.err, "");
+    }
+  }
+  EXPECT_TRUE(leftUndone) << "no attempt was stopped with entries waiting";
+}
+
+INSTANTIATE_TEST_SUITE_P(Jobs, StopWhileTheLastEntriesRun, testing::Values(1u, 2u, 8u, 0u),
+                         [](const testing::TestParamInfo<unsigned>& param) {
+                           return param.param ? std::to_string(param.param) + "Jobs"
+                                              : std::string("DefaultJobs");
+                         });
 
 // A person's second Ctrl-C: the terminal sends SIGINT each time the key is
 // typed, and the second ends the run at once, however soon it comes, with
