@@ -138,6 +138,31 @@ TEST(AdpcmEncoder, StopsWhenProgressSaysSo) {
   EXPECT_EQ(calls, 2u);
 }
 
+// Progress is told at least every 4096 samples at every effort, from the
+// first thousands on, and ends with all of them: a few tenths of a second
+// of work at the highest effort, so that a progress line moves within a
+// long block.
+TEST(AdpcmEncoder, TellsProgressEveryFewThousandSamplesAtEveryEffort) {
+  const Samples samples = SpeechLike(12000, 4);
+  std::vector<std::uint8_t> codes(samples.size() / 2);
+  for (int effort = engine::kMinEncoderEffort; effort <= engine::kMaxEncoderEffort; ++effort) {
+    SCOPED_TRACE(effort);
+    std::vector<std::size_t> told;
+    ASSERT_TRUE(engine::EncodeAdpcm(samples, codes, effort, [&](std::size_t done) {
+      told.push_back(done);
+      return true;
+    }));
+    ASSERT_FALSE(told.empty());
+    EXPECT_EQ(told.back(), samples.size());
+    std::size_t before = 0;
+    for (const std::size_t done : told) {
+      EXPECT_LE(done - before, 4096u) << "after " << before;
+      EXPECT_GE(done, before);
+      before = done;
+    }
+  }
+}
+
 }  // namespace
 
 // A long sequence encoded a piece at a time, each piece from where the last

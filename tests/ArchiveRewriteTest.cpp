@@ -215,6 +215,43 @@ TEST(ArchiveRewrite, ProgressNamesOnlyBlocksThatHaveStarted) {
   EXPECT_EQ(out.bytes.size(), 1000u);
 }
 
+// The line appears at once: before the first piece of the first block is
+// encoded, a report names that block's entry with nothing yet done, with
+// one job and with a pool. The block's samples are opened only once that
+// report has come (or after ten seconds, which fails the test).
+TEST(ArchiveRewrite, ProgressNamesTheFirstBlockBeforeItsFirstPiece) {
+  const std::vector<engine::IndexedEntry> entries{Sound(0, 200, 50), Sound(1, 400, 50)};
+  const engine::ArchiveIndex index = IndexOf(entries);
+  const std::vector<engine::Replacement> replacements{{1, "r.wav", 100}, {0, "r.wav", 100}};
+  engine::RewritePlan plan;
+  ASSERT_TRUE(engine::PlanRewrite(index, 1000, replacements, false, plan).empty());
+  for (unsigned jobs : {1u, 2u}) {
+    SCOPED_TRACE("jobs " + std::to_string(jobs));
+    MemoryInput input(Bytes(1000, 0x55));
+    MemoryOutput out;
+    std::atomic<bool> named{false};
+    bool namedInTime = false;
+    const engine::WriteResult result = engine::WriteRewrite(
+        index, plan, replacements,
+        [&](const engine::Replacement& replacement, std::unique_ptr<engine::SampleSource>& source) {
+          if (replacement.Entry == 0) {
+            for (int i = 0; i < 1000 && !named; ++i) {
+              std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            namedInTime = named;
+          }
+          source = std::make_unique<Silence>();
+          return engine::WaveStatus::Ok;
+        },
+        0, jobs, {input, "base.pcs", out, "new.pcs"}, engine::StopToken(),
+        [&](const engine::RewriteProgress& progress) {
+          if (progress.Entry == 0u && progress.SamplesDone == 0) named = true;
+        });
+    ASSERT_EQ(result.Status, engine::WriteStatus::Ok);
+    EXPECT_TRUE(namedInTime) << "the first block named only after its first piece";
+  }
+}
+
 // The samples counted done reach the total, also for a recording of an odd
 // length appended and a shorter one padded in place, at either job count.
 TEST(ArchiveRewrite, ProgressEndsWithEverySampleDone) {
