@@ -91,6 +91,44 @@ TEST_F(Cli, ListsTheDirectoryAndWritesNothing) {
   EXPECT_TRUE(out.Files().empty());
 }
 
+// The listing says what the conversion will do with each entry: a broken
+// one with why, a sound too large for a WAV file as such, each with the
+// message on stderr that the conversion gives, and exit status 1 as for
+// the conversion. The large sound's data is a sparse file's hole.
+TEST_F(Cli, ListsEachEntryAsTheConversionWillTreatIt) {
+  constexpr std::uint32_t kLarge = 60 + (0xFFFFFFFFu - 36) / 4 + 1;  // one code byte too many
+  const std::string longName(40, 'n');
+  const Bytes head = SoundEntryBlock({});
+  const Bytes built = ArchiveBuilder()
+                          .Add("a001", SoundEntryBlock(Bytes(11025)))
+                          .Add(longName, Bytes{1})
+                          .Add({"big", head, std::nullopt, std::nullopt, kLarge})
+                          .Build();
+  const std::string archive = Put("v.pcs", built);
+  std::error_code error;
+  std::filesystem::resize_file(fixtures::PathFromUtf8(archive), built.size() - head.size() + kLarge,
+                               error);
+  if (error) GTEST_SKIP() << "no sparse file of 1 GiB here: " << error.message();
+  const std::string told =
+      "データが壊れています！\n" + longName + "\nデータが大きすぎます！\nbig\n";
+  auto r = Pcs2wav({"-l", archive});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.out,
+            "index\tname\tsize\ttype\tchannels\trate\tsamples\tseconds\n"
+            "0\ta001\t11085\tsound\t1\t22050\t22050\t1.000\n"
+            "1\t" +
+                longName +
+                "\t1\tbroken\tthe name is longer than a record's 32 bytes\n"
+                "2\tbig\t" +
+                std::to_string(kLarge) +
+                "\ttoo-large\tits WAV file would pass the 4 GiB of the 32-bit RIFF sizes\n");
+  EXPECT_EQ(r.err, told);
+  r = Pcs2wav({"-q", "-o", out.path().string(), archive});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, told) << "the conversion says the same";
+  EXPECT_EQ(out.Files().size(), 1u);
+}
+
 TEST_F(Cli, ReportsFailuresAndGoesOnWithTheNextArchive) {
   const std::string bad = Put("bad.pcs", Bytes{'R', 'I', 'F', 'F', 0, 0, 0, 0});
   const std::string missing = in / "missing.pcs";
