@@ -47,6 +47,13 @@ TEST_F(Cli, UsageErrorsAndInformation) {
                          {{"a.pcs", "-o"}, 2, "", "pcs2wav: option '-o' needs a folder"},
                          {{"-j0", "a.pcs"}, 2, "", "pcs2wav: invalid number of jobs '0'"},
                          {{"a.pcs", "-e"}, 2, "", "pcs2wav: option '-e' needs a pattern"},
+                         // A long option's start, when it starts no other, as getopt_long.
+                         {{"--vers"}, 0, "pcs2wav 1.0.0\n", ""},
+                         {{"--ver=1"}, 2, "", "pcs2wav: option '--version' takes no value"},
+                         {{"--j", "4", "a.pcs"},
+                          2,
+                          "",
+                          "pcs2wav: option '--j' is ambiguous; possibilities: '--json' '--jobs'\n"},
                          {{"--help"}, 0, "Usage: pcs2wav", ""},
                          {{"--version"}, 0, "pcs2wav 1.0.0\n", ""}}) {
     auto r = Pcs2wav(c.args);
