@@ -155,6 +155,21 @@ TEST_F(Cli, ReportsFailuresAndGoesOnWithTheNextArchive) {
   EXPECT_EQ(r.err, hostile + ": ファイルオープンエラー！\n..\\x.snd\n");
 }
 
+// A conversion whose stderr's reader is gone converts all it can, and its
+// exit status is the conversion's: 0 when all converted (nothing was told),
+// 1 after a failure whose message went nowhere.
+TEST_F(Cli, AConversionIntoAClosedStderrKeepsItsOwnStatus) {
+  const std::string good =
+      Put("good.pcs", ArchiveBuilder().Add("ok", SoundEntryBlock({7})).Build());
+  const std::string missing = in / "missing.pcs";
+  testing_support::ProcessOptions closed;
+  closed.stderrReaderGone = true;
+  EXPECT_EQ(Pcs2wav({"-o", out.path().string(), good}, closed).exitCode, 0);
+  std::filesystem::remove(out / "ok.wav");
+  EXPECT_EQ(Pcs2wav({"-o", out.path().string(), missing, good}, closed).exitCode, 1);
+  EXPECT_EQ(out.Files().size(), 1u) << "the good archive converted all the same";
+}
+
 // Both helps are read on a plain 80-column terminal, where a 80th column
 // wraps: every line keeps to 79.
 TEST_F(Cli, HelpFitsAnEightyColumnTerminal) {
