@@ -49,6 +49,7 @@ class MemoryOutput final : public platform::OutputFile {
   bool ReadAt(std::uint64_t offset, void* buffer, std::size_t length) override {
     return MemoryInput(bytes).ReadAt(offset, buffer, length);
   }
+  bool Sync() override { return true; }
   bool Commit() override { return true; }
   Bytes bytes;
 };
