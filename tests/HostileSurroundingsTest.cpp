@@ -511,17 +511,21 @@ TEST(StopSignalsTyped, ASecondCtrlCEndsTheRunAtOnce) {
       ::usleep(1000);
     }
     ASSERT_TRUE(held) << "the run was never held while it wrote";
+    // Each key's signal is sent by the time its echo is read: the second
+    // is typed only once the first has been taken, or the two would merge.
     run.TypeInterrupt();
+    std::string screen = run.ReadUntil("^C");
     ::kill(pid, SIGCONT);
     for (long spin = 0; Pending(pid, SIGINT) && spin < 1'000'000; ++spin) {
     }
     if (Hold(pid)) {
       writingAtTheSecond = HasTemporaryFile(scene.out);
       run.TypeInterrupt();
+      screen += run.ReadUntil("^C");
       ::kill(pid, SIGCONT);
     }
     int exitCode = -1;
-    const std::string screen = run.ReadToEnd(exitCode);
+    screen += run.ReadToEnd(exitCode);
     EXPECT_EQ(exitCode, 130) << screen;
     if (writingAtTheSecond) {
       EXPECT_EQ(screen.find("変換中止しました。"), std::string::npos)

@@ -57,6 +57,15 @@ class TerminalRun {
     return text;
   }
 
+  // Reads until what was read ends with `text`, or the output ends; what
+  // was read.
+  std::string ReadUntil(const std::string& text) {
+    std::string read;
+    char c;
+    while (!read.ends_with(text) && ::read(master_, &c, 1) == 1) read += c;
+    return read;
+  }
+
   // Resizes the terminal while the program is stopped; what it had drawn.
   std::string Resize(unsigned short columns) {
     ::kill(pid_, SIGSTOP);
@@ -101,7 +110,8 @@ class TerminalRun {
   }
 
   // Types the interrupt key, Ctrl-C: the terminal sends SIGINT to the
-  // program, and echoes "^C" where its cursor is.
+  // program, and then echoes "^C" where its cursor is (once the echo is
+  // read, the signal has been sent).
   void TypeInterrupt() {
     const char key = '\x03';
     ::write(master_, &key, 1);
