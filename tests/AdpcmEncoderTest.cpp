@@ -206,7 +206,8 @@ TEST_P(EncoderQuality, ByEffortAsRecorded) {
   for (int effort = engine::kMinEncoderEffort; effort <= engine::kMaxEncoderEffort; ++effort) {
     const Encoded encoded = Encode(samples, effort);
     ASSERT_EQ(Decode(encoded.codes), encoded.believed);
-    errors[effort] = static_cast<std::uint64_t>(SquaredError(samples, encoded.believed));
+    errors[static_cast<std::size_t>(effort)] =
+        static_cast<std::uint64_t>(SquaredError(samples, encoded.believed));
     if (effort == engine::kDefaultEncoderEffort) {
       defaultCodes = testing_support::Sha256Hex(encoded.codes);
     }
@@ -216,7 +217,7 @@ TEST_P(EncoderQuality, ByEffortAsRecorded) {
   if (regenerate) {
     const bool monotone = std::is_sorted(errors.rbegin(), errors.rend());
     std::printf("    {\"%s\", %s, {", name.c_str(), monotone ? "true" : "false");
-    for (int e = 0; e <= engine::kMaxEncoderEffort; ++e) {
+    for (std::size_t e = 0; e < errors.size(); ++e) {
       std::printf("%s%llu", e ? ", " : "", static_cast<unsigned long long>(errors[e]));
     }
     std::printf("},\n     \"%s\",\n     \"%s\"},\n", defaultCodes.c_str(), highestCodes.c_str());
@@ -228,7 +229,7 @@ TEST_P(EncoderQuality, ByEffortAsRecorded) {
   EXPECT_EQ(errors, row.squaredError);
   EXPECT_EQ(defaultCodes, row.defaultCodes);
   EXPECT_EQ(highestCodes, row.highestCodes);
-  for (int effort = 1; row.monotone && effort <= engine::kMaxEncoderEffort; ++effort) {
+  for (std::size_t effort = 1; row.monotone && effort < errors.size(); ++effort) {
     EXPECT_LE(row.squaredError[effort], row.squaredError[effort - 1]) << "effort " << effort;
   }
 }

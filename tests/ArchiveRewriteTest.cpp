@@ -546,12 +546,12 @@ TEST(ArchiveRewrite, PatchesARecordWhoseFieldsCrossTheEdgeOfACopiedPiece) {
     // end, its header and 70 code bytes.
     const Bytes written = fixtures::ReadFile(dir / "new.pcs");
     const std::uint64_t fields = kPiece - before;
-    const std::uint32_t baseOffset =
-        base[12] | base[13] << 8 | base[14] << 16 | static_cast<std::uint32_t>(base[15]) << 24;
+    std::uint32_t baseOffset = 0;
+    for (std::size_t i = 0; i < 4; ++i) baseOffset |= std::uint32_t{base[12 + i]} << (8 * i);
     Bytes expected(8);
-    for (int i = 0; i < 4; ++i) {
+    for (std::size_t i = 0; i < 4; ++i) {
       expected[i] = static_cast<std::uint8_t>((base.size() - baseOffset) >> (8 * i));
-      expected[4 + i] = static_cast<std::uint8_t>((60 + 70) >> (8 * i));
+      expected[4 + i] = static_cast<std::uint8_t>((60u + 70u) >> (8 * i));
     }
     EXPECT_EQ(Bytes(written.begin() + static_cast<std::ptrdiff_t>(fields),
                     written.begin() + static_cast<std::ptrdiff_t>(fields + 8)),

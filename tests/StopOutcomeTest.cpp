@@ -253,11 +253,11 @@ TEST_P(StopOutcome, IsStoppedExactlyWhenAChosenEntryWasLeftUndone) {
                                                     : engine::WalkOutcome::Completed;
   EXPECT_EQ(result.Outcome, expected);
   std::map<std::string, Bytes> files;
-  for (int k = 0; k < finished; ++k)
-    files[Name(sounds[k]) + ".wav"] = WaveOf(CodesOf(sounds[k], codeBytes));
+  const std::vector<int> written(sounds.begin(), sounds.begin() + finished);
+  for (const int sound : written) {
+    files[Name(sound) + ".wav"] = WaveOf(CodesOf(sound, codeBytes));
+  }
   EXPECT_TRUE(out.Files() == files) << out.Files().size() << " files, not " << files.size();
-  std::vector<int> written;
-  for (int k = 0; k < finished; ++k) written.push_back(sounds[k]);
   EXPECT_EQ(scene.written, written);
   EXPECT_EQ(scene.started, written) << "told started exactly when written";
   // Faults are told only for what the walk reached: a broken entry only
