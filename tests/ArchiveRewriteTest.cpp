@@ -513,12 +513,12 @@ TEST(ArchiveRewrite, PatchesARecordWhoseFieldsCrossTheEdgeOfACopiedPiece) {
     SCOPED_TRACE("fields from " + std::to_string(before) + " bytes before the edge");
     // Records of 13 + n bytes from offset 16; the sound's record, named "s",
     // has its fields at 16 + filler + 6, which must be kPiece - before.
-    const std::uint64_t filler = kPiece - before - 16 - 6;
     ArchiveBuilder builder;
-    std::uint64_t left = filler;
+    auto left = static_cast<std::size_t>(kPiece - before - 16 - 6);
     for (int i = 0; left > 0; ++i) {
-      // Whole 45-byte records while two more always fit, then the rest in two.
-      const std::uint64_t size = left >= 90 + 13 ? 45 : left > 45 ? left - 13 : left;
+      // Records of 45 bytes (names of 32) while more than two are left, then
+      // the rest in one or two of 23 to 45.
+      const std::size_t size = left > 90 ? 45 : left > 45 ? left / 2 : left;
       builder.Add(std::string(size - 13, static_cast<char>('a' + i % 26)), Bytes{});
       left -= size;
     }
