@@ -291,14 +291,8 @@ TEST_F(Cli, InterruptFinishesTheEntryInProgressAndStops) {
   // takes to arrive, however loaded the machine.
   constexpr int kEntries = 1024;
   const Bytes codes = fixtures::SpeechLikeCodes(1u << 19, 3);
-  const Bytes block = SoundEntryBlock(codes);
-  ArchiveBuilder builder;
-  builder.Add("e0", block);
-  for (int i = 1; i < kEntries; ++i) {
-    builder.Add(
-        {"e" + std::to_string(i), {}, std::nullopt, 0, static_cast<std::uint32_t>(block.size())});
-  }
-  const std::string archive = Put("many.pcs", builder.Build());
+  const std::string archive =
+      Put("many.pcs", testing_support::RecordsOfOneBlock(SoundEntryBlock(codes), kEntries));
   testing_support::ProcessOptions interrupt;
   interrupt.whileRunning = [&](pid_t pid) {
     if (!std::filesystem::exists(out / "e0.wav")) return false;

@@ -312,6 +312,14 @@ void SendFromAnotherProcess(pid_t pid, int signal) {
   ::waitpid(sender, nullptr, 0);
 }
 
+// 48 entries of these codes, each its own block: a run of a few hundred
+// milliseconds.
+Bytes FortyEightEntries(const Bytes& codes) {
+  ArchiveBuilder builder;
+  for (int i = 0; i < 48; ++i) builder.Add("e" + std::to_string(i), SoundEntryBlock(codes));
+  return builder.Build();
+}
+
 class StopSignals : public testing::TestWithParam<SignalCase> {};
 
 // The second signal must come while a temporary file exists, or the run
@@ -321,10 +329,8 @@ class StopSignals : public testing::TestWithParam<SignalCase> {};
 TEST_P(StopSignals, LeaveOnlyCompleteFiles) {
   const SignalCase& c = GetParam();
   const bool twice = c.second != Second::None;
-  ArchiveBuilder builder;
   const Bytes codes = fixtures::SpeechLikeCodes(1u << 20, 5);
-  for (int i = 0; i < 48; ++i) builder.Add("e" + std::to_string(i), SoundEntryBlock(codes));
-  const Bytes built = builder.Build();
+  const Bytes built = FortyEightEntries(codes);
   const Bytes whole = WaveOf(codes);
   bool writingAtTheSecond = false;
   for (int attempt = 0; attempt < 10 && (attempt == 0 || (twice && !writingAtTheSecond));
@@ -422,16 +428,9 @@ class StopWhileTheLastEntriesRun : public testing::TestWithParam<unsigned> {};
 TEST_P(StopWhileTheLastEntriesRun, IsAStopWheneverAnEntryWasLeftUndone) {
   const unsigned jobs = GetParam() ? GetParam() : platform::AvailableProcessors();
   const unsigned entries = jobs == 1 ? 2 : 2 * jobs;
-  // Records that all name one block, each its own file.
   const Bytes codes = fixtures::SpeechLikeCodes(1u << 19, 7);
-  const Bytes block = SoundEntryBlock(codes);
-  ArchiveBuilder builder;
-  builder.Add("e0", block);
-  for (unsigned i = 1; i < entries; ++i) {
-    builder.Add(
-        {"e" + std::to_string(i), {}, std::nullopt, 0, static_cast<std::uint32_t>(block.size())});
-  }
-  const Bytes built = builder.Build();
+  const Bytes built =
+      testing_support::RecordsOfOneBlock(SoundEntryBlock(codes), static_cast<int>(entries));
   const Bytes whole = WaveOf(codes);
   bool leftUndone = false;
   for (int attempt = 0; attempt < 10 && !leftUndone; ++attempt) {
@@ -486,10 +485,8 @@ INSTANTIATE_TEST_SUITE_P(Jobs, StopWhileTheLastEntriesRun, testing::Values(1u, 2
 // typed, and the second ends the run at once, however soon it comes, with
 // only complete files left.
 TEST(StopSignalsTyped, ASecondCtrlCEndsTheRunAtOnce) {
-  ArchiveBuilder builder;
   const Bytes codes = fixtures::SpeechLikeCodes(1u << 20, 5);
-  for (int i = 0; i < 48; ++i) builder.Add("e" + std::to_string(i), SoundEntryBlock(codes));
-  const Bytes built = builder.Build();
+  const Bytes built = FortyEightEntries(codes);
   const Bytes whole = WaveOf(codes);
   bool writingAtTheSecond = false;
   for (int attempt = 0; attempt < 10 && !writingAtTheSecond; ++attempt) {
@@ -546,16 +543,9 @@ TEST(StopSignalsTyped, ASecondCtrlCEndsTheRunAtOnce) {
 TEST(StopSignalsFromTimeout, AlwaysStopAsOneSignal) {
   const char* runsSetting = std::getenv("PCS2WAV_TIMEOUT_RUNS");
   const int runs = runsSetting ? std::atoi(runsSetting) : 6;
-  // Records that all name one block: a run of seconds from a small archive.
+  // A run of seconds from a small archive.
   const Bytes codes = fixtures::SpeechLikeCodes(1u << 17, 6);
-  const Bytes block = SoundEntryBlock(codes);
-  ArchiveBuilder builder;
-  builder.Add("e0", block);
-  for (int i = 1; i < 4096; ++i) {
-    builder.Add(
-        {"e" + std::to_string(i), {}, std::nullopt, 0, static_cast<std::uint32_t>(block.size())});
-  }
-  const Bytes built = builder.Build();
+  const Bytes built = testing_support::RecordsOfOneBlock(SoundEntryBlock(codes), 4096);
   const Bytes whole = WaveOf(codes);
   for (int run = 0; run < runs; ++run) {
     SCOPED_TRACE("run " + std::to_string(run));

@@ -231,6 +231,29 @@ TEST(ProgressDisplay, OfWav2pcsOnAPseudoTerminal) {
   EXPECT_EQ(lines.back().find_first_not_of(' '), std::string::npos) << "the line is cleared";
 }
 
+// Two long runs that write little, for a test to stop: in/many.pcs, records
+// that all name one block and one output file; and in/long.pcs, one long
+// voice, with its replacement out/x.wav, whose encoding takes seconds.
+void WriteLongRuns(const testing_support::TempDir& in, const testing_support::TempDir& out) {
+  const testing_support::Bytes block =
+      fixtures::SoundEntryBlock(fixtures::SpeechLikeCodes(1u << 18, 3));
+  fixtures::ArchiveBuilder many;
+  many.Add("x", block);
+  for (int i = 1; i < 20000; ++i) {
+    many.Add({"x", {}, std::nullopt, 0, static_cast<std::uint32_t>(block.size())});
+  }
+  fixtures::WriteFile(in / "many.pcs", many.Build());
+  fixtures::WriteFile(
+      in / "long.pcs",
+      fixtures::ArchiveBuilder()
+          .Add("x", fixtures::SoundEntryBlock(fixtures::SpeechLikeCodes(1u << 20, 4)))
+          .Build());
+  int exitCode = -1;
+  testing_support::OnTerminal(PCS2WAV_PATH, {"-q", "-o", out.path().string(), in / "long.pcs"}, 80,
+                              exitCode);
+  ASSERT_EQ(exitCode, 0);
+}
+
 // The rows that `text`, written to a terminal `columns` wide, leaves on its
 // screen, without their trailing spaces: a carriage return goes back to the
 // row's start, a line feed down a row, and a character that would pass the
@@ -278,23 +301,8 @@ std::vector<std::string> ScreenRows(const std::string& text, std::size_t columns
 // line shown, and without it (-q).
 TEST(ProgressDisplay, ClosingLinesAfterCtrlCBeginOnACleanRow) {
   testing_support::TempDir in, out;
-  const testing_support::Bytes block =
-      fixtures::SoundEntryBlock(fixtures::SpeechLikeCodes(1u << 18, 3));
-  fixtures::ArchiveBuilder many;
-  many.Add("x", block);
-  for (int i = 1; i < 20000; ++i) {
-    many.Add({"x", {}, std::nullopt, 0, static_cast<std::uint32_t>(block.size())});
-  }
-  fixtures::WriteFile(in / "many.pcs", many.Build());
-  fixtures::WriteFile(
-      in / "long.pcs",
-      fixtures::ArchiveBuilder()
-          .Add("x", fixtures::SoundEntryBlock(fixtures::SpeechLikeCodes(1u << 20, 4)))
-          .Build());
+  WriteLongRuns(in, out);
   int exitCode = -1;
-  testing_support::OnTerminal(PCS2WAV_PATH, {"-q", "-o", out.path().string(), in / "long.pcs"}, 80,
-                              exitCode);
-  ASSERT_EQ(exitCode, 0);
   struct Case {
     const char* program;
     std::vector<std::string> args;
@@ -350,26 +358,8 @@ std::vector<std::size_t> DrawnWidths(const std::string& text) {
 // stopped by the test.
 TEST(ProgressDisplay, FollowsAResizedTerminal) {
   testing_support::TempDir in, out;
-  // Records that all name one block and one output file: a long run that
-  // writes little.
-  const testing_support::Bytes block =
-      fixtures::SoundEntryBlock(fixtures::SpeechLikeCodes(1u << 18, 3));
-  fixtures::ArchiveBuilder many;
-  many.Add("x", block);
-  for (int i = 1; i < 20000; ++i) {
-    many.Add({"x", {}, std::nullopt, 0, static_cast<std::uint32_t>(block.size())});
-  }
-  fixtures::WriteFile(in / "many.pcs", many.Build());
-  // One long voice, and its replacement: encoding takes seconds.
-  fixtures::WriteFile(
-      in / "long.pcs",
-      fixtures::ArchiveBuilder()
-          .Add("x", fixtures::SoundEntryBlock(fixtures::SpeechLikeCodes(1u << 20, 4)))
-          .Build());
+  WriteLongRuns(in, out);
   int exitCode = -1;
-  testing_support::OnTerminal(PCS2WAV_PATH, {"-q", "-o", out.path().string(), in / "long.pcs"}, 80,
-                              exitCode);
-  ASSERT_EQ(exitCode, 0);
 
   struct Case {
     const char* program;
