@@ -238,8 +238,10 @@ INSTANTIATE_TEST_SUITE_P(Table, HostileSurroundings, testing::ValuesIn(kCases),
 // The entries in flight when the first signal comes take milliseconds to
 // finish, and then the run ends: to be sure that the second signal finds it
 // still writing, it is sent while the process is held stopped (SIGSTOP) with
-// a temporary file in place, and only once the first has been taken, since a
-// signal sent while the same one is still pending merges with it.
+// a temporary file in place, and only once the first has been taken and
+// handled: a signal sent while the same one is still pending merges with it,
+// and one held in its handler before it noted the time would note the time
+// it was let go.
 enum class Second {
   None,
   ToTheGroupAtOnce,  // the same signal from the test again, to the group, at once
@@ -270,6 +272,32 @@ bool Pending(pid_t pid, int signal) {
   std::uint64_t mask = 0;
   std::istringstream(ProcStatus(pid, "ShdPnd:")) >> std::hex >> mask;
   return (mask >> (signal - 1)) & 1u;
+}
+
+// Whether `signal` has been taken and its handler has returned: pending for
+// the process or a thread of it no more, and blocked by no thread, as the
+// stop signals are while a handler runs. A handler held before it has noted
+// the signal would note it only once let go.
+bool Handled(pid_t pid, int signal) {
+  if (Pending(pid, signal)) return false;
+  std::error_code error;
+  for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+    std::ifstream status(task.path() / "status");
+    for (std::string line; std::getline(status, line);) {
+      if (!line.starts_with("SigBlk:") && !line.starts_with("SigPnd:")) continue;
+      std::uint64_t mask = 0;
+      std::istringstream(line.substr(7)) >> std::hex >> mask;
+      if ((mask >> (signal - 1)) & 1u) return false;
+    }
+  }
+  return true;
+}
+
+// Waits, for at most a few seconds, until `signal` has been Handled.
+void AwaitHandled(pid_t pid, int signal) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!Handled(pid, signal) && std::chrono::steady_clock::now() < until) {
+  }
 }
 
 // Stops the process and waits until every thread of it has stopped; false
@@ -356,8 +384,7 @@ TEST_P(StopSignals, LeaveOnlyCompleteFiles) {
       }
       ::kill(first, c.signal);
       ::kill(pid, SIGCONT);
-      for (long spin = 0; Pending(pid, c.signal) && spin < 1'000'000; ++spin) {
-      }
+      AwaitHandled(pid, c.signal);
       if (!Hold(pid)) return true;
       writingAtTheSecond = HasTemporaryFile(scene.out);
       secondSent = true;
@@ -513,8 +540,7 @@ TEST(StopSignalsTyped, ASecondCtrlCEndsTheRunAtOnce) {
     run.TypeInterrupt();
     std::string screen = run.ReadUntil("^C");
     ::kill(pid, SIGCONT);
-    for (long spin = 0; Pending(pid, SIGINT) && spin < 1'000'000; ++spin) {
-    }
+    AwaitHandled(pid, SIGINT);
     if (Hold(pid)) {
       writingAtTheSecond = HasTemporaryFile(scene.out);
       run.TypeInterrupt();
