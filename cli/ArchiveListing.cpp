@@ -9,6 +9,7 @@
 #include "cli/FaultReport.h"
 #include "engine/archive/ArchiveIndex.h"
 #include "engine/archive/EntryName.h"
+#include "engine/archive/SoundLayout.h"
 #include "engine/base/WaveFormat.h"
 #include "messages/FaultText.h"
 #include "platform/Console.h"
@@ -24,11 +25,18 @@ std::optional<double> Seconds(const engine::IndexedEntry& entry) {
   return engine::SoundSeconds(entry.Samples(), entry.Format.Channels, entry.Format.SampleRate);
 }
 
-// The entry's kind, as the table and the JSON both name it.
-const char* KindWord(engine::EntryKind kind) {
-  switch (kind) {
+// A sound whose WAV file would pass the 32-bit RIFF sizes: the conversion
+// passes it over, as too large.
+bool TooLarge(const engine::IndexedEntry& entry) {
+  return entry.IsSound() && entry.CodeBytes() > engine::kMaxCodeBytes;
+}
+
+// The entry's kind as the conversion will treat it, as the table and the
+// JSON both name it.
+const char* KindWord(const engine::IndexedEntry& entry) {
+  switch (entry.Kind) {
     case engine::EntryKind::Sound:
-      return "sound";
+      return TooLarge(entry) ? "too-large" : "sound";
     case engine::EntryKind::Other:
       return "other";
     case engine::EntryKind::Broken:
@@ -37,11 +45,28 @@ const char* KindWord(engine::EntryKind kind) {
   return "";
 }
 
+// Why the conversion will pass the entry over; empty for one it converts or
+// passes over without a word.
+std::string Unusable(const engine::IndexedEntry& entry) {
+  if (entry.Kind == engine::EntryKind::Broken) return messages::BreakageText(entry.Broken);
+  if (TooLarge(entry)) return "its WAV file would pass the 4 GiB of the 32-bit RIFF sizes";
+  return {};
+}
+
+// The fault the conversion tells of such an entry.
+engine::Fault UnusableFault(const engine::IndexedEntry& entry) {
+  return engine::EntryFault(
+      TooLarge(entry) ? engine::FaultCode::EntryTooLarge : engine::FaultCode::BrokenEntry,
+      entry.Ref());
+}
+
 // `name` is the entry's ReadableName, decoded once for the choice and the row.
 std::string TableRow(const engine::IndexedEntry& entry, const std::string& name) {
   std::string row = std::to_string(entry.Index) + "\t" + name + "\t" +
-                    std::to_string(entry.Record.DataSize) + "\t" + KindWord(entry.Kind);
-  if (entry.Kind == engine::EntryKind::Sound) {
+                    std::to_string(entry.Record.DataSize) + "\t" + KindWord(entry);
+  if (const std::string why = Unusable(entry); !why.empty()) {
+    row += "\t" + why;
+  } else if (entry.Kind == engine::EntryKind::Sound) {
     const engine::SoundHeader& format = entry.Format;
     row += "\t" + std::to_string(format.Channels) + "\t" + std::to_string(format.SampleRate) +
            "\t" + std::to_string(entry.Samples());
@@ -75,24 +100,26 @@ Json EntryJson(const engine::IndexedEntry& entry, const std::string& name) {
   Json json;
   json["index"] = entry.Index;
   json["name"] = name;
-  if (engine::NameNeedsEscapes(entry.Name())) json["name_hex"] = Hex(entry.Name());
-  json["size"] = entry.Record.DataSize;
-  json["type"] = KindWord(entry.Kind);
-  switch (entry.Kind) {
-    case engine::EntryKind::Sound: {
-      json["channels"] = entry.Format.Channels;
-      json["rate"] = entry.Format.SampleRate;
-      json["samples"] = entry.Samples();
-      const std::optional<double> seconds = Seconds(entry);
-      json["seconds"] = seconds ? Json(*seconds) : Json(nullptr);
-      break;
-    }
-    case engine::EntryKind::Other:
-      break;
-    case engine::EntryKind::Broken:
-      json["reason"] = messages::BreakageText(entry.Broken);
-      break;
+  // Whenever the stored bytes hold more than the name shows: bytes it shows
+  // as escapes, or a NUL and whatever follows it.
+  const std::span<const std::uint8_t> stored = entry.StoredName();
+  if (engine::NameNeedsEscapes(entry.Name()) || stored.size() > entry.Name().size()) {
+    json["name_hex"] =
+        Hex(std::string_view(reinterpret_cast<const char*>(stored.data()), stored.size()));
   }
+  json["size"] = entry.Record.DataSize;
+  json["type"] = KindWord(entry);
+  if (entry.Kind == engine::EntryKind::Sound) {
+    const unsigned channels = entry.Format.Channels;
+    json["channels"] = channels;
+    json["rate"] = entry.Format.SampleRate;
+    // The sample values of all channels; the frames hold one of each.
+    json["samples"] = entry.Samples();
+    json["frames"] = channels > 0 ? Json(entry.Samples() / channels) : Json(nullptr);
+    const std::optional<double> seconds = Seconds(entry);
+    json["seconds"] = seconds ? Json(*seconds) : Json(nullptr);
+  }
+  if (const std::string why = Unusable(entry); !why.empty()) json["reason"] = why;
   return json;
 }
 
@@ -179,7 +206,10 @@ class JsonListing final : public Listing {
   std::size_t entries_ = 0;
 };
 
-bool ListOne(const std::string& path, engine::EntrySelection& entries, Listing& listing) {
+// With `nameArchives`, each message about an entry names its archive too, as
+// the conversion's do.
+bool ListOne(const std::string& path, engine::EntrySelection& entries, Listing& listing,
+             bool nameArchives) {
   listing.ArchiveBegins(path);
   std::variant<engine::Archive, engine::Fault> opened = engine::Archive::Open(path);
   if (const auto* fault = std::get_if<engine::Fault>(&opened)) {
@@ -194,7 +224,13 @@ bool ListOne(const std::string& path, engine::EntrySelection& entries, Listing& 
         const std::string name = engine::ReadableName(entry.Name());
         if (!entries.Choose(entry.Index, name)) return true;
         listing.Entry(entry, name);
-        ok &= entry.Kind != engine::EntryKind::Broken;
+        // What the conversion would say of it, after its row.
+        if (!Unusable(entry).empty()) {
+          platform::WriteText(platform::Stream::Err,
+                              FaultLines(UnusableFault(entry), "pcs2wav",
+                                         nameArchives ? path + ": " : std::string()));
+          ok = false;
+        }
         return !platform::StreamFailed(platform::Stream::Out);
       });
   // After the rows read before it.
@@ -215,7 +251,7 @@ bool ListArchives(const std::vector<std::string>& archives, engine::EntrySelecti
   }
   bool ok = true;
   for (const std::string& archive : archives) {
-    ok &= ListOne(archive, entries, *listing);
+    ok &= ListOne(archive, entries, *listing, archives.size() > 1);
     if (platform::StreamFailed(platform::Stream::Out)) return false;
   }
   listing->End();

@@ -14,7 +14,9 @@ enum class ListingFormat { Table, Json };
 
 // Lists every archive, and tells each fault on stderr as well; false when an
 // archive could not be opened or read to its end, or a chosen entry is
-// broken. Stops early once stdout fails (platform::StreamFailed).
+// one that the conversion would pass over (broken, or too large for a WAV
+// file: listed as such, with its message on stderr). Stops early once
+// stdout fails (platform::StreamFailed).
 bool ListArchives(const std::vector<std::string>& archives, engine::EntrySelection& entries,
                   ListingFormat format);
 

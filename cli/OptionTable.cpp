@@ -11,11 +11,26 @@ const OptionSpec* FindShort(const std::vector<OptionSpec>& table, char name) {
   return found == table.end() ? nullptr : &*found;
 }
 
-const OptionSpec* FindLong(const std::vector<OptionSpec>& table, std::string_view name) {
-  const auto found = std::find_if(table.begin(), table.end(), [&](const OptionSpec& spec) {
-    return !spec.Long.empty() && spec.Long == name;
-  });
-  return found == table.end() ? nullptr : &*found;
+// The long option `name` stands for: its whole name, or, as getopt_long
+// takes them, the start of exactly one option's name. Nothing, with the
+// error, for a name that is neither.
+const OptionSpec* FindLong(const std::vector<OptionSpec>& table, std::string_view name,
+                           std::string& error) {
+  std::vector<const OptionSpec*> starting;
+  for (const OptionSpec& spec : table) {
+    if (spec.Long.empty()) continue;
+    if (spec.Long == name) return &spec;
+    if (!name.empty() && spec.Long.starts_with(name)) starting.push_back(&spec);
+  }
+  if (starting.size() == 1) return starting.front();
+  const std::string spelling = "--" + std::string(name);
+  if (starting.empty()) {
+    error = "unknown option '" + spelling + "'";
+  } else {
+    error = "option '" + spelling + "' is ambiguous; possibilities:";
+    for (const OptionSpec* spec : starting) error += " '--" + std::string(spec->Long) + "'";
+  }
+  return nullptr;
 }
 
 std::string Needs(const OptionSpec& spec, const std::string& spelling) {
@@ -41,9 +56,11 @@ ParsedCommandLine ParseOptions(const std::vector<std::string>& args,
     } else if (arg[1] == '-') {
       const std::size_t equals = arg.find('=');
       const std::string name = arg.substr(2, equals == std::string::npos ? equals : equals - 2);
-      const OptionSpec* spec = FindLong(table, name);
-      const std::string spelling = "--" + name;
-      if (!spec) return fail("unknown option '" + spelling + "'");
+      std::string error;
+      const OptionSpec* spec = FindLong(table, name, error);
+      if (!spec) return fail(error);
+      // Named in full, as getopt_long names an abbreviated option.
+      const std::string spelling = "--" + std::string(spec->Long);
       ParsedOption option{spec->Id, spelling, {}};
       if (!spec->TakesValue) {
         if (equals != std::string::npos) return fail("option '" + spelling + "' takes no value");

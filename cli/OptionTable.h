@@ -1,8 +1,9 @@
 // The command lines' one option parser, over a table of each tool's options:
 // the conventions of getopt_long. Short options may be bundled ("-lq",
 // "-qj4"); a value follows its option as the rest of the bundle ("-j4"), as
-// the next argument ("-j 4", "--jobs 4") or after '=' ("--jobs=4"); "--"
-// ends the options; "-" is an operand.
+// the next argument ("-j 4", "--jobs 4") or after '=' ("--jobs=4"); a long
+// option may be given by the start of its name when no other's begins so
+// ("--lis" for "--list"); "--" ends the options; "-" is an operand.
 #pragma once
 
 #include <optional>
@@ -22,7 +23,7 @@ struct OptionSpec {
 
 struct ParsedOption {
   int Id = 0;
-  std::string Spelling;  // as given: "-j", "--jobs"
+  std::string Spelling;  // "-j", or the long name in full: "--jobs" for "--jo"
   std::string Value;
 };
 

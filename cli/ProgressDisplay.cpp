@@ -1,11 +1,13 @@
 #include "cli/ProgressDisplay.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 
 #include "cli/DisplayWidth.h"
 #include "platform/Console.h"
+#include "platform/StopSignals.h"
 
 namespace cli {
 namespace {
@@ -139,6 +141,8 @@ std::size_t ProgressDisplay::Room() const {
 }
 
 void ProgressDisplay::Hide() {
+  // The echo lies after the cursor, which is at the end of what is shown.
+  if (echo_) shownWidth_ += echo_();
   if (shownWidth_ == 0) return;
   const std::size_t room = Room();
   const std::size_t wiped = room == drawnRoom_ ? std::min(shownWidth_, room) : room;
@@ -172,9 +176,24 @@ void ProgressDisplay::Update() {
 
 ProgressDisplay ProgressOnStderr() {
   platform::WatchTerminalSize();
-  return ProgressDisplay(
+  ProgressDisplay display(
       [](std::string_view text) { platform::WriteText(platform::Stream::Err, text); },
       [] { return platform::TerminalColumns(platform::Stream::Err); });
+  display.WipeEchoes(TakeInterruptEcho);
+  return display;
+}
+
+std::size_t TakeInterruptEcho() {
+  static std::atomic<bool> taken{false};
+  if (!platform::StopTypedAtTerminal() || taken.exchange(true)) return 0;
+  const bool echoed = platform::IsTerminal(platform::Stream::Err) &&
+                      platform::EchoesControlKeys(platform::Stream::Err);
+  return echoed ? 2 : 0;
+}
+
+std::string InterruptEchoWipe() {
+  const std::size_t echo = TakeInterruptEcho();
+  return echo == 0 ? std::string() : "\r" + std::string(echo, ' ') + "\r";
 }
 
 }  // namespace cli

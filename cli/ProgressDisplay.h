@@ -41,6 +41,12 @@ class ProgressDisplay {
 
   ProgressDisplay(Writer write, Columns columns, Clock clock = SteadySeconds);
 
+  // What the terminal may have written at the cursor meanwhile, in columns:
+  // asked at each Hide, so that the wipe takes that too ("^C", when a stop
+  // was typed at the terminal).
+  using Echo = std::function<std::size_t()>;
+  void WipeEchoes(Echo echo) { echo_ = std::move(echo); }
+
   // A new walk of `total` entries.
   void Begin(std::uint32_t total);
   void EntryStarted(std::string name);
@@ -71,6 +77,7 @@ class ProgressDisplay {
   Writer write_;
   Columns columns_;
   Clock clock_;
+  Echo echo_;
   double started_;
   double walkStarted_ = 0;
   double lastDraw_ = -1;
@@ -82,7 +89,16 @@ class ProgressDisplay {
 };
 
 // The display that both tools show on stderr, at its terminal's width,
-// redrawn after a resize.
+// redrawn after a resize, wiping the echo of a stop typed at the terminal.
 ProgressDisplay ProgressOnStderr();
+
+// The columns of the "^C" that the terminal behind stderr echoed at its
+// cursor when the stop was typed there; 0 for any other stop, and after the
+// first call.
+std::size_t TakeInterruptEcho();
+// What wipes that echo off a row whose cursor it left at its end, so that
+// the closing lines begin on a clean row: for a tool that shows no progress
+// line; "" when there is none.
+std::string InterruptEchoWipe();
 
 }  // namespace cli

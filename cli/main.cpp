@@ -9,6 +9,7 @@
 #include "cli/EntryToStdout.h"
 #include "cli/ExitStatus.h"
 #include "cli/FaultReport.h"
+#include "cli/ProgressDisplay.h"
 #include "cli/StreamCheck.h"
 #include "cli/TerminalObserver.h"
 #include "engine/archive/ArchiveIndex.h"
@@ -56,7 +57,7 @@ int Convert(cli::Options& options) {
         break;
       case engine::WalkOutcome::Stopped:
         observer.ShowSummary();
-        Err(std::string(messages::kStopped) + "\n");
+        Err(cli::InterruptEchoWipe() + messages::kStopped + "\n");
         return cli::StoppedExitStatus();
       case engine::WalkOutcome::Failed:
         failed = true;

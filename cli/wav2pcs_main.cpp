@@ -14,6 +14,7 @@
 #include "engine/rewrite/ArchiveRewrite.h"
 #include "messages/FaultText.h"
 #include "platform/Console.h"
+#include "platform/FolderListing.h"
 #include "platform/Process.h"
 #include "platform/StopSignals.h"
 
@@ -143,6 +144,10 @@ int Replace(Wav2PcsOptions& options) {
   for (engine::ReplacementSource& source : options.Replacements) {
     if (!IndexForm(source)) return kExitFailure;
   }
+  if (!options.DryRun && platform::IsFolder(options.Output)) {
+    Problem("'" + options.Output + "' is a folder; give a file name");
+    return kExitFailure;
+  }
   const bool showProgress =
       !options.Quiet && !options.DryRun && platform::IsTerminal(platform::Stream::Err);
   Wav2PcsObserver observer(showProgress, options.DryRun);
@@ -170,7 +175,7 @@ int Replace(Wav2PcsOptions& options) {
       break;
   }
   observer.HideProgress();
-  Err(std::string(messages::kStopped) + "\n");
+  Err(InterruptEchoWipe() + messages::kStopped + "\n");
   return StoppedExitStatus();
 }
 

@@ -118,17 +118,47 @@ std::string BreakageText(engine::Breakage breakage) {
 }
 
 std::string DescribeWaveFormat(const engine::WaveFormat& format) {
+  // An extensible format is named for the format inside it.
+  const bool extensible = format.FormatTag == engine::WaveFormat::kTagExtensible;
+  const std::uint16_t tag = extensible ? format.SubFormatTag : format.FormatTag;
+  const std::string bits = std::to_string(format.BitsPerSample) + "-bit ";
   std::string text;
   if (format.Pcm) {
-    text = std::to_string(format.BitsPerSample) + "-bit PCM";
-  } else if (format.FormatTag == engine::WaveFormat::kTagFloat) {
-    text = std::to_string(format.BitsPerSample) + "-bit floating point";
-  } else if (format.FormatTag == engine::WaveFormat::kTagExtensible) {
-    text = "extensible format, not PCM";
+    text = bits + "PCM";
+  } else if (extensible && tag == 0) {
+    text = "extensible format of an unknown sub-format";
   } else {
-    char tag[16];
-    std::snprintf(tag, sizeof tag, "0x%04X", format.FormatTag);
-    text = std::string("format ") + tag;
+    switch (tag) {
+      case engine::WaveFormat::kTagFloat:
+        text = bits + "floating point";
+        break;
+      case 0x0002:
+        text = "Microsoft ADPCM";
+        break;
+      case 0x0006:
+        text = "A-law";
+        break;
+      case 0x0007:
+        text = "µ-law";
+        break;
+      case 0x0011:
+        text = "IMA ADPCM";
+        break;
+      case 0x0031:
+        text = "GSM 6.10";
+        break;
+      case 0x0050:
+        text = "MPEG audio";
+        break;
+      case 0x0055:
+        text = "MP3";
+        break;
+      default: {
+        char number[16];
+        std::snprintf(number, sizeof number, "0x%04X", tag);
+        text = std::string("format ") + number;
+      }
+    }
   }
   text += ", " + std::to_string(format.SampleRate) + " Hz, ";
   text += format.Channels == 1   ? std::string("mono")

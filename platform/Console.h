@@ -20,6 +20,9 @@ bool IsTerminal(Stream stream);
 int TerminalColumns(Stream stream);
 // Has TerminalColumns learn of every resize of the terminal.
 void WatchTerminalSize();
+// Whether the terminal behind the stream echoes a control key typed at it
+// as '^' and a letter ("^C"), where its cursor is (POSIX's ECHOCTL).
+bool EchoesControlKeys(Stream stream);
 
 // The program's arguments (without its name) as UTF-8: on Windows from the
 // wide command line, as argv holds them in the ANSI code page.

@@ -1,9 +1,12 @@
-// The few calls of the system that output files are made of. The logic of an
-// output file (its temporary name, the bounded create loop, the walk of its
+// The few calls of the system that the program's files are made of: the
+// inputs opened and read, and the output files. The logic of an output file
+// (its temporary name, the bounded create loop, the walk of its
 // sub-folders, what may be replaced, commit and discard, the files a forced
 // stop removes, the creation of a folder tree) is written once, in
 // OutputFile.cpp and FolderTree.cpp, over this interface; each system
-// implements it in its FileSystemPrimitives.cpp, and a test may give its own.
+// implements it in its FileSystemPrimitives.cpp, and a test may give its own,
+// to a part (OpenOutputFolderWith) or to the whole program (UseFileSystem):
+// every file a run opens, reads, writes, syncs or renames goes through it.
 //
 // Names handed to a folder are single components in UTF-8. Every call that
 // fails leaves the system's reason in LastFileError (SetLastFileError).
@@ -83,6 +86,10 @@ class FileSystemPrimitives {
 
   virtual ~FileSystemPrimitives() = default;
 
+  // OpenInputFile: an existing regular file opened for reading, never
+  // waiting; nullptr when that is not possible.
+  virtual std::unique_ptr<InputFile> OpenInput(const std::string& path) = 0;
+
   // Opens `path` as the system finds it, links and all ("" is the current
   // folder).
   virtual std::unique_ptr<Folder> OpenFolder(const std::string& path) = 0;
@@ -109,11 +116,18 @@ class FileSystemPrimitives {
   virtual bool Write(File& file, const void* data, std::size_t length) = 0;
   // Reads exactly `length` bytes at `offset` of a file being written.
   virtual bool ReadAt(File& file, std::uint64_t offset, void* buffer, std::size_t length) = 0;
+  // Writes what the system holds of the file through to the disk (fsync,
+  // FlushFileBuffers), so that its bytes outlast a power loss.
+  virtual bool Sync(File& file) = 0;
   // Closes the file, flushing what the system still holds of it: the last
   // chance for it to report that the data could not be stored.
   virtual bool Close(File& file) = 0;
   // Moves `from` onto `to` in one step, replacing what `to` names.
   virtual bool Rename(Folder& folder, const std::string& from, const std::string& to) = 0;
+  // Writes the folder's entries through to the disk, so that a rename into
+  // it outlasts a power loss (POSIX: fsync of the folder; Windows journals
+  // the rename of a file flushed before it, and has nothing to do).
+  virtual bool SyncFolder(Folder& folder) = 0;
   virtual void Remove(Folder& folder, const std::string& name) = 0;
   // Fills `note` so that RemoveNow can remove `name` later; false when the
   // name does not fit.
@@ -133,9 +147,19 @@ class FileSystemPrimitives {
   virtual void Refuse(Refusal refusal) = 0;
 };
 
-// The system's primitives: never destroyed, since a stop signal may remove
-// temporary files through them while the process ends.
+// The primitives every file of the program goes through: the system's own
+// (NativeFileSystem), or those a test has put in their place.
 FileSystemPrimitives& SystemFileSystem();
+// Puts `system` in the place of the system's primitives for every file
+// opened from now on, nullptr the system's own again: for a test that makes
+// the calls of a whole run fail in turn. It must outlive every file opened
+// through it.
+void UseFileSystem(FileSystemPrimitives* system);
+// The system's own primitives: never destroyed, since a stop signal may
+// remove temporary files through them while the process ends.
+FileSystemPrimitives& NativeFileSystem();
+// The system's opening of an input file, behind its OpenInput.
+std::unique_ptr<InputFile> OpenNativeInputFile(const std::string& path);
 
 // OpenOutputFolder and CreateFolderTree over the given primitives.
 std::unique_ptr<OutputFolder> OpenOutputFolderWith(FileSystemPrimitives& system,

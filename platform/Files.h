@@ -44,6 +44,13 @@ class OutputFile {
   // Reads back what was written, before it is committed: exactly `length`
   // bytes at `offset`; false on any error or short read.
   virtual bool ReadAt(std::uint64_t offset, void* buffer, std::size_t length) = 0;
+  // Writes what was written through to the disk, so that no power loss can
+  // leave the name empty or partial once it is put in place, and has Commit
+  // sync the folder after the rename: for a file users keep. (Files that are
+  // many and easily made again, the WAV files, are not synced.)
+  virtual bool Sync() = 0;
+  // False when the file could not be put in place; after Sync, also when
+  // the folder could not be synced, though the file is in place then.
   virtual bool Commit() = 0;
 };
 

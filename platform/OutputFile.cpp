@@ -103,13 +103,20 @@ class StagedOutputFile final : public OutputFile {
     return length == 0 || system_.ReadAt(*file_, offset, buffer, length);
   }
 
+  bool Sync() override {
+    if (!file_ || failed_) return false;
+    if (!system_.Sync(*file_)) failed_ = true;
+    durable_ = !failed_;
+    return durable_;
+  }
+
   bool Commit() override {
     if (!file_ || failed_) return false;
     const std::unique_ptr<Primitives::File> file = std::move(file_);
     if (!system_.Close(*file)) return false;
     if (!system_.Rename(*folder_, tempName_, name_)) return false;
     committed_ = true;
-    return true;
+    return !durable_ || system_.SyncFolder(*folder_);
   }
 
  private:
@@ -119,6 +126,7 @@ class StagedOutputFile final : public OutputFile {
   int slot_;
   std::uint64_t size_ = 0;
   bool failed_ = false;
+  bool durable_ = false;  // synced, and its folder to be synced after the rename
   bool committed_ = false;
   std::string tempName_;
   std::string name_;

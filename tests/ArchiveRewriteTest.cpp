@@ -11,6 +11,8 @@
 #include <thread>
 
 #include "TestSupport.h"
+#include "WaveFiles.h"
+#include "engine/rewrite/ArchiveRewrite.h"
 #include "engine/rewrite/ReplacementWave.h"
 #include "engine/rewrite/RewriteCheck.h"
 #include "engine/rewrite/RewritePlan.h"
@@ -49,6 +51,7 @@ class MemoryOutput final : public platform::OutputFile {
   bool ReadAt(std::uint64_t offset, void* buffer, std::size_t length) override {
     return MemoryInput(bytes).ReadAt(offset, buffer, length);
   }
+  bool Sync() override { return true; }
   bool Commit() override { return true; }
   Bytes bytes;
 };
@@ -215,6 +218,43 @@ TEST(ArchiveRewrite, ProgressNamesOnlyBlocksThatHaveStarted) {
   EXPECT_EQ(out.bytes.size(), 1000u);
 }
 
+// The line appears at once: before the first piece of the first block is
+// encoded, a report names that block's entry with nothing yet done, with
+// one job and with a pool. The block's samples are opened only once that
+// report has come (or after ten seconds, which fails the test).
+TEST(ArchiveRewrite, ProgressNamesTheFirstBlockBeforeItsFirstPiece) {
+  const std::vector<engine::IndexedEntry> entries{Sound(0, 200, 50), Sound(1, 400, 50)};
+  const engine::ArchiveIndex index = IndexOf(entries);
+  const std::vector<engine::Replacement> replacements{{1, "r.wav", 100}, {0, "r.wav", 100}};
+  engine::RewritePlan plan;
+  ASSERT_TRUE(engine::PlanRewrite(index, 1000, replacements, false, plan).empty());
+  for (unsigned jobs : {1u, 2u}) {
+    SCOPED_TRACE("jobs " + std::to_string(jobs));
+    MemoryInput input(Bytes(1000, 0x55));
+    MemoryOutput out;
+    std::atomic<bool> named{false};
+    bool namedInTime = false;
+    const engine::WriteResult result = engine::WriteRewrite(
+        index, plan, replacements,
+        [&](const engine::Replacement& replacement, std::unique_ptr<engine::SampleSource>& source) {
+          if (replacement.Entry == 0) {
+            for (int i = 0; i < 1000 && !named; ++i) {
+              std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            namedInTime = named;
+          }
+          source = std::make_unique<Silence>();
+          return engine::WaveStatus::Ok;
+        },
+        0, jobs, {input, "base.pcs", out, "new.pcs"}, engine::StopToken(),
+        [&](const engine::RewriteProgress& progress) {
+          if (progress.Entry == 0u && progress.SamplesDone == 0) named = true;
+        });
+    ASSERT_EQ(result.Status, engine::WriteStatus::Ok);
+    EXPECT_TRUE(namedInTime) << "the first block named only after its first piece";
+  }
+}
+
 // The samples counted done reach the total, also for a recording of an odd
 // length appended and a shorter one padded in place, at either job count.
 TEST(ArchiveRewrite, ProgressEndsWithEverySampleDone) {
@@ -338,15 +378,25 @@ TEST(ArchiveRewrite, TheReadBackCatchesWhatThePlanDidNotMean) {
               base.begin() + static_cast<std::ptrdiff_t>(blockB + 60));
   good.insert(good.end(), 30, 0x99);
 
-  auto check = [&](const Bytes& written) {
+  auto check = [&](const Bytes& written, const engine::RewritePlan& planned) {
     MemoryInput file(written);
-    return engine::CheckRewrite(archive, index, plan, file, "new.pcs");
+    return engine::CheckRewrite(archive, index, planned, file, "new.pcs");
   };
-  EXPECT_EQ(check(good), std::nullopt);
+  EXPECT_EQ(check(good, plan), std::nullopt);
+  // And entry b replaced in place: only its 40 code bytes change.
+  engine::RewritePlan inPlace;
+  ASSERT_TRUE(engine::PlanRewrite(index, base.size(), {{1, "b.wav", 80}}, false, inPlace).empty());
+  Bytes goodInPlace = base;
+  std::fill_n(goodInPlace.begin() + static_cast<std::ptrdiff_t>(blockB + 60), 40, 0x99);
+  EXPECT_EQ(check(goodInPlace, inPlace), std::nullopt);
 
+  // Each names what differs, and where: the entry, when it is one's.
   struct Case {
     const char* what;
     Bytes written;
+    std::string differs;
+    std::optional<std::uint32_t> entry;
+    const engine::RewritePlan* planned = nullptr;  // the appended one when null
   };
   std::vector<Case> cases;
   {
@@ -355,7 +405,7 @@ TEST(ArchiveRewrite, TheReadBackCatchesWhatThePlanDidNotMean) {
     putU32(offByOne, fieldsB + 3, 60 + 30);
     offByOne.insert(offByOne.end(), good.begin() + static_cast<std::ptrdiff_t>(base.size()),
                     good.end());
-    cases.push_back({"a patch one byte off", offByOne});
+    cases.push_back({"a patch one byte off", offByOne, "a replaced record", 1});
   }
   {
     Bytes wrongRecord = base;  // the fields of entry a, not b
@@ -363,34 +413,150 @@ TEST(ArchiveRewrite, TheReadBackCatchesWhatThePlanDidNotMean) {
     putU32(wrongRecord, 16 + 5 + 4 + 4, 60 + 30);
     wrongRecord.insert(wrongRecord.end(), good.begin() + static_cast<std::ptrdiff_t>(base.size()),
                        good.end());
-    cases.push_back({"the wrong record patched", wrongRecord});
+    cases.push_back({"the wrong record patched", wrongRecord, "a record", 0});
   }
   {
     Bytes shortBlock = good;
     shortBlock.pop_back();
-    cases.push_back({"a block one byte short", shortBlock});
+    cases.push_back({"a block one byte short", shortBlock, "its size", {}});
   }
   {
-    Bytes badHeader = good;
-    badHeader[base.size() + 50] ^= 1;
-    cases.push_back({"a new block's header not the entry's", badHeader});
+    Bytes badFormat = good;
+    badFormat[base.size() + 50] ^= 1;  // the sample rate
+    cases.push_back({"a new block's format not the entry's", badFormat,
+                     "a replaced entry's place, size or format", 1});
+  }
+  {
+    // Bytes 4 to 45 of the entry's header, which the format leaves out.
+    for (const std::size_t at : {4u, 20u, 45u}) {
+      Bytes badHeader = good;
+      badHeader[base.size() + at] ^= 1;
+      cases.push_back(
+          {"a new block's header not the entry's", badHeader, "a new block's header", 1});
+    }
   }
   {
     Bytes stray = good;
     stray[blockB + 70] ^= 1;  // the old codes of b, which stay as they were
-    cases.push_back({"a stray byte in a block not replaced", stray});
+    cases.push_back({"a stray byte in a block not replaced",
+                     stray,
+                     "the byte at offset " + std::to_string(blockB + 70),
+                     {}});
   }
   {
     Bytes header = good;
     header[5] ^= 1;
-    cases.push_back({"the header", header});
+    cases.push_back({"the header", header, "its header", {}});
+  }
+  {
+    Bytes last = good;
+    last[base.size() - 1] ^= 1;  // the base's last byte, c's last code byte
+    cases.push_back({"the base's last byte",
+                     last,
+                     "the byte at offset " + std::to_string(base.size() - 1),
+                     {}});
+  }
+  {
+    Bytes before = good;
+    before[fieldsB - 1] ^= 1;  // just before the changed fields: b's name
+    cases.push_back({"the byte before the changed fields", before, "a replaced record", 1});
+  }
+  {
+    Bytes longer = good;
+    longer.push_back(0);
+    cases.push_back({"a longer file", longer, "its size", {}});
+  }
+  {
+    Bytes before = goodInPlace;
+    before[blockB + 59] ^= 1;  // just before the codes replaced in place: its format
+    cases.push_back({"the byte before codes replaced in place", before,
+                     "a replaced entry's place, size or format", 1, &inPlace});
+  }
+  {
+    Bytes gap = goodInPlace;
+    gap[blockB + 4] ^= 1;  // the header of a block replaced in place, kept as it was
+    cases.push_back({"a kept header byte of a block replaced in place",
+                     gap,
+                     "the byte at offset " + std::to_string(blockB + 4),
+                     {},
+                     &inPlace});
+  }
+  {
+    Bytes after = goodInPlace;
+    after[blockB + 100] ^= 1;  // just after its codes: c's header
+    cases.push_back({"the byte after codes replaced in place",
+                     after,
+                     "the byte at offset " + std::to_string(blockB + 100),
+                     {},
+                     &inPlace});
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const auto fault = check(c.written);
+    const auto fault = check(c.written, c.planned ? *c.planned : plan);
     ASSERT_TRUE(fault);
     EXPECT_EQ(fault->Code, engine::FaultCode::RewriteMismatch);
     EXPECT_EQ(fault->File, "new.pcs");
+    EXPECT_EQ(fault->Name, c.differs);
+    EXPECT_EQ(fault->Entry ? std::optional(fault->Entry->Index) : std::nullopt, c.entry);
+  }
+}
+
+// The base is copied in pieces of 1 MiB, each with the records' changed
+// fields patched in: a record whose DataOffset and DataSize lie across the
+// edge of two pieces is patched in both, at each split of its eight bytes.
+// The directory of records before it runs past 1 MiB.
+TEST(ArchiveRewrite, PatchesARecordWhoseFieldsCrossTheEdgeOfACopiedPiece) {
+  namespace wave = testing_support::wave_files;
+  constexpr std::uint64_t kPiece = 1 << 20;
+  const wave::Samples samples = wave::Decode(fixtures::SpeechLikeCodes(70, 9));  // 140 samples
+  for (std::uint64_t before = 1; before < 8; ++before) {
+    SCOPED_TRACE("fields from " + std::to_string(before) + " bytes before the edge");
+    // Records of 13 + n bytes from offset 16; the sound's record, named "s",
+    // has its fields at 16 + filler + 6, which must be kPiece - before.
+    ArchiveBuilder builder;
+    auto left = static_cast<std::size_t>(kPiece - before - 16 - 6);
+    for (int i = 0; left > 0; ++i) {
+      // Records of 45 bytes (names of 32) while more than two are left, then
+      // the rest in one or two of 23 to 45.
+      const std::size_t size = left > 90 ? 45 : left > 45 ? left / 2 : left;
+      builder.Add(std::string(size - 13, static_cast<char>('a' + i % 26)), Bytes{});
+      left -= size;
+    }
+    builder.Add("s", SoundEntryBlock(fixtures::SpeechLikeCodes(50, 8)));
+    TempDir dir;
+    const Bytes base = builder.Build();
+    fixtures::WriteFile(dir / "base.pcs", base);
+    fixtures::WriteFile(dir / "s.wav", wave::Wav(samples));
+    const std::uint32_t index = static_cast<std::uint32_t>(builder.Entries().size() - 1);
+
+    engine::RewriteRequest request;
+    request.Base = dir / "base.pcs";
+    request.Output = dir / "new.pcs";
+    request.Sources = {{dir / "s.wav", index}};
+    request.AllowResize = true;
+    request.Effort = 0;
+    struct Quiet final : engine::RewriteObserver {
+      void Faulted(const engine::Fault& fault) override {
+        ADD_FAILURE() << messages::ProblemText(fault);
+      }
+    } observer;
+    ASSERT_EQ(engine::RewriteArchive(request, engine::StopToken(), observer),
+              engine::RewriteOutcome::Written);
+    // The fields by the format's own arithmetic: the block at the base's
+    // end, its header and 70 code bytes.
+    const Bytes written = fixtures::ReadFile(dir / "new.pcs");
+    const std::uint64_t fields = kPiece - before;
+    std::uint32_t baseOffset = 0;
+    for (std::size_t i = 0; i < 4; ++i) baseOffset |= std::uint32_t{base[12 + i]} << (8 * i);
+    Bytes expected(8);
+    for (std::size_t i = 0; i < 4; ++i) {
+      expected[i] = static_cast<std::uint8_t>((base.size() - baseOffset) >> (8 * i));
+      expected[4 + i] = static_cast<std::uint8_t>((60u + 70u) >> (8 * i));
+    }
+    EXPECT_EQ(Bytes(written.begin() + static_cast<std::ptrdiff_t>(fields),
+                    written.begin() + static_cast<std::ptrdiff_t>(fields + 8)),
+              expected);
+    EXPECT_EQ(written.size(), base.size() + 60 + 70);
   }
 }
 

@@ -61,10 +61,11 @@ for a in doc['archives']:
     print('archive', text(a['path']), '-' if f is None else f['code'] + ' ' + text(f['message']) +
           ' ' + text(f.get('reason', '')))
     for e in a['entries']:
-        sound = e['type'] == 'sound'
+        sound = e['type'] in ('sound', 'too-large')
         print(e['index'], text(e['name']), e.get('name_hex', '-'), e['size'], e['type'],
-              *([e['channels'], e['rate'], e['samples'], seconds(e['seconds'])] if sound else []),
-              *([text(e['reason'])] if e['type'] == 'broken' else []))
+              *([e['channels'], e['rate'], e['samples'], e['frames'], seconds(e['seconds'])]
+                if sound else []),
+              *([text(e['reason'])] if e['type'] in ('broken', 'too-large') else []))
 )";
   const ProcessResult r = RunProcess({"/usr/bin/env", "python3", "-c", kScript, file});
   EXPECT_EQ(r.exitCode, 0) << r.err << document;
@@ -90,6 +91,8 @@ TEST_F(CliStdout, ListsAsJsonThatAParserReads) {
                                   .Add("\x90\xBA\x97\x44", SoundEntryBlock(Bytes(4), stereo))
                                   .Add(longName, Bytes{5})
                                   .Add("\x7F\\x", SoundEntryBlock(Bytes(2), noRate))
+                                  .Add(std::string("ab\0cd", 5), Bytes{7})
+                                  .Add(std::string("e\0", 2), Bytes{8})
                                   .Build());
   // A directory of three records that holds one.
   const std::string cut =
@@ -99,19 +102,25 @@ TEST_F(CliStdout, ListsAsJsonThatAParserReads) {
   auto r = Pcs2wav({"--json", odd, cut, missing});
   EXPECT_EQ(r.exitCode, 1) << r.err;
   const std::string broken = Hex("the name is longer than a record's 32 bytes");
-  EXPECT_EQ(ParsedByPython(r.out, in.path().string()),
-            "archive " + Hex(odd) + " -\n" + "0 " + Hex("a\"b") + " - 11085 sound 1 22050 22050 " +
-                Seconds(1.0) + "\n" + "1 " + Hex("c\\d") + " - 3 other\n" + "2 " + Hex("t\\x09b") +
-                " 740962 0 other\n" + "3 " + Hex("\\x81") + " 81 1 other\n" + "4 " + Hex("声優") +
-                " - 64 sound 2 11025 8 " + Seconds(8.0 / 2 / 11025) + "\n" + "5 " + Hex(longName) +
-                " - 1 broken " + broken + "\n" + "6 " + Hex("\\x7F\\x") +
-                " 7f5c78 62 sound 0 0 4 null\n" + "archive " + Hex(cut) + " broken-archive " +
-                Hex("ファイルが壊れています！\n" + cut) + " \n" + "0 " + Hex("only") +
-                " - 1 other\n" + "archive " + Hex(missing) + " open-error " +
-                Hex("ファイルオープンエラー！\n" + missing) + " " +
-                Hex("No such file or directory") + "\n");
-  // The faults are told on stderr too, as --list tells them.
-  EXPECT_EQ(r.err, "ファイルが壊れています！\n" + cut + "\nファイルオープンエラー！\n" + missing +
+  // Samples count every channel's values, frames one value of each: 8 and 4
+  // for the stereo entry of 4 code bytes. A name cut at a NUL has the stored
+  // bytes after it in name_hex.
+  EXPECT_EQ(
+      ParsedByPython(r.out, in.path().string()),
+      "archive " + Hex(odd) + " -\n" + "0 " + Hex("a\"b") + " - 11085 sound 1 22050 22050 22050 " +
+          Seconds(1.0) + "\n" + "1 " + Hex("c\\d") + " - 3 other\n" + "2 " + Hex("t\\x09b") +
+          " 740962 0 other\n" + "3 " + Hex("\\x81") + " 81 1 other\n" + "4 " + Hex("声優") +
+          " - 64 sound 2 11025 8 4 " + Seconds(8.0 / 2 / 11025) + "\n" + "5 " + Hex(longName) +
+          " - 1 broken " + broken + "\n" + "6 " + Hex("\\x7F\\x") +
+          " 7f5c78 62 sound 0 0 4 None null\n" + "7 " + Hex("ab") + " 6162006364 1 other\n" + "8 " +
+          Hex("e") + " 6500 1 other\n" + "archive " + Hex(cut) + " broken-archive " +
+          Hex("ファイルが壊れています！\n" + cut) + " \n" + "0 " + Hex("only") + " - 1 other\n" +
+          "archive " + Hex(missing) + " open-error " + Hex("ファイルオープンエラー！\n" + missing) +
+          " " + Hex("No such file or directory") + "\n");
+  // The faults are told on stderr too, as --list tells them, and the broken
+  // entry as the conversion tells it.
+  EXPECT_EQ(r.err, odd + ": データが壊れています！\n" + longName + "\nファイルが壊れています！\n" +
+                       cut + "\nファイルオープンエラー！\n" + missing +
                        "\nNo such file or directory\n");
 
   // -e chooses, here by a '/' for the name's '\', and --list --json is the same.
@@ -119,7 +128,7 @@ TEST_F(CliStdout, ListsAsJsonThatAParserReads) {
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(ParsedByPython(r.out, in.path().string()),
             "archive " + Hex(odd) + " -\n" + "1 " + Hex("c\\d") + " - 3 other\n" + "4 " +
-                Hex("声優") + " - 64 sound 2 11025 8 " + Seconds(8.0 / 2 / 11025) + "\n");
+                Hex("声優") + " - 64 sound 2 11025 8 4 " + Seconds(8.0 / 2 / 11025) + "\n");
   r = Pcs2wav({"--json", "-e", "nothing", odd});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(ParsedByPython(r.out, in.path().string()), "archive " + Hex(odd) + " -\n");

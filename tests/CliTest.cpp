@@ -47,6 +47,13 @@ TEST_F(Cli, UsageErrorsAndInformation) {
                          {{"a.pcs", "-o"}, 2, "", "pcs2wav: option '-o' needs a folder"},
                          {{"-j0", "a.pcs"}, 2, "", "pcs2wav: invalid number of jobs '0'"},
                          {{"a.pcs", "-e"}, 2, "", "pcs2wav: option '-e' needs a pattern"},
+                         // A long option's start, when it starts no other, as getopt_long.
+                         {{"--vers"}, 0, "pcs2wav 1.0.0\n", ""},
+                         {{"--ver=1"}, 2, "", "pcs2wav: option '--version' takes no value"},
+                         {{"--j", "4", "a.pcs"},
+                          2,
+                          "",
+                          "pcs2wav: option '--j' is ambiguous; possibilities: '--json' '--jobs'\n"},
                          {{"--help"}, 0, "Usage: pcs2wav", ""},
                          {{"--version"}, 0, "pcs2wav 1.0.0\n", ""}}) {
     auto r = Pcs2wav(c.args);
@@ -91,6 +98,44 @@ TEST_F(Cli, ListsTheDirectoryAndWritesNothing) {
   EXPECT_TRUE(out.Files().empty());
 }
 
+// The listing says what the conversion will do with each entry: a broken
+// one with why, a sound too large for a WAV file as such, each with the
+// message on stderr that the conversion gives, and exit status 1 as for
+// the conversion. The large sound's data is a sparse file's hole.
+TEST_F(Cli, ListsEachEntryAsTheConversionWillTreatIt) {
+  constexpr std::uint32_t kLarge = 60 + (0xFFFFFFFFu - 36) / 4 + 1;  // one code byte too many
+  const std::string longName(40, 'n');
+  const Bytes head = SoundEntryBlock({});
+  const Bytes built = ArchiveBuilder()
+                          .Add("a001", SoundEntryBlock(Bytes(11025)))
+                          .Add(longName, Bytes{1})
+                          .Add({"big", head, std::nullopt, std::nullopt, kLarge})
+                          .Build();
+  const std::string archive = Put("v.pcs", built);
+  std::error_code error;
+  std::filesystem::resize_file(fixtures::PathFromUtf8(archive), built.size() - head.size() + kLarge,
+                               error);
+  if (error) GTEST_SKIP() << "no sparse file of 1 GiB here: " << error.message();
+  const std::string told =
+      "データが壊れています！\n" + longName + "\nデータが大きすぎます！\nbig\n";
+  auto r = Pcs2wav({"-l", archive});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.out,
+            "index\tname\tsize\ttype\tchannels\trate\tsamples\tseconds\n"
+            "0\ta001\t11085\tsound\t1\t22050\t22050\t1.000\n"
+            "1\t" +
+                longName +
+                "\t1\tbroken\tthe name is longer than a record's 32 bytes\n"
+                "2\tbig\t" +
+                std::to_string(kLarge) +
+                "\ttoo-large\tits WAV file would pass the 4 GiB of the 32-bit RIFF sizes\n");
+  EXPECT_EQ(r.err, told);
+  r = Pcs2wav({"-q", "-o", out.path().string(), archive});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, told) << "the conversion says the same";
+  EXPECT_EQ(out.Files().size(), 1u);
+}
+
 TEST_F(Cli, ReportsFailuresAndGoesOnWithTheNextArchive) {
   const std::string bad = Put("bad.pcs", Bytes{'R', 'I', 'F', 'F', 0, 0, 0, 0});
   const std::string missing = in / "missing.pcs";
@@ -108,6 +153,21 @@ TEST_F(Cli, ReportsFailuresAndGoesOnWithTheNextArchive) {
   r = Pcs2wav({"-o", out.path().string(), hostile, good});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.err, hostile + ": ファイルオープンエラー！\n..\\x.snd\n");
+}
+
+// A conversion whose stderr's reader is gone converts all it can, and its
+// exit status is the conversion's: 0 when all converted (nothing was told),
+// 1 after a failure whose message went nowhere.
+TEST_F(Cli, AConversionIntoAClosedStderrKeepsItsOwnStatus) {
+  const std::string good =
+      Put("good.pcs", ArchiveBuilder().Add("ok", SoundEntryBlock({7})).Build());
+  const std::string missing = in / "missing.pcs";
+  testing_support::ProcessOptions closed;
+  closed.stderrReaderGone = true;
+  EXPECT_EQ(Pcs2wav({"-o", out.path().string(), good}, closed).exitCode, 0);
+  std::filesystem::remove(out / "ok.wav");
+  EXPECT_EQ(Pcs2wav({"-o", out.path().string(), missing, good}, closed).exitCode, 1);
+  EXPECT_EQ(out.Files().size(), 1u) << "the good archive converted all the same";
 }
 
 // Both helps are read on a plain 80-column terminal, where a 80th column
@@ -231,14 +291,8 @@ TEST_F(Cli, InterruptFinishesTheEntryInProgressAndStops) {
   // takes to arrive, however loaded the machine.
   constexpr int kEntries = 1024;
   const Bytes codes = fixtures::SpeechLikeCodes(1u << 19, 3);
-  const Bytes block = SoundEntryBlock(codes);
-  ArchiveBuilder builder;
-  builder.Add("e0", block);
-  for (int i = 1; i < kEntries; ++i) {
-    builder.Add(
-        {"e" + std::to_string(i), {}, std::nullopt, 0, static_cast<std::uint32_t>(block.size())});
-  }
-  const std::string archive = Put("many.pcs", builder.Build());
+  const std::string archive =
+      Put("many.pcs", testing_support::RecordsOfOneBlock(SoundEntryBlock(codes), kEntries));
   testing_support::ProcessOptions interrupt;
   interrupt.whileRunning = [&](pid_t pid) {
     if (!std::filesystem::exists(out / "e0.wav")) return false;

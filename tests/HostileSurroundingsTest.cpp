@@ -3,17 +3,23 @@
 // would be their own output, and signals during a run.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <thread>
 
 #include "Subprocess.h"
+#include "Terminal.h"
 #include "TestSupport.h"
 #include "engine/codec/AdpcmDecoder.h"
+#include "platform/Process.h"
 
 namespace {
 
@@ -222,18 +228,33 @@ INSTANTIATE_TEST_SUITE_P(Table, HostileSurroundings, testing::ValuesIn(kCases),
                            return std::string(param.param.name);
                          });
 
-// SIGTERM and SIGHUP stop as Ctrl-C does; a second signal ends the process at
-// once. Either way no temporary file is left and every file is complete.
+// SIGTERM and SIGHUP stop as Ctrl-C does, sent to the process or to its
+// process group; the same signal sent again by the same process within a
+// second is the same request (timeout(1) sends it to the program and then
+// to its group); a second request, from another process or a second later,
+// ends the process at once. Either way no temporary file is left and every
+// file is complete.
 //
 // The entries in flight when the first signal comes take milliseconds to
 // finish, and then the run ends: to be sure that the second signal finds it
 // still writing, it is sent while the process is held stopped (SIGSTOP) with
-// a temporary file in place, and only once the first has been taken, since a
-// signal sent while the same one is still pending merges with it.
+// a temporary file in place, and only once the first has been taken and
+// handled: a signal sent while the same one is still pending merges with it,
+// and one held in its handler before it noted the time would note the time
+// it was let go.
+enum class Second {
+  None,
+  ToTheGroupAtOnce,  // the same signal from the test again, to the group, at once
+  Apart,             // the same signal from the test again, a second and more later
+  FromAnother,       // the same signal at once, from another process
+};
+
 struct SignalCase {
   const char* name;
   int signal;
-  bool twice;
+  bool toTheGroup;  // the first signal goes to the process group
+  Second second;
+  bool EndsAtOnce() const { return second == Second::Apart || second == Second::FromAnother; }
 };
 
 void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.name; }
@@ -251,6 +272,32 @@ bool Pending(pid_t pid, int signal) {
   std::uint64_t mask = 0;
   std::istringstream(ProcStatus(pid, "ShdPnd:")) >> std::hex >> mask;
   return (mask >> (signal - 1)) & 1u;
+}
+
+// Whether `signal` has been taken and its handler has returned: pending for
+// the process or a thread of it no more, and blocked by no thread, as the
+// stop signals are while a handler runs. A handler held before it has noted
+// the signal would note it only once let go.
+bool Handled(pid_t pid, int signal) {
+  if (Pending(pid, signal)) return false;
+  std::error_code error;
+  for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+    std::ifstream status(task.path() / "status");
+    for (std::string line; std::getline(status, line);) {
+      if (!line.starts_with("SigBlk:") && !line.starts_with("SigPnd:")) continue;
+      std::uint64_t mask = 0;
+      std::istringstream(line.substr(7)) >> std::hex >> mask;
+      if ((mask >> (signal - 1)) & 1u) return false;
+    }
+  }
+  return true;
+}
+
+// Waits, for at most a few seconds, until `signal` has been Handled.
+void AwaitHandled(pid_t pid, int signal) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!Handled(pid, signal) && std::chrono::steady_clock::now() < until) {
+  }
 }
 
 // Stops the process and waits until every thread of it has stopped; false
@@ -283,6 +330,24 @@ bool HasTemporaryFile(const fs::path& folder) {
                      [](const std::string& name) { return name.ends_with(".tmp"); });
 }
 
+// Sends `signal` from a process of its own.
+void SendFromAnotherProcess(pid_t pid, int signal) {
+  const pid_t sender = ::fork();
+  if (sender == 0) {
+    ::kill(pid, signal);
+    ::_exit(0);
+  }
+  ::waitpid(sender, nullptr, 0);
+}
+
+// 48 entries of these codes, each its own block: a run of a few hundred
+// milliseconds.
+Bytes FortyEightEntries(const Bytes& codes) {
+  ArchiveBuilder builder;
+  for (int i = 0; i < 48; ++i) builder.Add("e" + std::to_string(i), SoundEntryBlock(codes));
+  return builder.Build();
+}
+
 class StopSignals : public testing::TestWithParam<SignalCase> {};
 
 // The second signal must come while a temporary file exists, or the run
@@ -291,24 +356,25 @@ class StopSignals : public testing::TestWithParam<SignalCase> {};
 // leave only complete files, and the scene is tried again.
 TEST_P(StopSignals, LeaveOnlyCompleteFiles) {
   const SignalCase& c = GetParam();
-  ArchiveBuilder builder;
+  const bool twice = c.second != Second::None;
   const Bytes codes = fixtures::SpeechLikeCodes(1u << 20, 5);
-  for (int i = 0; i < 48; ++i) builder.Add("e" + std::to_string(i), SoundEntryBlock(codes));
-  const Bytes built = builder.Build();
+  const Bytes built = FortyEightEntries(codes);
   const Bytes whole = WaveOf(codes);
   bool writingAtTheSecond = false;
-  for (int attempt = 0; attempt < 10 && (attempt == 0 || (c.twice && !writingAtTheSecond));
+  for (int attempt = 0; attempt < 10 && (attempt == 0 || (twice && !writingAtTheSecond));
        ++attempt) {
     SCOPED_TRACE("attempt " + std::to_string(attempt));
     Scene scene;
     const std::string archive = scene.Archive("many.pcs", built);
     testing_support::ProcessOptions options;
     options.timeoutSeconds = 60;
+    options.ownProcessGroup = true;
     bool secondSent = false;
     options.whileRunning = [&](pid_t pid) {
       if (!fs::exists(scene.out / "e0.wav")) return false;
-      if (!c.twice) {
-        ::kill(pid, c.signal);
+      const pid_t first = c.toTheGroup ? -pid : pid;
+      if (!twice) {
+        ::kill(first, c.signal);
         return true;
       }
       if (!Hold(pid)) return true;
@@ -316,25 +382,38 @@ TEST_P(StopSignals, LeaveOnlyCompleteFiles) {
         ::kill(pid, SIGCONT);
         return false;
       }
-      ::kill(pid, c.signal);
+      ::kill(first, c.signal);
       ::kill(pid, SIGCONT);
-      for (long spin = 0; Pending(pid, c.signal) && spin < 1'000'000; ++spin) {
-      }
+      AwaitHandled(pid, c.signal);
       if (!Hold(pid)) return true;
       writingAtTheSecond = HasTemporaryFile(scene.out);
       secondSent = true;
-      ::kill(pid, c.signal);
+      switch (c.second) {
+        case Second::None:
+          break;
+        case Second::ToTheGroupAtOnce:
+          ::kill(-pid, c.signal);
+          break;
+        case Second::Apart:
+          // Held all the while: the run is still where it was.
+          std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+          ::kill(pid, c.signal);
+          break;
+        case Second::FromAnother:
+          SendFromAnotherProcess(pid, c.signal);
+          break;
+      }
       ::kill(pid, SIGCONT);
       return true;
     };
     const ProcessResult r = testing_support::RunProcess(
         {kPcs2wav, "-j", "4", "-o", scene.out.string(), archive}, options);
     EXPECT_FALSE(r.timedOut);
-    if (c.twice && writingAtTheSecond) {
+    if (c.EndsAtOnce() && writingAtTheSecond) {
       EXPECT_EQ(r.exitCode, 128 + c.signal) << r.err;
       EXPECT_EQ(r.signal, c.signal) << "ended by the second signal, not by a stop";
       EXPECT_EQ(r.err.find("変換中止しました。"), std::string::npos) << r.err;
-    } else if (!c.twice) {
+    } else if (!c.EndsAtOnce()) {
       EXPECT_EQ(r.exitCode, 128 + c.signal) << r.err;
       EXPECT_EQ(r.signal, 0) << "a stop exits";
       EXPECT_EQ(r.err, "変換中止しました。\n");
@@ -349,19 +428,177 @@ TEST_P(StopSignals, LeaveOnlyCompleteFiles) {
       EXPECT_EQ(fixtures::ReadFile((scene.out / name).string()), whole) << name;
     }
   }
-  if (c.twice) {
+  if (twice) {
     EXPECT_TRUE(writingAtTheSecond) << "no attempt had a temporary file at the second signal";
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, StopSignals,
-                         testing::Values(SignalCase{"Term", SIGTERM, false},
-                                         SignalCase{"Hangup", SIGHUP, false},
-                                         SignalCase{"TermTwice", SIGTERM, true},
-                                         SignalCase{"InterruptTwice", SIGINT, true}),
-                         [](const testing::TestParamInfo<SignalCase>& param) {
-                           return std::string(param.param.name);
+INSTANTIATE_TEST_SUITE_P(
+    Table, StopSignals,
+    testing::Values(SignalCase{"Term", SIGTERM, false, Second::None},
+                    SignalCase{"Hangup", SIGHUP, false, Second::None},
+                    SignalCase{"TermToTheGroup", SIGTERM, true, Second::None},
+                    SignalCase{"TermThenToTheGroupAsTimeoutSendsIt", SIGTERM, false,
+                               Second::ToTheGroupAtOnce},
+                    SignalCase{"TermTwiceASecondApart", SIGTERM, false, Second::Apart},
+                    SignalCase{"InterruptFromAnotherProcess", SIGINT, false, Second::FromAnother}),
+    [](const testing::TestParamInfo<SignalCase>& param) { return std::string(param.param.name); });
+
+// A stop while the last entries run, every entry already handed over (as
+// many as the jobs take at once): Stopped, "変換中止しました。" and 143,
+// with the first entries' files complete, whenever an entry was left
+// undone; only a stop that found every entry begun ends as a complete run.
+// The process is held (SIGSTOP) once a file is being written, and told to
+// stop while held, so that the stop finds entries still waiting.
+class StopWhileTheLastEntriesRun : public testing::TestWithParam<unsigned> {};
+
+TEST_P(StopWhileTheLastEntriesRun, IsAStopWheneverAnEntryWasLeftUndone) {
+  const unsigned jobs = GetParam() ? GetParam() : platform::AvailableProcessors();
+  const unsigned entries = jobs == 1 ? 2 : 2 * jobs;
+  const Bytes codes = fixtures::SpeechLikeCodes(1u << 19, 7);
+  const Bytes built =
+      testing_support::RecordsOfOneBlock(SoundEntryBlock(codes), static_cast<int>(entries));
+  const Bytes whole = WaveOf(codes);
+  bool leftUndone = false;
+  for (int attempt = 0; attempt < 10 && !leftUndone; ++attempt) {
+    SCOPED_TRACE("attempt " + std::to_string(attempt));
+    Scene scene;
+    const std::string archive = scene.Archive("many.pcs", built);
+    std::size_t begunAtTheStop = 0;
+    testing_support::ProcessOptions options;
+    options.timeoutSeconds = 60;
+    options.whileRunning = [&](pid_t pid) {
+      // Looked for without a pause: the whole run takes milliseconds.
+      for (int spin = 0; spin < 2'000'000 && !HasTemporaryFile(scene.out); ++spin) {
+      }
+      if (!Hold(pid)) return true;
+      begunAtTheStop = AllNames(scene.out).size();  // written, or being written
+      ::kill(pid, SIGTERM);
+      ::kill(pid, SIGCONT);
+      return true;
+    };
+    const ProcessResult r = testing_support::RunProcess(
+        {kPcs2wav, "-j", std::to_string(jobs), "-o", scene.out.string(), archive}, options);
+    EXPECT_FALSE(r.timedOut);
+    const std::vector<std::string> names = AllNames(scene.out);
+    std::vector<std::string> first;
+    for (std::size_t i = 0; i < names.size(); ++i)
+      first.push_back("e" + std::to_string(i) + ".wav");
+    std::sort(first.begin(), first.end());
+    EXPECT_EQ(names, first) << "the first entries' files, and no temporary file";
+    for (const std::string& name : names) {
+      EXPECT_EQ(fixtures::ReadFile((scene.out / name).string()), whole) << name;
+    }
+    EXPECT_GE(names.size(), begunAtTheStop) << "every entry begun was finished";
+    if (names.size() < entries) {
+      leftUndone = true;
+      EXPECT_EQ(r.exitCode, 143) << names.size() << " of " << entries << " files: " << r.err;
+      EXPECT_EQ(r.err, "変換中止しました。\n");
+    } else {
+      EXPECT_EQ(r.exitCode, 0) << r.err;
+      EXPECT_EQ(r.err, "");
+    }
+  }
+  EXPECT_TRUE(leftUndone) << "no attempt was stopped with entries waiting";
+}
+
+INSTANTIATE_TEST_SUITE_P(Jobs, StopWhileTheLastEntriesRun, testing::Values(1u, 2u, 8u, 0u),
+                         [](const testing::TestParamInfo<unsigned>& param) {
+                           return param.param ? std::to_string(param.param) + "Jobs"
+                                              : std::string("DefaultJobs");
                          });
+
+// A person's second Ctrl-C: the terminal sends SIGINT each time the key is
+// typed, and the second ends the run at once, however soon it comes, with
+// only complete files left.
+TEST(StopSignalsTyped, ASecondCtrlCEndsTheRunAtOnce) {
+  const Bytes codes = fixtures::SpeechLikeCodes(1u << 20, 5);
+  const Bytes built = FortyEightEntries(codes);
+  const Bytes whole = WaveOf(codes);
+  bool writingAtTheSecond = false;
+  for (int attempt = 0; attempt < 10 && !writingAtTheSecond; ++attempt) {
+    SCOPED_TRACE("attempt " + std::to_string(attempt));
+    Scene scene;
+    const std::string archive = scene.Archive("many.pcs", built);
+    testing_support::TerminalRun run(kPcs2wav.c_str(),
+                                     {"-q", "-j", "4", "-o", scene.out.string(), archive}, 80);
+    const pid_t pid = run.Pid();
+    bool held = false;
+    for (int wait = 0; wait < 60000 && !held; ++wait) {
+      if (fs::exists(scene.out / "e0.wav")) {
+        held = Hold(pid);
+        if (!held) break;
+        if (HasTemporaryFile(scene.out)) break;
+        held = false;
+        ::kill(pid, SIGCONT);
+      }
+      ::usleep(1000);
+    }
+    ASSERT_TRUE(held) << "the run was never held while it wrote";
+    // Each key's signal is sent by the time its echo is read: the second
+    // is typed only once the first has been taken, or the two would merge.
+    run.TypeInterrupt();
+    std::string screen = run.ReadUntil("^C");
+    ::kill(pid, SIGCONT);
+    AwaitHandled(pid, SIGINT);
+    if (Hold(pid)) {
+      writingAtTheSecond = HasTemporaryFile(scene.out);
+      run.TypeInterrupt();
+      screen += run.ReadUntil("^C");
+      ::kill(pid, SIGCONT);
+    }
+    int exitCode = -1;
+    screen += run.ReadToEnd(exitCode);
+    EXPECT_EQ(exitCode, 130) << screen;
+    if (writingAtTheSecond) {
+      EXPECT_EQ(screen.find("変換中止しました。"), std::string::npos)
+          << "ended by the second Ctrl-C, not by a stop: " << screen;
+    }
+    for (const std::string& name : AllNames(scene.out)) {
+      EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+      EXPECT_EQ(fixtures::ReadFile((scene.out / name).string()), whole) << name;
+    }
+  }
+  EXPECT_TRUE(writingAtTheSecond) << "no attempt had a temporary file at the second Ctrl-C";
+}
+
+// timeout(1) on a long run, as a script would stop it: every run a stop, with
+// its message and only complete files. The old race (the copy sent to the
+// process group counted as a second signal) lost about one run in eight;
+// PCS2WAV_TIMEOUT_RUNS=50 runs it fifty times.
+TEST(StopSignalsFromTimeout, AlwaysStopAsOneSignal) {
+  const char* runsSetting = std::getenv("PCS2WAV_TIMEOUT_RUNS");
+  const int runs = runsSetting ? std::atoi(runsSetting) : 6;
+  // A run of seconds from a small archive.
+  const Bytes codes = fixtures::SpeechLikeCodes(1u << 17, 6);
+  const Bytes built = testing_support::RecordsOfOneBlock(SoundEntryBlock(codes), 4096);
+  const Bytes whole = WaveOf(codes);
+  for (int run = 0; run < runs; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    Scene scene;
+    const std::string archive = scene.Archive("many.pcs", built);
+    testing_support::ProcessOptions options;
+    options.timeoutSeconds = 60;
+    const ProcessResult r =
+        testing_support::RunProcess({"/usr/bin/timeout", "--preserve-status", "-s", "TERM", "0.25",
+                                     kPcs2wav, "-j2", "-o", scene.out.string(), archive},
+                                    options);
+    EXPECT_EQ(r.exitCode, 143) << r.err;
+    EXPECT_EQ(r.err, "変換中止しました。\n");
+    // Hundreds of files: each whole by its size, the first and the last by
+    // their bytes too.
+    const std::vector<std::string> names = AllNames(scene.out);
+    EXPECT_LT(names.size(), 4096u);
+    for (const std::string& name : names) {
+      EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+      EXPECT_EQ(fs::file_size(scene.out / name), whole.size()) << name;
+    }
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(fixtures::ReadFile((scene.out / "e0.wav").string()), whole);
+    const std::string last = "e" + std::to_string(names.size() - 1) + ".wav";
+    EXPECT_EQ(fixtures::ReadFile((scene.out / last).string()), whole) << "the files are the first";
+  }
+}
 
 }  // namespace
 

@@ -26,8 +26,10 @@ enum class Step {
   CanOpenForWriting,
   CreateExclusive,
   Write,
+  Sync,
   Close,
   Rename,
+  SyncFolder,
   ForcedStop,  // RemoveTemporaryFilesNow while the file is being written
 };
 
@@ -70,7 +72,9 @@ class FakeFileSystem final : public Primitives {
   int openFolders = 0;
   std::set<std::string> openFiles;
   std::vector<std::string> triedNames;
+  std::vector<std::string> synced;  // "file", "folder PATH", in order
 
+  std::unique_ptr<platform::InputFile> OpenInput(const std::string&) override { return nullptr; }
   std::unique_ptr<Folder> OpenFolder(const std::string& path) override {
     if (Fails(Step::OpenFolder) || !folders.count(path)) return nullptr;
     return std::make_unique<FakeFolder>(*this, path);
@@ -127,9 +131,18 @@ class FakeFileSystem final : public Primitives {
     std::memcpy(buffer, bytes.data() + offset, length);
     return true;
   }
+  bool Sync(File& file) override {
+    EXPECT_TRUE(openFiles.count(static_cast<FakeFile&>(file).path)) << "synced once closed";
+    synced.push_back("file");
+    return !Fails(Step::Sync);
+  }
   bool Close(File& file) override {
     openFiles.erase(static_cast<FakeFile&>(file).path);
     return !Fails(Step::Close);
+  }
+  bool SyncFolder(Folder& folder) override {
+    synced.push_back("folder " + static_cast<FakeFolder&>(folder).path);
+    return !Fails(Step::SyncFolder);
   }
   bool Rename(Folder& folder, const std::string& from, const std::string& to) override {
     const std::string source = PathOf(folder, from);
@@ -179,8 +192,10 @@ struct LogicCase {
   Step failAt;
   int namesTaken;
   // The step at which the caller learns of the failure: CreateFile,
-  // Write or Commit (None: it succeeds).
-  enum { Creating, Writing, Committing, Succeeding } fails;
+  // Write, Sync or Commit (None: it succeeds); or Commit once the file is in
+  // place, when the folder could not be synced after the rename.
+  enum { Creating, Writing, Syncing, Committing, SyncingTheFolder, Succeeding } fails;
+  bool durable = false;  // synced before it is committed
 };
 
 void PrintTo(const LogicCase& c, std::ostream* os) { *os << c.name; }
@@ -210,6 +225,9 @@ TEST_P(OutputFileLogic, LeavesTheEarlierFileOrTheWholeNewOne) {
         EXPECT_EQ(std::string(back, sizeof back), "new data") << "read back before it is in place";
         EXPECT_FALSE(file->ReadAt(1, back, sizeof back)) << "nothing is read past what was written";
       }
+      if (written && c.durable) {
+        EXPECT_EQ(file->Sync(), c.fails != LogicCase::Syncing);
+      }
       if (c.failAt == Step::ForcedStop) {
         platform::RemoveTemporaryFilesNow();
         EXPECT_EQ(fs.files.size(), 1u) << "the note names the temporary file";
@@ -219,8 +237,16 @@ TEST_P(OutputFileLogic, LeavesTheEarlierFileOrTheWholeNewOne) {
       }
     }
   }
+  const bool inPlace = c.fails == LogicCase::Succeeding || c.fails == LogicCase::SyncingTheFolder;
   const std::map<std::string, StoredFile> expected = {
-      {"out/sub/v.wav", c.fails == LogicCase::Succeeding ? StoredFile{"new data", 0640} : earlier}};
+      {"out/sub/v.wav", inPlace ? StoredFile{"new data", 0640} : earlier}};
+  // A durable file is synced while still open, its folder once it is in it.
+  std::vector<std::string> synced;
+  if (c.durable && c.fails != LogicCase::Creating && c.fails != LogicCase::Writing) {
+    synced.push_back("file");
+    if (inPlace) synced.push_back("folder out/sub");
+  }
+  EXPECT_EQ(fs.synced, synced);
   EXPECT_EQ(fs.files, expected) << "no temporary file left, the earlier one intact";
   EXPECT_EQ(fs.openFolders, 0);
   EXPECT_TRUE(fs.openFiles.empty());
@@ -242,6 +268,9 @@ INSTANTIATE_TEST_SUITE_P(
                     LogicCase{"FifteenNamesTaken", Step::None, 15, LogicCase::Succeeding},
                     LogicCase{"EveryNameTaken", Step::None, 1000, LogicCase::Creating},
                     LogicCase{"Write", Step::Write, 0, LogicCase::Writing},
+                    LogicCase{"SucceedsDurably", Step::None, 0, LogicCase::Succeeding, true},
+                    LogicCase{"Sync", Step::Sync, 0, LogicCase::Syncing, true},
+                    LogicCase{"SyncFolder", Step::SyncFolder, 0, LogicCase::SyncingTheFolder, true},
                     LogicCase{"Close", Step::Close, 0, LogicCase::Committing},
                     LogicCase{"Rename", Step::Rename, 0, LogicCase::Committing},
                     LogicCase{"ForcedStop", Step::ForcedStop, 0, LogicCase::Committing}),

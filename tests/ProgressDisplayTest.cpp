@@ -1,7 +1,9 @@
 // The progress line: its content fitted to the width in display columns, its
 // redraw rate, and both tools on a pseudo-terminal, resized as they run.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <sstream>
 
 #include "Terminal.h"
@@ -229,6 +231,115 @@ TEST(ProgressDisplay, OfWav2pcsOnAPseudoTerminal) {
   EXPECT_EQ(lines.back().find_first_not_of(' '), std::string::npos) << "the line is cleared";
 }
 
+// Two long runs that write little, for a test to stop: in/many.pcs, records
+// that all name one block and one output file; and in/long.pcs, one long
+// voice, with its replacement out/x.wav, whose encoding takes seconds.
+void WriteLongRuns(const testing_support::TempDir& in, const testing_support::TempDir& out) {
+  const testing_support::Bytes block =
+      fixtures::SoundEntryBlock(fixtures::SpeechLikeCodes(1u << 18, 3));
+  fixtures::ArchiveBuilder many;
+  many.Add("x", block);
+  for (int i = 1; i < 20000; ++i) {
+    many.Add({"x", {}, std::nullopt, 0, static_cast<std::uint32_t>(block.size())});
+  }
+  fixtures::WriteFile(in / "many.pcs", many.Build());
+  fixtures::WriteFile(
+      in / "long.pcs",
+      fixtures::ArchiveBuilder()
+          .Add("x", fixtures::SoundEntryBlock(fixtures::SpeechLikeCodes(1u << 20, 4)))
+          .Build());
+  int exitCode = -1;
+  testing_support::OnTerminal(PCS2WAV_PATH, {"-q", "-o", out.path().string(), in / "long.pcs"}, 80,
+                              exitCode);
+  ASSERT_EQ(exitCode, 0);
+}
+
+// The rows that `text`, written to a terminal `columns` wide, leaves on its
+// screen, without their trailing spaces: a carriage return goes back to the
+// row's start, a line feed down a row, and a character that would pass the
+// last column goes to the next row.
+std::vector<std::string> ScreenRows(const std::string& text, std::size_t columns) {
+  std::vector<std::vector<std::string>> rows(1);
+  std::size_t row = 0, column = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    const std::string character = text.substr(i, length);
+    i += length;
+    if (character == "\r") {
+      column = 0;
+      continue;
+    }
+    if (character == "\n") {
+      if (++row == rows.size()) rows.emplace_back();
+      continue;
+    }
+    const std::size_t width = DisplayWidth(character);
+    if (column + width > columns) {
+      column = 0;
+      if (++row == rows.size()) rows.emplace_back();
+    }
+    std::vector<std::string>& cells = rows[row];
+    if (cells.size() < column + width) cells.resize(column + width, " ");
+    cells[column] = character;
+    for (std::size_t w = 1; w < width; ++w) cells[column + w] = "";
+    column += width;
+  }
+  std::vector<std::string> screen;
+  for (const auto& cells : rows) {
+    std::string line;
+    for (const std::string& cell : cells) line += cell;
+    screen.push_back(line.substr(0, line.find_last_not_of(' ') + 1));
+  }
+  while (!screen.empty() && screen.back().empty()) screen.pop_back();
+  return screen;
+}
+
+// After Ctrl-C typed at the terminal, which echoes "^C" at its cursor, the
+// closing lines begin on a clean row: the summary and the stop's message
+// alone on theirs, with nothing of the echo beside them. With the progress
+// line shown, and without it (-q).
+TEST(ProgressDisplay, ClosingLinesAfterCtrlCBeginOnACleanRow) {
+  testing_support::TempDir in, out;
+  WriteLongRuns(in, out);
+  int exitCode = -1;
+  struct Case {
+    const char* program;
+    std::vector<std::string> args;
+    bool summary;  // a summary line before the stop's message
+  };
+  for (const Case& c : std::vector<Case>{
+           {PCS2WAV_PATH, {"-j", "1", "-o", in.path().string(), in / "many.pcs"}, true},
+           {PCS2WAV_PATH, {"-q", "-j", "1", "-o", in.path().string(), in / "many.pcs"}, false},
+           {WAV2PCS_PATH,
+            {"-j", "1", "-o", in / "new.pcs", in / "long.pcs", out / "x.wav"},
+            false}}) {
+    SCOPED_TRACE(c.args.front());
+    std::filesystem::remove(in.path() / "x.wav");
+    testing_support::TerminalRun run(c.program, c.args, 80);
+    // Two draws of the line; -q draws none, so the run has begun once the
+    // first file is in place.
+    std::string screen;
+    if (c.args.front() == "-q") {
+      while (!std::filesystem::exists(in.path() / "x.wav")) ::usleep(1000);
+    } else {
+      screen = run.ReadDraws(3);
+    }
+    run.TypeInterrupt();
+    screen += run.ReadToEnd(exitCode);
+    EXPECT_EQ(exitCode, 130) << screen;
+    const std::vector<std::string> rows = ScreenRows(screen, 80);
+    ASSERT_GE(rows.size(), c.summary ? 2u : 1u) << screen;
+    EXPECT_EQ(rows.back(), "変換中止しました。") << screen;
+    if (c.summary) {
+      const std::string& summary = rows[rows.size() - 2];
+      EXPECT_TRUE(summary.find(" written, ") != std::string::npos && summary.ends_with(" s"))
+          << summary;
+    }
+    for (const std::string& row : rows) EXPECT_EQ(row.find("^C"), std::string::npos) << screen;
+  }
+}
+
 // The widths that the lines in `text` take on the screen, padding included.
 std::vector<std::size_t> DrawnWidths(const std::string& text) {
   std::vector<std::size_t> widths;
@@ -247,26 +358,8 @@ std::vector<std::size_t> DrawnWidths(const std::string& text) {
 // stopped by the test.
 TEST(ProgressDisplay, FollowsAResizedTerminal) {
   testing_support::TempDir in, out;
-  // Records that all name one block and one output file: a long run that
-  // writes little.
-  const testing_support::Bytes block =
-      fixtures::SoundEntryBlock(fixtures::SpeechLikeCodes(1u << 18, 3));
-  fixtures::ArchiveBuilder many;
-  many.Add("x", block);
-  for (int i = 1; i < 20000; ++i) {
-    many.Add({"x", {}, std::nullopt, 0, static_cast<std::uint32_t>(block.size())});
-  }
-  fixtures::WriteFile(in / "many.pcs", many.Build());
-  // One long voice, and its replacement: encoding takes seconds.
-  fixtures::WriteFile(
-      in / "long.pcs",
-      fixtures::ArchiveBuilder()
-          .Add("x", fixtures::SoundEntryBlock(fixtures::SpeechLikeCodes(1u << 20, 4)))
-          .Build());
+  WriteLongRuns(in, out);
   int exitCode = -1;
-  testing_support::OnTerminal(PCS2WAV_PATH, {"-q", "-o", out.path().string(), in / "long.pcs"}, 80,
-                              exitCode);
-  ASSERT_EQ(exitCode, 0);
 
   struct Case {
     const char* program;

@@ -188,7 +188,7 @@ TEST_P(RewriteShapes, EveryShapeKeepsEveryByteItDoesNotMeanToChange) {
       // And the program's own reading agrees: broken only where the base was.
       const auto listed = RunProcess({PCS2WAV_PATH, "-l", result});
       std::size_t broken = 0;
-      for (std::size_t p = 0; (p = listed.out.find("\tbroken\n", p)) != std::string::npos; ++p) {
+      for (std::size_t p = 0; (p = listed.out.find("\tbroken\t", p)) != std::string::npos; ++p) {
         ++broken;
       }
       EXPECT_EQ(broken, shape.names.size() - replaceable.size()) << listed.out;

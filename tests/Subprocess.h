@@ -41,6 +41,11 @@ struct ProcessOptions {
   // The pipe of stdout closed by its reader after this many bytes, as
   // `| head -c N` does.
   std::optional<std::size_t> closeStdoutAfter;
+  // stderr a pipe whose reader is gone before the program starts.
+  bool stderrReaderGone = false;
+  // The program leads a process group of its own (its pid is the group's),
+  // as a shell's job does.
+  bool ownProcessGroup = false;
 };
 
 inline ProcessResult RunProcess(const std::vector<std::string>& argv,
@@ -49,8 +54,16 @@ inline ProcessResult RunProcess(const std::vector<std::string>& argv,
   if (::pipe(outPipe) != 0 || ::pipe(errPipe) != 0) return {};
   pid_t pid = ::fork();
   if (pid == 0) {
+    if (options.ownProcessGroup) ::setpgid(0, 0);
     ::dup2(outPipe[1], 1);
     ::dup2(errPipe[1], 2);
+    if (options.stderrReaderGone) {
+      int gone[2];
+      if (::pipe(gone) == 0) {
+        ::close(gone[0]);
+        ::dup2(gone[1], 2);
+      }
+    }
     if (options.stdoutFile) {
       ::dup2(::open(options.stdoutFile->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
     }
@@ -72,6 +85,8 @@ inline ProcessResult RunProcess(const std::vector<std::string>& argv,
     ::execv(args[0], args.data());
     ::_exit(127);
   }
+  // Both sides, so that the group exists whichever runs first.
+  if (options.ownProcessGroup) ::setpgid(pid, pid);
   ::close(outPipe[1]);
   ::close(errPipe[1]);
   ProcessResult result;

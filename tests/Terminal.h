@@ -57,6 +57,15 @@ class TerminalRun {
     return text;
   }
 
+  // Reads until what was read ends with `text`, or the output ends; what
+  // was read.
+  std::string ReadUntil(const std::string& text) {
+    std::string read;
+    char c;
+    while (!read.ends_with(text) && ::read(master_, &c, 1) == 1) read += c;
+    return read;
+  }
+
   // Resizes the terminal while the program is stopped; what it had drawn.
   std::string Resize(unsigned short columns) {
     ::kill(pid_, SIGSTOP);
@@ -88,7 +97,9 @@ class TerminalRun {
     int status = 0;
     ::waitpid(pid_, &status, 0);
     ended_ = true;
-    exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    exitCode = WIFEXITED(status)     ? WEXITSTATUS(status)
+               : WIFSIGNALED(status) ? 128 + WTERMSIG(status)
+                                     : -1;
     return text;
   }
 
@@ -97,6 +108,16 @@ class TerminalRun {
     ::kill(pid_, SIGINT);
     return ReadToEnd(exitCode);
   }
+
+  // Types the interrupt key, Ctrl-C: the terminal sends SIGINT to the
+  // program, and then echoes "^C" where its cursor is (once the echo is
+  // read, the signal has been sent).
+  void TypeInterrupt() {
+    const char key = '\x03';
+    ::write(master_, &key, 1);
+  }
+
+  pid_t Pid() const { return pid_; }
 
  private:
   pid_t pid_ = -1;

@@ -187,6 +187,18 @@ inline WalkRecord RecordWalk(const Bytes& archive, unsigned jobs = 1,
   return RecordWalk(in / "voice.pcs", jobs, setup);
 }
 
+// An archive of `count` records e0, e1, ... that all name one sound block:
+// a long run from a small file, each entry a file of its own.
+inline Bytes RecordsOfOneBlock(const Bytes& block, int count) {
+  fixtures::ArchiveBuilder builder;
+  builder.Add("e0", block);
+  for (int i = 1; i < count; ++i) {
+    builder.Add(
+        {"e" + std::to_string(i), {}, std::nullopt, 0, static_cast<std::uint32_t>(block.size())});
+  }
+  return builder.Build();
+}
+
 // An entry as the index gives it to the conversion of one entry: this name
 // (at most 32 bytes) and data size.
 inline engine::IndexedEntry EntryRecord(std::string_view name, std::size_t dataSize) {

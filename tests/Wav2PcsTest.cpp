@@ -101,6 +101,8 @@ TEST_F(Wav2Pcs, UsageAndInformation) {
            {{"-o", "n.pcs", "--bogus", "b.pcs"}, 2, "", "wav2pcs: unknown option '--bogus'"},
            {{"-o", "n.pcs", "--jobs=257", "b.pcs"}, 2, "", "wav2pcs: invalid number of jobs '257'"},
            {{"b.pcs", "-o"}, 2, "", "wav2pcs: option '-o' needs a file"},
+           {{"-o", "n.pcs", "--eff", "99", "b.pcs"}, 2, "", "wav2pcs: invalid effort '99'"},
+           {{"--vers"}, 0, "wav2pcs 1.0.0\n", ""},
            {{"--help"}, 0, "Usage: wav2pcs -o NEW.PCS", ""},
            {{"--version"}, 0, "wav2pcs 1.0.0\n", ""}}) {
     auto r = Wav2pcs(c.args);
@@ -343,9 +345,27 @@ TEST_F(Wav2Pcs, RefusesAndWritesNothing) {
        "is 24-bit PCM"},
       {"floating point", Riff({{"fmt ", Fmt(3, 1, 22050, 32)}, {"data", Bytes(40)}}), "",
        "is 32-bit floating point, 22050 Hz, mono; entry 0 'a001' needs"},
-      {"extensible, not PCM", Riff({{"fmt ", Extensible(3, 1, 22050, 32)}, {"data", Bytes(8)}}), "",
-       "is extensible format, not PCM"},
-      {"A-law", Riff({{"fmt ", Fmt(6, 1, 22050, 8)}, {"data", data8}}), "", "is format 0x0006"},
+      // Named for the format inside, as ffmpeg writes floating point.
+      {"extensible floating point",
+       Riff({{"fmt ", Extensible(3, 1, 22050, 32)}, {"data", Bytes(8)}}), "",
+       "is 32-bit floating point, 22050 Hz, mono; entry 0 'a001' needs"},
+      {"extensible of an unknown sub-format",
+       [] {
+         Bytes format = Extensible(3, 1, 22050, 32);
+         format.back() ^= 0xFF;  // the last byte of the GUID's suffix
+         return Riff({{"fmt ", format}, {"data", Bytes(8)}});
+       }(),
+       "", "is extensible format of an unknown sub-format, 22050 Hz, mono"},
+      {"extensible A-law", Riff({{"fmt ", Extensible(6, 1, 22050, 8)}, {"data", data8}}), "",
+       "is A-law, 22050 Hz, mono"},
+      {"A-law", Riff({{"fmt ", Fmt(6, 1, 22050, 8)}, {"data", data8}}), "",
+       "is A-law, 22050 Hz, mono"},
+      {"µ-law", Riff({{"fmt ", Fmt(7, 1, 22050, 8)}, {"data", data8}}), "",
+       "is µ-law, 22050 Hz, mono"},
+      {"IMA ADPCM", Riff({{"fmt ", Fmt(0x11, 1, 22050, 4)}, {"data", Bytes(8)}}), "",
+       "is IMA ADPCM, 22050 Hz, mono"},
+      {"an uncommon format tag", Riff({{"fmt ", Fmt(0x1234, 1, 22050, 8)}, {"data", data8}}), "",
+       "is format 0x1234, 22050 Hz, mono"},
       {"another rate", Wav(samples, 1, 44100), "", "is 16-bit PCM, 44100 Hz, mono; entry 0"},
       {"stereo for a mono entry", Wav(samples, 2), "", "is 16-bit PCM, 22050 Hz, stereo"},
       {"a data chunk past the end", Riff({{"fmt ", Fmt(1, 1, 22050, 16)}, {"data", pcm, 1u << 20}}),
@@ -432,6 +452,32 @@ TEST_F(Wav2Pcs, RefusesAndWritesNothing) {
     EXPECT_EQ(fixtures::ReadFile(base), archive);
     EXPECT_EQ(out.Files(), before) << "an output or a temporary file was left";
   }
+}
+
+// A replacement that is not there, file or folder, is refused with the
+// system's reason, as any file that does not open; -o naming a folder is
+// refused before anything is read.
+TEST_F(Wav2Pcs, SaysWhyAPathCannotBeUsed) {
+  const std::string base =
+      Put("base.pcs", ArchiveBuilder().Add("a001", SoundEntryBlock(Bytes(600, 0x88))).Build());
+  const std::string wav = Put("a001.wav", Wav(Decode(Bytes(600, 0x11))));
+  for (const std::string& missing :
+       {in / "nosuchdir/", in / "nosuchdir/a001.wav", in / "a002.wav", in / "a001.wav/"}) {
+    SCOPED_TRACE(missing);
+    const auto r = Wav2pcs({"-n", base, missing});
+    EXPECT_EQ(r.exitCode, 1);
+    const std::string reason =
+        missing.ends_with(".wav/") ? "Not a directory" : "No such file or directory";
+    EXPECT_EQ(r.err, "ファイルオープンエラー！\n" + missing + "\n" + reason + "\n");
+  }
+  std::filesystem::create_directory(out.path() / "sub");
+  for (const std::string& folder : {out / "sub", out / "sub/", out.path().string()}) {
+    SCOPED_TRACE(folder);
+    const auto r = Wav2pcs({"-q", "-o", folder, base, wav});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "wav2pcs: '" + folder + "' is a folder; give a file name\n");
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(out.path() / "sub"));
 }
 
 // The layouts a WAV file may have all give the same samples: extra chunks

@@ -193,7 +193,8 @@ TEST_F(Window, StopTakesEffectBetweenEntries) {
   // A click while entry k converts is handled at the pump before entry k + 1;
   // during the last entry it comes too late and the run completes. Each run
   // follows a stopped one, and starts from a cleared flag and an empty bar.
-  for (int k = 0; k < kEntries; ++k) {
+  // k = -1: a click at the first pump, before the first entry.
+  for (int k = -1; k < kEntries; ++k) {
     for (const auto& entry : std::filesystem::directory_iterator(exeDir.path())) {
       std::filesystem::remove(entry.path());
     }
@@ -212,6 +213,33 @@ TEST_F(Window, StopTakesEffectBetweenEntries) {
     EXPECT_EQ(WaveFiles(), static_cast<std::size_t>(k + 1)) << k;
     EXPECT_EQ(PeerOf(form->ProgressBar).position, k + 1) << "the bar keeps the count reached";
     EXPECT_EQ(std::count(backend->events.begin(), backend->events.end(), "beep"), 1);
+    ExpectIdle();
+  }
+}
+
+// The beep and the closing box come while the window still shows the run:
+// "変換" disabled, "中止" enabled and "変換中．．．"; only after the box is it
+// idle again. So for a run that completes and for one that is stopped.
+TEST_F(Window, TheClosingBoxIsShownOverTheRunningWindow) {
+  Choose(Archive(3));
+  for (const bool stop : {false, true}) {
+    int pump = 0;
+    backend->onProcessMessages = [&] {
+      if (stop && ++pump == 2) PeerOf(form->StopButton).Click();
+    };
+    std::vector<std::string> seen;
+    backend->onBox = [&](const ScriptedBackend::Box& box) {
+      seen.push_back(box.text + (PeerOf(form->StartButton).enabled ? " start" : "") +
+                     (PeerOf(form->StopButton).enabled ? " stop" : "") + " " +
+                     PeerOf(form->MessageLabel).caption);
+    };
+    backend->events.clear();
+    ClickStart();
+    EXPECT_EQ(seen, std::vector<std::string>{std::string(stop ? kStopped : kFinished) +
+                                             " stop 変換中．．．"});
+    EXPECT_EQ(backend->events,
+              (std::vector<std::string>{"dialog", "beep",
+                                        "box " + std::string(stop ? kStopped : kFinished)}));
     ExpectIdle();
   }
 }

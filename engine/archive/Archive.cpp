@@ -15,7 +15,9 @@ std::variant<Archive, Fault> Archive::Open(const std::string& path) {
 std::variant<Archive, Fault> Archive::Over(const std::string& path, platform::InputFile& file) {
   std::array<std::uint8_t, ArchiveHeader::kSize> bytes{};
   std::optional<ArchiveHeader> header;
-  if (file.Size() >= bytes.size() && file.ReadAt(0, bytes.data(), bytes.size())) {
+  if (file.Size() >= bytes.size()) {
+    // A header that is there but cannot be read says nothing of the file.
+    if (!file.ReadAt(0, bytes.data(), bytes.size())) return FileFault(FaultCode::ReadError, path);
     header = ParseArchiveHeader(bytes);
   }
   if (!header || !header->HasMagic() || header->EntryCount > 0x7FFFFFFFu) {

@@ -23,7 +23,8 @@ class Archive {
   // The archive at `path`, opened and its header checked: shorter than a
   // header, no "PCCS", or an EntryCount of 2^31 or more (beyond any progress
   // range) is NotConvertible; a path that names no readable regular file is
-  // OpenError with the system's reason. The file is closed again on a fault.
+  // OpenError with the system's reason; a header that cannot be read is
+  // ReadError. The file is closed again on a fault.
   static std::variant<Archive, Fault> Open(const std::string& path);
   // The same for a file already open, known by `path` in faults; it stays
   // the caller's, and must outlive the archive.

@@ -15,6 +15,10 @@ struct WaveFormat {
 
   std::uint16_t FormatTag = 0;  // as stored
   bool Pcm = false;             // tag 1, or extensible with the PCM sub-format
+  // Of an extensible format, the tag its sub-format stands for (a GUID
+  // whose first two bytes are a format tag, the rest the standard suffix);
+  // 0 for any other GUID.
+  std::uint16_t SubFormatTag = 0;
   std::uint16_t Channels = 0;
   std::uint32_t SampleRate = 0;
   std::uint16_t BlockAlign = 0;

@@ -61,7 +61,9 @@ double Replay(DecoderState start, std::span<const std::int16_t> samples,
   return error;
 }
 
-constexpr std::size_t kProgressInterval = 1 << 14;
+// Progress is told every this many samples: at the highest effort a few
+// tenths of a second of work, so that a progress line moves within a block.
+constexpr std::size_t kProgressInterval = 1 << 12;
 
 // The least squared error that one code from (index, predictor) can leave
 // at `target`, trying the magnitudes around the nearest one.

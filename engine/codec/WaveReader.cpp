@@ -71,6 +71,10 @@ bool ParseFormat(std::span<const std::uint8_t> bytes, WaveFormat& format) {
       return false;
     }
     format.Pcm = subFormat == kPcmSubFormat;
+    // KSDATAFORMAT_SUBTYPE_*: the tag, then the suffix that PCM's GUID has.
+    if (std::equal(subFormat.begin() + 2, subFormat.end(), kPcmSubFormat.begin() + 2)) {
+      format.SubFormatTag = static_cast<std::uint16_t>(subFormat[0] | subFormat[1] << 8);
+    }
   }
   return true;
 }

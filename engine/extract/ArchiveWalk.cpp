@@ -119,22 +119,22 @@ WalkResult WalkArchive(const Archive& archive, const ArchiveIndex& index,
     }
   }
 
-  // Once an entry was stopped before it started, the walk has stopped there:
-  // what comes after it in flight is dropped untold, as if never reached.
+  // Once an entry was stopped before it started, the walk has stopped there,
+  // wherever the stop came (while entries were handed over, or while the last
+  // ones ran): what comes after it in flight is dropped untold, as if never
+  // reached, so that the files written are the first entries, and the walk
+  // ends Stopped.
   bool cutShort = false;
   // Finishes the oldest entry in flight; how the walk ends when it must end
   // there.
   auto finishOldest = [&]() -> std::optional<WalkOutcome> {
     InFlight& oldest = inFlight.front();
     const IndexedEntry& entry = *oldest.entry;
-    if (cutShort && !entry.IsSound()) {
-      inFlight.pop_front();
-      return std::nullopt;
-    }
     if (entry.IsSound()) {
       OrderedExecutor::Taken taken = OrderedExecutor::Taken::Ran;
       try {
-        taken = executor.TakeOldest([&] { observer.EntryStarted(entry); });
+        taken = cutShort ? executor.TakeOldest()
+                         : executor.TakeOldest([&] { observer.EntryStarted(entry); });
       } catch (const std::bad_alloc&) {
         oldest.outcome = Fatal{NoMemoryFault()};
       }
@@ -143,6 +143,10 @@ WalkResult WalkArchive(const Archive& archive, const ArchiveIndex& index,
         cutShort = true;
         return std::nullopt;
       }
+    }
+    if (cutShort) {
+      inFlight.pop_front();  // with its file, if it has one: never put in place
+      return std::nullopt;
     }
     EntryOutcome outcome = std::move(oldest.outcome);
     inFlight.pop_front();
@@ -171,6 +175,7 @@ WalkResult WalkArchive(const Archive& archive, const ArchiveIndex& index,
 
   std::optional<WalkOutcome> end;
   for (const IndexedEntry& entry : entries) {
+    if (cutShort) break;
     if (!chosen[entry.Index]) continue;
     observer.BeforeEntry(entry);
     if (stop.Requested()) {
@@ -203,6 +208,7 @@ WalkResult WalkArchive(const Archive& archive, const ArchiveIndex& index,
   while (!inFlight.empty()) {
     if (auto failure = finishOldest()) return finish(*failure);
   }
+  if (!end && cutShort) end = WalkOutcome::Stopped;
   if (!end && index.End()) {
     observer.Faulted(*index.End());
     end = WalkOutcome::Failed;

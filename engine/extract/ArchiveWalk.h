@@ -22,7 +22,8 @@ namespace engine {
 
 enum class WalkOutcome {
   Completed,  // every chosen entry was handled
-  Stopped,    // the stop token ended the walk between two entries
+  Stopped,    // the stop token ended the walk before a chosen entry began:
+              // the files written are those of the entries before it
   Failed,     // the archive could not be opened or read to its end
   Fatal       // an output could not be written: the program must end, with
               // exit code 1
@@ -78,7 +79,8 @@ struct ConversionOptions {
 // entry is read, decoded and written a few pieces at a time, so that memory
 // is bounded by the job count, whatever the entries' sizes. A stop lets the
 // entries that are running finish; those merely handed over to the executor
-// never start.
+// never start, and then the walk is Stopped. A stop that finds every chosen
+// entry already begun leaves the walk to complete.
 WalkResult WalkArchive(const Archive& archive, const ArchiveIndex& index,
                        platform::OutputFolder& folder, const ConversionOptions& options,
                        const StopToken& stop, ConversionObserver& observer);

@@ -140,6 +140,12 @@ RewriteOutcome RewriteArchive(const RewriteRequest& request, const StopToken& st
     return RewriteOutcome::Failed;
   }
   if (stop.Requested()) return RewriteOutcome::Stopped;
+  // On the disk before it is read back and put in place, so that its name
+  // never holds less than the whole archive, whatever happens to the machine.
+  if (!out->Sync()) {
+    observer.Faulted(FileFault(FaultCode::WriteError, request.Output, platform::LastFileError()));
+    return RewriteOutcome::Failed;
+  }
   WrittenFile readBack(*out);
   if (auto fault = CheckRewrite(archive, index, plan, readBack, request.Output)) {
     observer.Faulted(*fault);

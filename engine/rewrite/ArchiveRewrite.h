@@ -4,7 +4,8 @@
 // between blocks, other entries, the bytes after the last block, and each
 // replaced entry's 60-byte header, whose bytes 4 to 45 this program does not
 // understand. The base is never changed; the new archive is written under a
-// temporary name, read back and proved, and only then put in place.
+// temporary name, synced to the disk, read back and proved, and only then
+// put in place, its folder synced after the rename.
 #pragma once
 
 #include <optional>

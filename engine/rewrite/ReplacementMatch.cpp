@@ -4,6 +4,7 @@
 #include <map>
 
 #include "engine/extract/OutputName.h"
+#include "platform/Files.h"
 #include "platform/FolderListing.h"
 #include "platform/Paths.h"
 
@@ -14,6 +15,12 @@ std::vector<ReplacementFile> GatherReplacementFiles(const std::vector<Replacemen
   std::vector<ReplacementFile> files;
   for (const ReplacementSource& source : sources) {
     if (source.Index || !platform::IsFolder(source.Path)) {
+      // A path that is not there is told as such, with the system's reason,
+      // rather than as a name that matches no entry.
+      if (!source.Index && !platform::OpenInputFile(source.Path)) {
+        faults.push_back(FileFault(FaultCode::OpenError, source.Path, platform::LastFileError()));
+        continue;
+      }
       files.push_back({source.Path, platform::ExtractFileName(source.Path), source.Index});
       continue;
     }

@@ -28,7 +28,8 @@ struct ReplacementFile {
 };
 
 // Every file the sources stand for, folders searched; a fault for each folder
-// that cannot be read or holds no .wav file.
+// that cannot be read or holds no .wav file, and for each file given by name
+// that does not open (OpenError, with the system's reason).
 std::vector<ReplacementFile> GatherReplacementFiles(const std::vector<ReplacementSource>& sources,
                                                     std::vector<Fault>& faults);
 

@@ -17,7 +17,8 @@
 namespace engine {
 
 // Nothing when `written` is what the plan meant; else RewriteMismatch,
-// naming `writtenPath`, what differs and where.
+// naming `writtenPath`, what differs and where; ReadError (with the system's
+// reason) when it cannot be read back.
 std::optional<Fault> CheckRewrite(const Archive& base, const ArchiveIndex& baseIndex,
                                   const RewritePlan& plan, platform::InputFile& written,
                                   const std::string& writtenPath);

@@ -337,6 +337,10 @@ WriteResult WriteRewrite(const ArchiveIndex& index, const RewritePlan& plan,
   for (std::size_t k = 0; k < order.size(); ++k) {
     handOver();
     const PlannedBlock& block = plan.Blocks[order[k]];
+    // Its task, the oldest handed over, is the first a thread takes: named
+    // at once, before its first piece is encoded, as with one job.
+    shown.Entry = block.Entry;
+    report();
     if (auto end = writeUpTo(block)) return *end;
     Pieces& pieces = blocks.front();
     OrderedExecutor::Taken taken = OrderedExecutor::Taken::Ran;
@@ -344,14 +348,8 @@ WriteResult WriteRewrite(const ArchiveIndex& index, const RewritePlan& plan,
     try {
       // The block's pieces are written as they come, while its task runs;
       // the task is taken once it has ended.
-      bool started = false;
       while (!end) {
         std::optional<std::vector<std::uint8_t>> piece = pieces.Pop(report, stop);
-        if (!started) {
-          started = true;
-          shown.Entry = block.Entry;
-          report();
-        }
         if (!piece) break;
         end = writeCodes(*piece);
         if (!end && stop.Requested()) end = stopped;

@@ -36,12 +36,14 @@ inline constexpr std::size_t kSamplesPerPiece = 1 << 18;
 struct RewriteProgress {
   std::uint64_t SamplesDone = 0, SamplesTotal = 0;  // encoded, of all the replacements'
   std::uint64_t BytesWritten = 0, BytesTotal = 0;   // of the new archive
-  // The entry whose block is being encoded (the oldest of those that have
-  // started), if any.
+  // The entry whose block comes next in the file, the oldest being encoded
+  // (its encoding starts first), if any: named from when the writing turns
+  // to it, before its first piece is done.
   std::optional<std::uint32_t> Entry;
 };
-// Told on the calling thread: as each block starts, after each piece of the
-// base that is copied, and now and then while blocks are encoded.
+// Told on the calling thread: as the writing turns to each block, after each
+// piece of the base that is copied, and now and then while blocks are
+// encoded (a block's progress moves every few thousand samples).
 using RewriteProgressReport = std::function<void(const RewriteProgress& progress)>;
 
 struct RewriteFiles {

@@ -2,6 +2,7 @@
 
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -37,6 +38,12 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv) {
 }
 
 bool IsTerminal(Stream stream) { return ::isatty(Descriptor(stream)) == 1; }
+
+bool EchoesControlKeys(Stream stream) {
+  termios modes{};
+  return ::tcgetattr(Descriptor(stream), &modes) == 0 && (modes.c_lflag & ECHO) &&
+         (modes.c_lflag & ECHOCTL);
+}
 
 int TerminalColumns(Stream stream) {
   if (!watching.load()) return AskColumns(stream);

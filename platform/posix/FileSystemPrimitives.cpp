@@ -38,6 +38,10 @@ class PosixFileSystem final : public FileSystemPrimitives {
     int fd;
   };
 
+  std::unique_ptr<InputFile> OpenInput(const std::string& path) override {
+    return OpenNativeInputFile(path);
+  }
+
   std::unique_ptr<Folder> OpenFolder(const std::string& path) override {
     const int fd = ::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
@@ -143,6 +147,8 @@ class PosixFileSystem final : public FileSystemPrimitives {
     return error == 0 || Fail(error);
   }
 
+  bool Sync(File& file) override { return ::fsync(FdOf(file)) == 0 || Fail(errno); }
+
   // Where the data lies in the page cache, close(2) reports what a delayed
   // write found (on NFS, for one).
   bool Close(File& file) override {
@@ -156,6 +162,10 @@ class PosixFileSystem final : public FileSystemPrimitives {
     const int at = FdOf(folder);
     return ::renameat(at, from.c_str(), at, to.c_str()) == 0 || Fail(errno);
   }
+
+  // The folder's descriptor is open for reading only, which is all that
+  // fsync needs of a folder.
+  bool SyncFolder(Folder& folder) override { return ::fsync(FdOf(folder)) == 0 || Fail(errno); }
 
   void Remove(Folder& folder, const std::string& name) override {
     ::unlinkat(FdOf(folder), name.c_str(), 0);
@@ -216,7 +226,7 @@ class PosixFileSystem final : public FileSystemPrimitives {
 
 }  // namespace
 
-FileSystemPrimitives& SystemFileSystem() {
+FileSystemPrimitives& NativeFileSystem() {
   static FileSystemPrimitives* const system = new PosixFileSystem;
   return *system;
 }

@@ -43,7 +43,7 @@ class PosixInputFile final : public InputFile {
 
 }  // namespace
 
-std::unique_ptr<InputFile> OpenInputFile(const std::string& path) {
+std::unique_ptr<InputFile> OpenNativeInputFile(const std::string& path) {
   // O_NONBLOCK so that opening a FIFO without a writer returns at once; it
   // changes nothing for a regular file, the only kind that is read.
   int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);

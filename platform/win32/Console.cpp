@@ -47,6 +47,9 @@ std::vector<std::string> CommandLineArguments(int, char**) {
 
 bool IsTerminal(Stream stream) { return IsConsole(Handle(stream)); }
 
+// The console shows nothing of Ctrl-C in a program's output.
+bool EchoesControlKeys(Stream) { return false; }
+
 int TerminalColumns(Stream stream) {
   CONSOLE_SCREEN_BUFFER_INFO info{};
   if (!GetConsoleScreenBufferInfo(Handle(stream), &info)) return 0;

@@ -61,6 +61,10 @@ class Win32FileSystem final : public FileSystemPrimitives {
     HANDLE handle;
   };
 
+  std::unique_ptr<InputFile> OpenInput(const std::string& path) override {
+    return OpenNativeInputFile(path);
+  }
+
   // The output folder itself is taken as the system finds it, links and all,
   // and held without FILE_SHARE_DELETE, so that it cannot be moved or
   // replaced while its files are written.
@@ -241,6 +245,10 @@ class Win32FileSystem final : public FileSystemPrimitives {
     return error == 0 || FailWith(error);
   }
 
+  bool Sync(File& file) override {
+    return FlushFileBuffers(static_cast<OpenFile&>(file).handle) || Fail();
+  }
+
   bool Close(File& file) override {
     HANDLE& h = static_cast<OpenFile&>(file).handle;
     const HANDLE closing = h;
@@ -263,6 +271,12 @@ class Win32FileSystem final : public FileSystemPrimitives {
     }
     return true;
   }
+
+  // NTFS journals a rename, and the file's own bytes were flushed before it
+  // (Sync): after a power loss the name holds the old file or the whole new
+  // one. A folder's handle cannot be flushed without rights that a user
+  // seldom has.
+  bool SyncFolder(Folder&) override { return true; }
 
   void Remove(Folder& folder, const std::string& name) override {
     DeleteFileW(PathOf(folder, name).c_str());
@@ -329,7 +343,7 @@ class Win32FileSystem final : public FileSystemPrimitives {
 
 }  // namespace
 
-FileSystemPrimitives& SystemFileSystem() {
+FileSystemPrimitives& NativeFileSystem() {
   static FileSystemPrimitives* const system = new Win32FileSystem;
   return *system;
 }

@@ -46,7 +46,7 @@ class Win32InputFile final : public InputFile {
 
 }  // namespace
 
-std::unique_ptr<InputFile> OpenInputFile(const std::string& path) {
+std::unique_ptr<InputFile> OpenNativeInputFile(const std::string& path) {
   if (path.empty()) {
     FailWith(ERROR_FILE_NOT_FOUND);
     return nullptr;

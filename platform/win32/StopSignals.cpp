@@ -53,4 +53,7 @@ void InstallStopSignals() { SetConsoleCtrlHandler(OnConsoleEvent, TRUE); }
 
 int StopSignal() { return stopSignal.load(); }
 
+// The console echoes nothing of Ctrl-C into a program's output.
+bool StopTypedAtTerminal() { return false; }
+
 }  // namespace platform
