@@ -10,6 +10,7 @@
 #include "engine/archive/ArchiveIndex.h"
 #include "engine/archive/EntryName.h"
 #include "engine/base/WaveFormat.h"
+#include "messages/EntryKindWord.h"
 #include "messages/FaultText.h"
 #include "platform/Console.h"
 
@@ -24,23 +25,11 @@ std::optional<double> Seconds(const engine::IndexedEntry& entry) {
   return engine::SoundSeconds(entry.Samples(), entry.Format.Channels, entry.Format.SampleRate);
 }
 
-// The entry's kind, as the table and the JSON both name it.
-const char* KindWord(engine::EntryKind kind) {
-  switch (kind) {
-    case engine::EntryKind::Sound:
-      return "sound";
-    case engine::EntryKind::Other:
-      return "other";
-    case engine::EntryKind::Broken:
-      return "broken";
-  }
-  return "";
-}
-
 // `name` is the entry's ReadableName, decoded once for the choice and the row.
 std::string TableRow(const engine::IndexedEntry& entry, const std::string& name) {
   std::string row = std::to_string(entry.Index) + "\t" + name + "\t" +
-                    std::to_string(entry.Record.DataSize) + "\t" + KindWord(entry.Kind);
+                    std::to_string(entry.Record.DataSize) + "\t" +
+                    messages::EntryKindWord(entry.Kind);
   if (entry.Kind == engine::EntryKind::Sound) {
     const engine::SoundHeader& format = entry.Format;
     row += "\t" + std::to_string(format.Channels) + "\t" + std::to_string(format.SampleRate) +
@@ -77,7 +66,7 @@ Json EntryJson(const engine::IndexedEntry& entry, const std::string& name) {
   json["name"] = name;
   if (engine::NameNeedsEscapes(entry.Name())) json["name_hex"] = Hex(entry.Name());
   json["size"] = entry.Record.DataSize;
-  json["type"] = KindWord(entry.Kind);
+  json["type"] = messages::EntryKindWord(entry.Kind);
   switch (entry.Kind) {
     case engine::EntryKind::Sound: {
       json["channels"] = entry.Format.Channels;

@@ -273,6 +273,13 @@ class GtkFormPeer final : public FormPeer {
   std::vector<GtkControlPeer*> controls_;
 };
 
+// A label's '&' before its mnemonic as GTK marks it, '_'.
+std::string MnemonicLabel(const std::string& label) {
+  std::string out;
+  for (char c : label) out += c == '&' ? '_' : c;
+  return out;
+}
+
 // "*.PCS" as the system's file dialog reads it on Windows: without regard to
 // case, and "*.*" for every file, with or without a dot.
 std::string CaseInsensitivePattern(const std::string& pattern) {
@@ -318,9 +325,13 @@ class GtkBackend final : public Backend {
 
   std::optional<std::string> RunOpenDialog(const OpenDialogRequest& request) override {
     const char* title = request.title.empty() ? "開く" : request.title.c_str();
+    const std::string cancel =
+        request.cancelLabel.empty() ? "キャンセル(_C)" : MnemonicLabel(request.cancelLabel);
+    const std::string open =
+        request.acceptLabel.empty() ? "開く(_O)" : MnemonicLabel(request.acceptLabel);
     GtkWidget* dialog = gtk_file_chooser_dialog_new(
-        title, mainWindow_, GTK_FILE_CHOOSER_ACTION_OPEN, "キャンセル(_C)", GTK_RESPONSE_CANCEL,
-        "開く(_O)", kOpenResponse, nullptr);
+        title, mainWindow_, GTK_FILE_CHOOSER_ACTION_OPEN, cancel.c_str(), GTK_RESPONSE_CANCEL,
+        open.c_str(), kOpenResponse, nullptr);
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), kOpenResponse);
     gtk_file_chooser_set_local_only(chooser, TRUE);
