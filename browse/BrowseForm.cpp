@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <set>
 #include <variant>
 
@@ -27,6 +28,13 @@ constexpr int kDesignWidth = 800, kDesignHeight = 540;
 constexpr std::int64_t kSeekStep = 5000;  // milliseconds
 
 std::string Word(const char* english) { return Tr(english); }
+
+// Marks a text for the catalogue whose translation is looked up later.
+constexpr const char* N_(const char* text) { return text; }
+
+// The columns' captions, as the headers and the status line name them.
+constexpr const char* kColumnNames[] = {N_("Index"), N_("Name"),     N_("Kind"), N_("Seconds"),
+                                        N_("Rate"),  N_("Channels"), N_("Size")};
 
 // "1:02.5"
 std::string Clock(std::uint64_t frames, unsigned rate) {
@@ -58,6 +66,8 @@ std::string GameFolder() {
 }  // namespace
 
 TBrowseForm::TBrowseForm(vcl::TComponent* Owner) : TSizeableForm(Owner) {
+  const char* echo = std::getenv("PCSBROWSE_ECHO");
+  echo_ = echo && *echo;
   Caption = Tr("Voice archive browser");
   SetDesignSize(kDesignWidth, kDesignHeight);
   Widgets().SetMinClientSize(480, 300);
@@ -71,13 +81,13 @@ TBrowseForm::TBrowseForm(vcl::TComponent* Owner) : TSizeableForm(Owner) {
 
   EntryList = new vcl::TListView(this, this);
   Place(*EntryList, {8, 40, 784, 392}, akLeft | akTop | akRight | akBottom);
-  EntryList->SetColumns({{Tr("Index"), 70, true},
-                         {Tr("Name"), 260, false},
-                         {Tr("Kind"), 150, false},
-                         {Tr("Seconds"), 80, true},
-                         {Tr("Rate"), 70, true},
-                         {Tr("Channels"), 70, true},
-                         {Tr("Size"), 80, true}});
+  const int widths[] = {70, 260, 150, 80, 70, 70, 80};
+  std::vector<vcl::ListColumn> columns;
+  for (int column = 0; column < browse::kColumns; ++column) {
+    // The name and the kind read from the left, the numbers from the right.
+    columns.push_back({Tr(kColumnNames[column]), widths[column], column != 1 && column != 2});
+  }
+  EntryList->SetColumns(columns);
   EntryList->SetSortIndicator(0, true);
   EntryList->OnData = [this](int row, int column) {
     if (row < 0 || static_cast<std::size_t>(row) >= table_.Rows()) return std::string();
@@ -150,6 +160,16 @@ void TBrowseForm::BuildMenu() {
       {Tr("&Edit"),
        {{Tr("&Find"), {'F', true}, [this] { SearchEdit->Peer().SetFocus(); }},
         {Tr("Go to the &list"), {'L', true}, [this] { EntryList->Peer().SetFocus(); }}}});
+  Menu view{Tr("&View"), {}};
+  const char* byColumn[] = {N_("Sort by &index"),   N_("Sort by &name"), N_("Sort by &kind"),
+                            N_("Sort by &seconds"), N_("Sort by &rate"), N_("Sort by &channels"),
+                            N_("Sort by si&ze")};
+  for (int column = 0; column < browse::kColumns; ++column) {
+    // Again: the other way round, as a second click on the column's header.
+    view.items.push_back(
+        {Tr(byColumn[column]), {'1' + column, true}, [this, column] { SortBy(column); }});
+  }
+  menus.push_back(std::move(view));
   menus.push_back(
       {Tr("&Sound"),
        {{Tr("&Play"), {'P', true}, [this] { PlaySelected(); }},
@@ -165,7 +185,7 @@ void TBrowseForm::BuildMenu() {
         {Tr("&Back 5 seconds"), {Key::Left, true}, [this] { Seek(-kSeekStep, true); }},
         {Tr("&Forward 5 seconds"), {Key::Right, true}, [this] { Seek(kSeekStep, true); }}}});
   menuIds_ = SetMenu(std::move(menus));
-  openId_ = menuIds_[0];
+  openId_ = menuIds_[0];  // the file menu's first three
   extractSelectedId_ = menuIds_[1];
   extractAllId_ = menuIds_[2];
 }
@@ -177,6 +197,16 @@ std::string TBrowseForm::CountStatus() const {
                                                              std::to_string(table_.Entries())});
   if (!directoryNote_.empty()) text += "  " + directoryNote_;
   return text;
+}
+
+void TBrowseForm::SetStatus(const std::string& text) {
+  StatusBar->Caption = text;
+  if (echo_) std::fprintf(stderr, "status: %s\n", text.c_str());
+}
+
+void TBrowseForm::ShowBox(const std::string& text) {
+  if (echo_) std::fprintf(stderr, "box: %s\n", text.c_str());
+  vcl::ShowMessage(text);
 }
 
 void TBrowseForm::OpenClick() {
@@ -202,7 +232,7 @@ void TBrowseForm::OpenArchive(const std::string& path) {
   }
   std::variant<engine::Archive, engine::Fault> opened = engine::Archive::Open(path);
   if (const auto* fault = std::get_if<engine::Fault>(&opened)) {
-    vcl::ShowMessage(messages::NoticeText(*fault));
+    ShowBox(messages::NoticeText(*fault));
     return;
   }
   player_.Stop();
@@ -264,6 +294,8 @@ void TBrowseForm::SortBy(int column) {
   table_.SortBy(chosen, ascending);
   EntryList->SetSortIndicator(column, ascending);
   ShowRows(keep);
+  SetStatus(Format(ascending ? Tr("Sorted by {0}, ascending.") : Tr("Sorted by {0}, descending."),
+                   {Tr(kColumnNames[column])}));
 }
 
 void TBrowseForm::PlaySelected() {
@@ -426,6 +458,6 @@ void TBrowseForm::FinishExtraction() {
         "\n\n" + Format(Tr("... and {0} more."), {std::to_string(state.faults.size() - kShown)});
   }
   SetStatus(CountStatus());
-  vcl::ShowMessage(text);
+  ShowBox(text);
   EntryList->Peer().SetFocus();
 }

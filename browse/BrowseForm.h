@@ -60,7 +60,10 @@ class TBrowseForm : public vcl::TSizeableForm {
   void ShowPosition();
   void ExtractionTick();
   void FinishExtraction();
-  void SetStatus(const std::string& text) { StatusBar->Caption = text; }
+  // The status line and the boxes; with PCSBROWSE_ECHO set in the
+  // environment each text is written to stderr too, for scripts and tests.
+  void SetStatus(const std::string& text);
+  void ShowBox(const std::string& text);
   std::string CountStatus() const;
   std::optional<std::uint32_t> CursorEntry();
 
@@ -74,6 +77,7 @@ class TBrowseForm : public vcl::TSizeableForm {
   std::optional<std::uint32_t> pending_;  // the entry whose position the slider shows
   std::uint64_t pendingFrame_ = 0;
   bool wasPlaying_ = false;
+  bool echo_ = false;
   vcl::TTimer* timer_ = nullptr;
   std::vector<int> menuIds_;
   int extractSelectedId_ = 0, extractAllId_ = 0, openId_ = 0;

@@ -181,11 +181,17 @@ class GtkChild : public virtual ControlPeer {
  public:
   GtkChild(GtkLayout* layout, GtkWidget* outer, GtkWidget* inner)
       : layout_(layout), outer_(outer), inner_(inner) {
+    // Held, so that they are still there to let go of when the window,
+    // which destroys them, goes first.
+    g_object_ref_sink(outer_);
+    g_object_ref(inner_);
     gtk_layout_put(layout_, outer_, 0, 0);
     gtk_widget_show_all(outer_);
   }
   ~GtkChild() override {
-    if (GTK_IS_WIDGET(outer_)) gtk_widget_destroy(outer_);
+    gtk_widget_destroy(outer_);
+    g_object_unref(inner_);
+    g_object_unref(outer_);
   }
   GtkChild(const GtkChild&) = delete;
   GtkChild& operator=(const GtkChild&) = delete;
