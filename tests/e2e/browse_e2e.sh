@@ -39,14 +39,14 @@ start_browser() {
   app=$!
   pids+=($app)
 }
-type_path_in_dialog() {  # DIALOG PATH
+type_path_in_dialog() {  # TITLE PATH
   xdotool key ctrl+l
   sleep 0.3
   xdotool key ctrl+a
   xdotool type --delay 30 "$2"
   sleep 0.5
   xdotool key Return
-  wait_window_gone "^$(xdotool getwindowname "$1")$" || fail "the dialog did not close on $2"
+  wait_window_gone "^$1$" || fail "the dialog did not close on $2"
 }
 
 start_display

@@ -73,19 +73,19 @@ choose_folder() {  # FOLDER WHAT KEYS...
   local folder=$1 what=$2
   shift 2
   keys_on_main "$@"
-  local dialog
-  dialog=$(wait_window "Choose the folder for the WAV files") || fail "$what: no folder dialog"
+  local title="Choose the folder for the WAV files"
+  wait_window "^$title$" >/dev/null || fail "$what: no folder dialog"
   sleep 0.7
-  type_path_in_dialog "$dialog" "$(native "$folder")"
+  type_path_in_dialog "$title" "$(native "$folder")"
 }
 
 # Opens ARCHIVE through the open dialog.
 open_by_dialog() {  # TYPED WHAT
   keys_on_main ctrl+o
-  local dialog
-  dialog=$(wait_window "Open a voice archive") || fail "$2: no open dialog"
+  local title="Open a voice archive"
+  wait_window "^$title$" >/dev/null || fail "$2: no open dialog"
   sleep 0.7
-  type_path_in_dialog "$dialog" "$1"
+  type_path_in_dialog "$title" "$1"
 }
 
 # Every file in `actual` is the WAV file of $work/expected/SET with the same

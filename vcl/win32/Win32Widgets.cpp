@@ -208,10 +208,14 @@ class Win32ListView final : public Win32Child, public ListViewPeer {
       case NM_DBLCLK:
         if (events_.activate) events_.activate();
         return 0;
-      case LVN_KEYDOWN:
-        if (reinterpret_cast<NMLVKEYDOWN*>(header)->wVKey == VK_SPACE && events_.space)
-          events_.space();
+      case LVN_KEYDOWN: {
+        const WORD key = reinterpret_cast<NMLVKEYDOWN*>(header)->wVKey;
+        if (key == VK_SPACE && events_.space) events_.space();
+        // Ctrl+A chooses every row, as in GTK's list and the file manager.
+        if (key == 'A' && GetKeyState(VK_CONTROL) < 0)
+          ListView_SetItemState(hwnd_, -1, LVIS_SELECTED, LVIS_SELECTED);
         return 0;
+      }
       default:
         return 0;
     }
