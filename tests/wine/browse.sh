@@ -76,4 +76,55 @@ echo "browse.sh: in a Japanese locale the texts are Japanese"
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
 run_browser_rows
 close_window "$main" "$app"
+
+# Sound through Wine's waveOut into a sound server of the test's own, its
+# monitor recorded. Wine's mixer takes the samples as floating point and may
+# resample them, so they are matched by correlation rather than bit for bit:
+# the recording's best match with the entry's decoded samples must
+# correlate at least 0.99. Rounding to 16 bits or a resampler's filter
+# leaves well over 0.999 (Wine 8 here passes them unchanged: 1.000000);
+# the demo's other voices, vowels of the same kind, reach 0.86 at their best
+# lag, and one of them is checked to stay below the threshold, so that the
+# threshold tells the entry from another.
+source "$(dirname "$0")/../e2e/pulse_lib.sh"
+correlation() {  # RECORDING WAV [SECONDS]: the best match with WAV's first SECONDS
+  # Debian's python3, which scripts/setup gives numpy.
+  /usr/bin/python3 - "$@" <<'PY'
+import sys
+import numpy as np
+rec = np.frombuffer(open(sys.argv[1], 'rb').read(), dtype='<i2').astype(float)
+ref = np.frombuffer(open(sys.argv[2], 'rb').read()[44:], dtype='<i2').astype(float)
+if len(sys.argv) > 3:
+    ref = ref[:int(float(sys.argv[3]) * 22050)]
+n = len(rec) + len(ref)
+size = 1 << (n - 1).bit_length()
+cross = np.fft.irfft(np.fft.rfft(rec, size) * np.conj(np.fft.rfft(ref, size)), size)
+lag = int(np.argmax(cross[:len(rec)]))
+window = rec[lag:lag + len(ref)]
+if len(window) < len(ref):
+    print('0.0')
+else:
+    print('%.6f' % np.corrcoef(window, ref)[0, 1])
+PY
+}
+wineserver -k 2>/dev/null || true
+start_pulse 22050 1
+mark=$(log_lines 2>/dev/null || echo 0)
+start_browser "$(native "$work/in/VOICE.PCS")"
+main=$(wait_window "$main_title") || fail "the window did not appear for the sound"
+mark=0
+wait_echo status "4 entries" "sound: open"
+record "$work/wine-a001.raw" 22050 1
+mark=$(log_lines)
+keys_on_main Return
+wait_echo status "Playing a001" "sound: Enter"
+wait_echo status "Played to the end." "sound: a001 to its end"
+stop_recording
+close_window "$main" "$app"
+same=$(correlation "$work/wine-a001.raw" "$work/expected/demo/a001.wav")
+other=$(correlation "$work/wine-a001.raw" "$work/expected/demo/ひかり.wav" 1)
+echo "browse.sh: sound: a001's recording correlates $same with a001, $other with ひかり"
+python3 -c "import sys; sys.exit(0 if float('$same') >= 0.99 and float('$other') < 0.99 else 1)" ||
+  fail "sound: the recording does not match a001 (correlation $same; another entry $other)"
+echo "browse.sh: sound: PcsBrowse.exe played a001 through waveOut"
 echo "browse.sh: all passed; screenshots in $artifacts"
