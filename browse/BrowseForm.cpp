@@ -81,7 +81,7 @@ TBrowseForm::TBrowseForm(vcl::TComponent* Owner) : TSizeableForm(Owner) {
 
   EntryList = new vcl::TListView(this, this);
   Place(*EntryList, {8, 40, 784, 392}, akLeft | akTop | akRight | akBottom);
-  const int widths[] = {70, 260, 150, 80, 70, 70, 80};
+  const int widths[] = {70, 240, 150, 80, 70, 70, 80};
   std::vector<vcl::ListColumn> columns;
   for (int column = 0; column < browse::kColumns; ++column) {
     // The name and the kind read from the left, the numbers from the right.
@@ -134,8 +134,7 @@ TBrowseForm::TBrowseForm(vcl::TComponent* Owner) : TSizeableForm(Owner) {
   };
   timer_ = new vcl::TTimer(this);
   timer_->Interval = 50;
-  timer_->OnTimer = [this](vcl::TObject*) { Tick(); };
-  timer_->SetEnabled(true);
+  timer_->OnTimer = [this](vcl::TObject*) { Tick(); };  // while a sound plays or an extraction runs
   EntryList->Peer().SetFocus();
 }
 
@@ -317,6 +316,7 @@ void TBrowseForm::PlaySelected() {
     pendingFrame_ = 0;
     SetStatus(Format(Tr("Playing {0}"), {engine::ReadableName(chosen.Name())}));
     wasPlaying_ = true;
+    timer_->SetEnabled(true);
   } else {
     SetStatus(Format(Tr("No sound can be played: {0}"), {why}));
     wasPlaying_ = false;
@@ -387,6 +387,7 @@ void TBrowseForm::Tick() {
   }
   if (player_.Playing() || wasPlaying_) ShowPosition();
   if (extraction_) ExtractionTick();
+  if (!player_.Playing() && !wasPlaying_ && !extraction_) timer_->SetEnabled(false);
 }
 
 void TBrowseForm::Extract(bool all) {
@@ -419,6 +420,7 @@ void TBrowseForm::Extract(bool all) {
                                                      std::move(chosen), all);
   StopExtractButton->Enabled = true;
   for (int id : {openId_, extractSelectedId_, extractAllId_}) EnableMenuItem(id, false);
+  timer_->SetEnabled(true);
   SetStatus(Format(Tr("Extracting into {0}..."), {dialog.Folder}));
 }
 

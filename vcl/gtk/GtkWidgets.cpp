@@ -1,9 +1,7 @@
 // The controls of a sizeable window drawn with GTK 3: a GtkWindow holding a
 // menu bar above a GtkLayout, in which every control sits where the form
 // puts it (a GtkLayout, unlike a GtkFixed, lets the window shrink again).
-// The list view is a GtkTreeView over a model of this file that holds no
-// rows at all: it asks the form for each cell's text as the cell is drawn,
-// so a list of any length is shown at once.
+// The list view is drawn here, a row at a time as it comes into view.
 #include <gtk/gtk.h>
 
 #include <algorithm>
@@ -14,137 +12,6 @@
 #include "vcl/Widgets.h"
 #include "vcl/wine/WineEnvironment.h"
 #include "vcl/wine/WinePrefix.h"
-
-// --- the model: rows that exist only as numbers ---
-
-namespace {
-
-struct RowModel {
-  GObject parent;
-  int rows;
-  int columns;
-  gint stamp;
-  std::function<std::string(int, int)>* text;
-};
-
-struct RowModelClass {
-  GObjectClass parent_class;
-};
-
-RowModel* AsRowModel(GtkTreeModel* model) { return reinterpret_cast<RowModel*>(model); }
-
-int RowOf(GtkTreeIter* iter) { return GPOINTER_TO_INT(iter->user_data); }
-
-void SetIter(RowModel* model, GtkTreeIter* iter, int row) {
-  iter->stamp = model->stamp;
-  iter->user_data = GINT_TO_POINTER(row);
-  iter->user_data2 = nullptr;
-  iter->user_data3 = nullptr;
-}
-
-void RowModelInit(GTypeInstance* instance, gpointer) {
-  auto* model = reinterpret_cast<RowModel*>(instance);
-  model->rows = 0;
-  model->columns = 0;
-  model->stamp = 1;
-  model->text = nullptr;
-}
-
-GtkTreeModelFlags RowModelFlags(GtkTreeModel*) {
-  return GtkTreeModelFlags(GTK_TREE_MODEL_LIST_ONLY | GTK_TREE_MODEL_ITERS_PERSIST);
-}
-gint RowModelColumns(GtkTreeModel* model) { return AsRowModel(model)->columns; }
-GType RowModelColumnType(GtkTreeModel*, gint) { return G_TYPE_STRING; }
-
-gboolean RowModelIter(GtkTreeModel* tree, GtkTreeIter* iter, GtkTreePath* path) {
-  RowModel* model = AsRowModel(tree);
-  if (gtk_tree_path_get_depth(path) != 1) return FALSE;
-  const int row = gtk_tree_path_get_indices(path)[0];
-  if (row < 0 || row >= model->rows) return FALSE;
-  SetIter(model, iter, row);
-  return TRUE;
-}
-
-GtkTreePath* RowModelPath(GtkTreeModel*, GtkTreeIter* iter) {
-  return gtk_tree_path_new_from_indices(RowOf(iter), -1);
-}
-
-void RowModelValue(GtkTreeModel* tree, GtkTreeIter* iter, gint column, GValue* value) {
-  RowModel* model = AsRowModel(tree);
-  g_value_init(value, G_TYPE_STRING);
-  const int row = RowOf(iter);
-  if (model->text && row < model->rows) {
-    g_value_set_string(value, (*model->text)(row, column).c_str());
-  }
-}
-
-gboolean RowModelNext(GtkTreeModel* tree, GtkTreeIter* iter) {
-  RowModel* model = AsRowModel(tree);
-  const int next = RowOf(iter) + 1;
-  if (next >= model->rows) return FALSE;
-  SetIter(model, iter, next);
-  return TRUE;
-}
-
-gboolean RowModelPrevious(GtkTreeModel* tree, GtkTreeIter* iter) {
-  const int previous = RowOf(iter) - 1;
-  if (previous < 0) return FALSE;
-  SetIter(AsRowModel(tree), iter, previous);
-  return TRUE;
-}
-
-gboolean RowModelNthChild(GtkTreeModel* tree, GtkTreeIter* iter, GtkTreeIter* parent, gint n) {
-  RowModel* model = AsRowModel(tree);
-  if (parent || n < 0 || n >= model->rows) return FALSE;
-  SetIter(model, iter, n);
-  return TRUE;
-}
-
-gboolean RowModelChildren(GtkTreeModel* tree, GtkTreeIter* iter, GtkTreeIter* parent) {
-  return RowModelNthChild(tree, iter, parent, 0);
-}
-
-gboolean RowModelHasChild(GtkTreeModel*, GtkTreeIter*) { return FALSE; }
-
-gint RowModelChildCount(GtkTreeModel* tree, GtkTreeIter* iter) {
-  return iter ? 0 : AsRowModel(tree)->rows;
-}
-
-gboolean RowModelParent(GtkTreeModel*, GtkTreeIter*, GtkTreeIter*) { return FALSE; }
-
-void RowModelInterfaceInit(gpointer interface, gpointer) {
-  auto* iface = static_cast<GtkTreeModelIface*>(interface);
-  iface->get_flags = RowModelFlags;
-  iface->get_n_columns = RowModelColumns;
-  iface->get_column_type = RowModelColumnType;
-  iface->get_iter = RowModelIter;
-  iface->get_path = RowModelPath;
-  iface->get_value = RowModelValue;
-  iface->iter_next = RowModelNext;
-  iface->iter_previous = RowModelPrevious;
-  iface->iter_children = RowModelChildren;
-  iface->iter_has_child = RowModelHasChild;
-  iface->iter_n_children = RowModelChildCount;
-  iface->iter_nth_child = RowModelNthChild;
-  iface->iter_parent = RowModelParent;
-}
-
-GType RowModelType() {
-  static const GType type = [] {
-    GTypeInfo info{};
-    info.class_size = static_cast<guint16>(sizeof(RowModelClass));
-    info.instance_size = static_cast<guint16>(sizeof(RowModel));
-    info.instance_init = RowModelInit;
-    const GType registered =
-        g_type_register_static(G_TYPE_OBJECT, "VclRowModel", &info, GTypeFlags(0));
-    const GInterfaceInfo model{RowModelInterfaceInit, nullptr, nullptr};
-    g_type_add_interface_static(registered, GTK_TYPE_TREE_MODEL, &model);
-    return registered;
-  }();
-  return type;
-}
-
-}  // namespace
 
 namespace vcl {
 namespace {
@@ -228,111 +95,69 @@ class GtkChild : public virtual ControlPeer {
   GtkWidget* inner_;
 };
 
-class GtkListView final : public GtkChild, public ListViewPeer {
+// A list whose rows exist only as numbers: it draws the rows in view, asking
+// for each cell's text as it draws it, so that a list of any length is
+// shown, changed and scrolled at the cost of the rows on the screen alone.
+// (GTK's own tree view keeps a node for every row, which costs a tenth of a
+// second for 100,000 rows each time the list changes.) A header of column
+// captions, which a click sorts by; one row selected by a click or the
+// arrows, more with Shift and Ctrl; the cursor row framed while the list
+// has the focus.
+class GtkVirtualList final : public GtkChild, public ListViewPeer {
  public:
-  GtkListView(GtkLayout* layout, GtkWidget* scrolled, GtkWidget* tree, ListViewEvents events)
-      : GtkChild(layout, scrolled, tree), events_(std::move(events)) {
-    model_ = static_cast<RowModel*>(g_object_new(RowModelType(), nullptr));
-    model_->text = &events_.text;
-    view_ = GTK_TREE_VIEW(tree);
-    gtk_tree_view_set_enable_search(view_, FALSE);
-    gtk_tree_view_set_headers_clickable(view_, TRUE);
-    GtkTreeSelection* selection = gtk_tree_view_get_selection(view_);
-    gtk_tree_selection_set_mode(selection, GTK_SELECTION_MULTIPLE);
-    g_signal_connect(selection, "changed", G_CALLBACK(OnChanged), this);
-    g_signal_connect(tree, "cursor-changed", G_CALLBACK(OnCursor), this);
-    g_signal_connect(tree, "row-activated", G_CALLBACK(OnActivated), this);
-    g_signal_connect(tree, "key-press-event", G_CALLBACK(OnKey), this);
-  }
-  ~GtkListView() override {
-    gtk_tree_view_set_model(view_, nullptr);
-    g_object_unref(model_);
+  GtkVirtualList(GtkLayout* layout, GtkWidget* frame, GtkWidget* area, GtkWidget* scrollbar,
+                 ListViewEvents events)
+      : GtkChild(layout, frame, area), events_(std::move(events)), scrollbar_(scrollbar) {
+    adjustment_ = gtk_range_get_adjustment(GTK_RANGE(scrollbar));
+    gtk_widget_set_can_focus(area, TRUE);
+    gtk_widget_add_events(area, GDK_BUTTON_PRESS_MASK | GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK |
+                                    GDK_KEY_PRESS_MASK | GDK_FOCUS_CHANGE_MASK);
+    g_signal_connect(area, "draw", G_CALLBACK(OnDraw), this);
+    g_signal_connect(area, "button-press-event", G_CALLBACK(OnButton), this);
+    g_signal_connect(area, "scroll-event", G_CALLBACK(OnScroll), this);
+    g_signal_connect(area, "key-press-event", G_CALLBACK(OnKey), this);
+    g_signal_connect(area, "focus-in-event", G_CALLBACK(OnFocus), this);
+    g_signal_connect(area, "focus-out-event", G_CALLBACK(OnFocus), this);
+    g_signal_connect(area, "size-allocate", G_CALLBACK(OnSize), this);
+    g_signal_connect(adjustment_, "value-changed", G_CALLBACK(OnScrolled), this);
+    gtk_style_context_add_class(gtk_widget_get_style_context(area), GTK_STYLE_CLASS_VIEW);
   }
 
   void SetColumns(const std::vector<ListColumn>& columns) override {
-    while (GtkTreeViewColumn* old = gtk_tree_view_get_column(view_, 0))
-      gtk_tree_view_remove_column(view_, old);
-    columns_.clear();
-    gtk_tree_view_set_model(view_, nullptr);
-    model_->columns = static_cast<int>(columns.size());
-    for (std::size_t i = 0; i < columns.size(); ++i) {
-      GtkCellRenderer* renderer = gtk_cell_renderer_text_new();
-      if (columns[i].rightAligned) g_object_set(renderer, "xalign", 1.0f, nullptr);
-      GtkTreeViewColumn* column = gtk_tree_view_column_new_with_attributes(
-          columns[i].caption.c_str(), renderer, "text", static_cast<gint>(i), nullptr);
-      gtk_tree_view_column_set_sizing(column, GTK_TREE_VIEW_COLUMN_FIXED);
-      gtk_tree_view_column_set_fixed_width(column, columns[i].width);
-      gtk_tree_view_column_set_resizable(column, TRUE);
-      gtk_tree_view_column_set_clickable(column, TRUE);
-      if (columns[i].rightAligned) gtk_tree_view_column_set_alignment(column, 1.0f);
-      auto* click = new std::pair<GtkListView*, int>(this, static_cast<int>(i));
-      Connect(column, "clicked", G_CALLBACK(OnColumn), click);
-      gtk_tree_view_append_column(view_, column);
-      columns_.push_back(column);
-    }
-    // Every row as tall as the first: the view then never measures them all.
-    gtk_tree_view_set_fixed_height_mode(view_, TRUE);
-    gtk_tree_view_set_model(view_, GTK_TREE_MODEL(model_));
+    columns_ = columns;
+    gtk_widget_queue_draw(inner_);
   }
-
   void SetSortIndicator(int column, bool ascending) override {
-    for (std::size_t i = 0; i < columns_.size(); ++i) {
-      const bool shown = static_cast<int>(i) == column;
-      gtk_tree_view_column_set_sort_indicator(columns_[i], shown);
-      if (shown) {
-        gtk_tree_view_column_set_sort_order(columns_[i],
-                                            ascending ? GTK_SORT_ASCENDING : GTK_SORT_DESCENDING);
-      }
-    }
+    sortColumn_ = column;
+    ascending_ = ascending;
+    gtk_widget_queue_draw(inner_);
   }
-
-  // The view forgets the old rows and learns the new count at once; a
-  // model that changed under it row by row would be told of each row.
   void SetRowCount(int count) override {
-    gtk_tree_view_set_model(view_, nullptr);
-    model_->rows = count;
-    ++model_->stamp;
-    gtk_tree_view_set_model(view_, GTK_TREE_MODEL(model_));
+    rows_ = std::max(0, count);
+    selected_.assign(static_cast<std::size_t>(rows_), false);
+    cursor_ = anchor_ = -1;
+    UpdateScrollbar();
+    gtk_adjustment_set_value(adjustment_, 0);
+    gtk_widget_queue_draw(inner_);
   }
-
   std::vector<int> SelectedRows() override {
     std::vector<int> rows;
-    GList* paths =
-        gtk_tree_selection_get_selected_rows(gtk_tree_view_get_selection(view_), nullptr);
-    for (GList* p = paths; p; p = p->next) {
-      rows.push_back(gtk_tree_path_get_indices(static_cast<GtkTreePath*>(p->data))[0]);
+    for (int row = 0; row < rows_; ++row) {
+      if (selected_[static_cast<std::size_t>(row)]) rows.push_back(row);
     }
-    g_list_free_full(paths, reinterpret_cast<GDestroyNotify>(gtk_tree_path_free));
-    std::sort(rows.begin(), rows.end());
     return rows;
   }
-
-  int CursorRow() override {
-    GtkTreePath* path = nullptr;
-    gtk_tree_view_get_cursor(view_, &path, nullptr);
-    if (!path) return -1;
-    const int row = gtk_tree_path_get_indices(path)[0];
-    gtk_tree_path_free(path);
-    return row;
-  }
-
+  int CursorRow() override { return cursor_; }
   void SelectRow(int row) override {
-    if (row < 0 || row >= model_->rows) return;
-    GtkTreePath* path = gtk_tree_path_new_from_indices(row, -1);
-    gtk_tree_view_set_cursor(view_, path, nullptr, FALSE);
-    gtk_tree_view_scroll_to_cell(view_, path, nullptr, FALSE, 0, 0);
-    gtk_tree_path_free(path);
+    if (row < 0 || row >= rows_) return;
+    MoveCursor(row, false, false);
   }
-
   std::vector<int> ColumnWidths() override {
     std::vector<int> widths;
-    for (GtkTreeViewColumn* column : columns_) {
-      widths.push_back(gtk_tree_view_column_get_width(column));
-    }
+    for (const ListColumn& column : columns_) widths.push_back(column.width);
     return widths;
   }
 
-  // The control's own, over both bases.
   void SetBounds(int l, int t, int w, int h) override { GtkChild::SetBounds(l, t, w, h); }
   void SetCaption(const std::string&) override {}
   void SetEnabled(bool e) override { GtkChild::SetEnabled(e); }
@@ -342,33 +167,256 @@ class GtkListView final : public GtkChild, public ListViewPeer {
   void SetFocus() override { GtkChild::SetFocus(); }
 
  private:
-  static void OnChanged(GtkTreeSelection*, gpointer self) {
-    auto* list = static_cast<GtkListView*>(self);
-    if (list->events_.selectionChanged) list->events_.selectionChanged();
+  int RowHeight() {
+    if (rowHeight_ == 0) {
+      PangoLayout* layout = gtk_widget_create_pango_layout(inner_, "Ag漢");
+      int height = 0;
+      pango_layout_get_pixel_size(layout, nullptr, &height);
+      g_object_unref(layout);
+      rowHeight_ = height + 6;
+    }
+    return rowHeight_;
   }
-  static void OnCursor(GtkTreeView*, gpointer self) { OnChanged(nullptr, self); }
-  static void OnActivated(GtkTreeView*, GtkTreePath*, GtkTreeViewColumn*, gpointer self) {
-    auto* list = static_cast<GtkListView*>(self);
-    if (list->events_.activate) list->events_.activate();
+  int HeaderHeight() { return RowHeight() + 2; }
+  int VisibleRows() {
+    const int height = gtk_widget_get_allocated_height(inner_) - HeaderHeight();
+    return std::max(1, height / RowHeight());
   }
-  static gboolean OnKey(GtkWidget*, GdkEventKey* event, gpointer self) {
-    auto* list = static_cast<GtkListView*>(self);
-    const guint modifiers = event->state & gtk_accelerator_get_default_mod_mask();
-    if (event->keyval == GDK_KEY_space && modifiers == 0 && list->events_.space) {
-      list->events_.space();
+  int Top() { return static_cast<int>(gtk_adjustment_get_value(adjustment_)); }
+  void UpdateScrollbar() {
+    const int page = VisibleRows();
+    gtk_adjustment_configure(adjustment_, std::min<double>(Top(), std::max(0, rows_ - page)), 0,
+                             rows_, 1, page, std::min(page, rows_));
+  }
+  void ScrollTo(int row) {
+    const int top = Top(), page = VisibleRows();
+    if (row < top) {
+      gtk_adjustment_set_value(adjustment_, row);
+    } else if (row >= top + page) {
+      gtk_adjustment_set_value(adjustment_, row - page + 1);
+    }
+  }
+  // The cursor to `row`: alone selected, or with Shift the rows from the
+  // anchor to it, or with Ctrl the selection kept.
+  void MoveCursor(int row, bool extend, bool keep) {
+    row = std::clamp(row, 0, rows_ - 1);
+    if (row < 0) return;
+    if (extend && anchor_ >= 0) {
+      std::fill(selected_.begin(), selected_.end(), false);
+      for (int r = std::min(anchor_, row); r <= std::max(anchor_, row); ++r)
+        selected_[static_cast<std::size_t>(r)] = true;
+    } else if (!keep) {
+      std::fill(selected_.begin(), selected_.end(), false);
+      selected_[static_cast<std::size_t>(row)] = true;
+      anchor_ = row;
+    }
+    cursor_ = row;
+    ScrollTo(row);
+    gtk_widget_queue_draw(inner_);
+    if (events_.selectionChanged) events_.selectionChanged();
+  }
+  int ColumnAt(double x) const {
+    double left = 0;
+    for (std::size_t i = 0; i < columns_.size(); ++i) {
+      left += columns_[i].width;
+      if (x < left) return static_cast<int>(i);
+    }
+    return -1;
+  }
+
+  static void Color(GtkStyleContext* style, const char* name, GdkRGBA fallback, GdkRGBA& out) {
+    if (!gtk_style_context_lookup_color(style, name, &out)) out = fallback;
+  }
+
+  static gboolean OnDraw(GtkWidget* widget, cairo_t* cr, gpointer self) {
+    auto* list = static_cast<GtkVirtualList*>(self);
+    GtkStyleContext* style = gtk_widget_get_style_context(widget);
+    const int width = gtk_widget_get_allocated_width(widget);
+    const int height = gtk_widget_get_allocated_height(widget);
+    GdkRGBA base, text, header, selectedBg, selectedFg, border;
+    Color(style, "theme_base_color", {1, 1, 1, 1}, base);
+    Color(style, "theme_text_color", {0, 0, 0, 1}, text);
+    Color(style, "theme_bg_color", {0.93, 0.93, 0.92, 1}, header);
+    Color(style, "theme_selected_bg_color", {0.2, 0.4, 0.8, 1}, selectedBg);
+    Color(style, "theme_selected_fg_color", {1, 1, 1, 1}, selectedFg);
+    Color(style, "borders", {0.7, 0.7, 0.7, 1}, border);
+    gdk_cairo_set_source_rgba(cr, &base);
+    cairo_paint(cr);
+    const int rowHeight = list->RowHeight(), headerHeight = list->HeaderHeight();
+    PangoLayout* layout = gtk_widget_create_pango_layout(widget, nullptr);
+    pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+    auto cell = [&](const std::string& value, double left, double top, int cellWidth, bool right,
+                    const GdkRGBA& colour) {
+      pango_layout_set_text(layout, value.c_str(), -1);
+      pango_layout_set_width(layout, std::max(1, cellWidth - 8) * PANGO_SCALE);
+      pango_layout_set_alignment(layout, right ? PANGO_ALIGN_RIGHT : PANGO_ALIGN_LEFT);
+      gdk_cairo_set_source_rgba(cr, &colour);
+      cairo_move_to(cr, left + 4, top + 3);
+      pango_cairo_show_layout(cr, layout);
+    };
+    // The header.
+    gdk_cairo_set_source_rgba(cr, &header);
+    cairo_rectangle(cr, 0, 0, width, headerHeight);
+    cairo_fill(cr);
+    double left = 0;
+    for (std::size_t i = 0; i < list->columns_.size(); ++i) {
+      const ListColumn& column = list->columns_[i];
+      std::string caption = column.caption;
+      if (static_cast<int>(i) == list->sortColumn_) caption += list->ascending_ ? " ▲" : " ▼";
+      cell(caption, left, 0, column.width, column.rightAligned, text);
+      gdk_cairo_set_source_rgba(cr, &border);
+      cairo_rectangle(cr, left + column.width - 1, 2, 1, headerHeight - 4);
+      cairo_fill(cr);
+      left += column.width;
+    }
+    cairo_rectangle(cr, 0, headerHeight - 1, width, 1);
+    cairo_fill(cr);
+    // The rows in view.
+    const int top = list->Top();
+    const bool focused = gtk_widget_has_focus(widget);
+    for (int row = top; row < list->rows_; ++row) {
+      const double y = headerHeight + (row - top) * rowHeight;
+      if (y >= height) break;
+      const bool selected = list->selected_[static_cast<std::size_t>(row)];
+      if (selected) {
+        gdk_cairo_set_source_rgba(cr, &selectedBg);
+        cairo_rectangle(cr, 0, y, width, rowHeight);
+        cairo_fill(cr);
+      }
+      left = 0;
+      for (std::size_t i = 0; i < list->columns_.size(); ++i) {
+        const ListColumn& column = list->columns_[i];
+        const std::string value =
+            list->events_.text ? list->events_.text(row, static_cast<int>(i)) : std::string();
+        cell(value, left, y, column.width, column.rightAligned, selected ? selectedFg : text);
+        left += column.width;
+      }
+      if (focused && row == list->cursor_) {
+        // The focus, always drawn.
+        gdk_cairo_set_source_rgba(cr, selected ? &selectedFg : &text);
+        const double dash = 1;
+        cairo_set_dash(cr, &dash, 1, 0);
+        cairo_set_line_width(cr, 1);
+        cairo_rectangle(cr, 1.5, y + 0.5, width - 3, rowHeight - 1);
+        cairo_stroke(cr);
+        cairo_set_dash(cr, nullptr, 0, 0);
+      }
+    }
+    if (focused && list->cursor_ < 0) {
+      gtk_render_focus(style, cr, 1, headerHeight + 1, width - 2, height - headerHeight - 2);
+    }
+    g_object_unref(layout);
+    return TRUE;
+  }
+
+  static gboolean OnButton(GtkWidget* widget, GdkEventButton* event, gpointer self) {
+    auto* list = static_cast<GtkVirtualList*>(self);
+    gtk_widget_grab_focus(widget);
+    if (event->button != 1) return FALSE;
+    if (event->y < list->HeaderHeight()) {
+      const int column = list->ColumnAt(event->x);
+      if (event->type == GDK_BUTTON_PRESS && column >= 0 && list->events_.columnClick)
+        list->events_.columnClick(column);
       return TRUE;
     }
+    const int row =
+        list->Top() + static_cast<int>((event->y - list->HeaderHeight()) / list->RowHeight());
+    if (row >= list->rows_) return TRUE;
+    if (event->type == GDK_2BUTTON_PRESS) {
+      if (list->events_.activate) list->events_.activate();
+      return TRUE;
+    }
+    if (event->type != GDK_BUTTON_PRESS) return TRUE;
+    const bool ctrl = event->state & GDK_CONTROL_MASK, shift = event->state & GDK_SHIFT_MASK;
+    if (ctrl && !shift) {
+      list->selected_[static_cast<std::size_t>(row)] =
+          !list->selected_[static_cast<std::size_t>(row)];
+      list->anchor_ = row;
+    }
+    list->MoveCursor(row, shift, ctrl);
+    return TRUE;
+  }
+
+  static gboolean OnScroll(GtkWidget*, GdkEventScroll* event, gpointer self) {
+    auto* list = static_cast<GtkVirtualList*>(self);
+    double step = 0;
+    if (event->direction == GDK_SCROLL_UP) step = -3;
+    if (event->direction == GDK_SCROLL_DOWN) step = 3;
+    if (event->direction == GDK_SCROLL_SMOOTH) step = event->delta_y * 3;
+    gtk_adjustment_set_value(list->adjustment_, gtk_adjustment_get_value(list->adjustment_) + step);
+    return TRUE;
+  }
+
+  static gboolean OnKey(GtkWidget*, GdkEventKey* event, gpointer self) {
+    auto* list = static_cast<GtkVirtualList*>(self);
+    const guint modifiers = event->state & gtk_accelerator_get_default_mod_mask();
+    const bool shift = modifiers & GDK_SHIFT_MASK, ctrl = modifiers & GDK_CONTROL_MASK;
+    const int page = list->VisibleRows(), cursor = std::max(list->cursor_, 0);
+    switch (event->keyval) {
+      case GDK_KEY_Up:
+      case GDK_KEY_KP_Up:
+        list->MoveCursor(list->cursor_ < 0 ? 0 : cursor - 1, shift, false);
+        return TRUE;
+      case GDK_KEY_Down:
+      case GDK_KEY_KP_Down:
+        list->MoveCursor(list->cursor_ < 0 ? 0 : cursor + 1, shift, false);
+        return TRUE;
+      case GDK_KEY_Page_Up:
+      case GDK_KEY_KP_Page_Up:
+        list->MoveCursor(cursor - page, shift, false);
+        return TRUE;
+      case GDK_KEY_Page_Down:
+      case GDK_KEY_KP_Page_Down:
+        list->MoveCursor(cursor + page, shift, false);
+        return TRUE;
+      case GDK_KEY_Home:
+      case GDK_KEY_KP_Home:
+        list->MoveCursor(0, shift, false);
+        return TRUE;
+      case GDK_KEY_End:
+      case GDK_KEY_KP_End:
+        list->MoveCursor(list->rows_ - 1, shift, false);
+        return TRUE;
+      case GDK_KEY_a:
+      case GDK_KEY_A:
+        if (!ctrl) return FALSE;
+        std::fill(list->selected_.begin(), list->selected_.end(), true);
+        gtk_widget_queue_draw(list->inner_);
+        if (list->events_.selectionChanged) list->events_.selectionChanged();
+        return TRUE;
+      case GDK_KEY_space:
+        if (modifiers != 0) return FALSE;
+        if (list->events_.space) list->events_.space();
+        return TRUE;
+      case GDK_KEY_Return:
+      case GDK_KEY_KP_Enter:
+      case GDK_KEY_ISO_Enter:
+        if (list->events_.activate) list->events_.activate();
+        return TRUE;
+      default:
+        return FALSE;
+    }
+  }
+
+  static gboolean OnFocus(GtkWidget* widget, GdkEventFocus*, gpointer) {
+    gtk_widget_queue_draw(widget);
     return FALSE;
   }
-  static void OnColumn(GtkTreeViewColumn*, gpointer data) {
-    auto* click = static_cast<std::pair<GtkListView*, int>*>(data);
-    if (click->first->events_.columnClick) click->first->events_.columnClick(click->second);
+  static void OnSize(GtkWidget*, GdkRectangle*, gpointer self) {
+    static_cast<GtkVirtualList*>(self)->UpdateScrollbar();
+  }
+  static void OnScrolled(GtkAdjustment*, gpointer self) {
+    gtk_widget_queue_draw(static_cast<GtkVirtualList*>(self)->inner_);
   }
 
   ListViewEvents events_;
-  RowModel* model_;
-  GtkTreeView* view_;
-  std::vector<GtkTreeViewColumn*> columns_;
+  GtkWidget* scrollbar_;
+  GtkAdjustment* adjustment_;
+  std::vector<ListColumn> columns_;
+  std::vector<bool> selected_;
+  int rows_ = 0, cursor_ = -1, anchor_ = -1, rowHeight_ = 0;
+  int sortColumn_ = -1;
+  bool ascending_ = true;
 };
 
 class GtkEdit final : public GtkChild, public EditPeer {
@@ -505,11 +553,16 @@ class GtkWidgetForm final : public WidgetFormPeer {
   }
 
   std::unique_ptr<ListViewPeer> CreateListView(ListViewEvents events) override {
-    GtkWidget* scrolled = gtk_scrolled_window_new(nullptr, nullptr);
-    gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(scrolled), GTK_SHADOW_IN);
-    GtkWidget* tree = gtk_tree_view_new();
-    gtk_container_add(GTK_CONTAINER(scrolled), tree);
-    return Track(std::make_unique<GtkListView>(Layout(), scrolled, tree, std::move(events)));
+    GtkWidget* frame = gtk_frame_new(nullptr);
+    gtk_frame_set_shadow_type(GTK_FRAME(frame), GTK_SHADOW_IN);
+    GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+    GtkWidget* area = gtk_drawing_area_new();
+    GtkWidget* scrollbar = gtk_scrollbar_new(GTK_ORIENTATION_VERTICAL, nullptr);
+    gtk_box_pack_start(GTK_BOX(row), area, TRUE, TRUE, 0);
+    gtk_box_pack_start(GTK_BOX(row), scrollbar, FALSE, FALSE, 0);
+    gtk_container_add(GTK_CONTAINER(frame), row);
+    return Track(
+        std::make_unique<GtkVirtualList>(Layout(), frame, area, scrollbar, std::move(events)));
   }
   std::unique_ptr<EditPeer> CreateEdit(std::function<void()> onChange) override {
     return Track(std::make_unique<GtkEdit>(Layout(), gtk_entry_new(), std::move(onChange)));
