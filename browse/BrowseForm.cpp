@@ -329,11 +329,11 @@ void TBrowseForm::StopClick() {
     player_.Stop();
     SetStatus(Tr("Stopped."));
   }
+  // Stopped is back at the start, as a player's stop is; the slider may
+  // move it before the next play.
   wasPlaying_ = false;
-  if (player_.HasEntry()) {
-    pending_ = player_.Entry();
-    pendingFrame_ = player_.Position();
-  }
+  if (player_.HasEntry()) pending_ = player_.Entry();
+  pendingFrame_ = 0;
   ShowPosition();
 }
 
