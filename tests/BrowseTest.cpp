@@ -38,14 +38,7 @@ std::string Same(const char* text) { return text; }
 //   5 ひかり     sound 1 ch 22050 Hz, 5513 code bytes: 0.500 s, size 5573
 //   6 a name of 40 bytes: broken, size 160
 fixtures::Bytes TableArchive() {
-  fixtures::SoundFormat stereo;
-  stereo.channels = 2;
-  stereo.sampleRate = 11025;
-  stereo.byteRate = 44100;
-  stereo.blockAlign = 4;
-  fixtures::SoundFormat fast;
-  fast.sampleRate = 44100;
-  fast.byteRate = 88200;
+  const fixtures::SoundFormat stereo{2, 11025, 44100, 4, 16}, fast{1, 44100, 88200, 2, 16};
   ArchiveBuilder archive;
   archive.Add("c_long", SoundEntryBlock(SpeechLikeCodes(22050, 1)));
   archive.Add("A_stereo", SoundEntryBlock(SpeechLikeCodes(11025, 2), stereo));

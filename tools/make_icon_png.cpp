@@ -11,6 +11,7 @@
 #include "tools/ToolArguments.h"
 #include "tools/fixtures/ArchiveBuilder.h"
 #include "vcl/IconImage.h"
+#include "vcl/gtk/IconPixbuf.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> operands;
@@ -29,21 +30,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "make_icon_png: no size '%s'\n", operands[1].c_str());
       return 2;
     }
-    GdkPixbuf* image = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, icon.width, icon.height);
-    const int stride = gdk_pixbuf_get_rowstride(image);
-    guint8* pixels = gdk_pixbuf_get_pixels(image);
-    for (int y = 0; y < icon.height; ++y) {
-      for (int x = 0; x < icon.width; ++x) {
-        const int index = icon.pixels[static_cast<std::size_t>(y * icon.width + x)];
-        guint8* p = pixels + y * stride + x * 4;
-        if (index < 0) {
-          p[0] = p[1] = p[2] = p[3] = 0;
-        } else {
-          const auto& rgb = vcl::kPalette16[static_cast<std::size_t>(index)];
-          p[0] = rgb[0], p[1] = rgb[1], p[2] = rgb[2], p[3] = 255;
-        }
-      }
-    }
+    GdkPixbuf* image = vcl::IconPixbuf(icon);
     GdkPixbuf* scaled = gdk_pixbuf_scale_simple(
         image, size, size, size % icon.width == 0 ? GDK_INTERP_NEAREST : GDK_INTERP_HYPER);
     GError* error = nullptr;

@@ -9,6 +9,7 @@
 #include "platform/Paths.h"
 #include "platform/Process.h"
 #include "vcl/Backend.h"
+#include "vcl/gtk/IconPixbuf.h"
 #include "vcl/wine/WineEnvironment.h"
 #include "vcl/wine/WinePrefix.h"
 
@@ -179,22 +180,7 @@ class GtkFormPeer final : public FormPeer {
   }
 
   void SetIcon(const IconImage& icon) override {
-    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, icon.width, icon.height);
-    const int stride = gdk_pixbuf_get_rowstride(pixbuf);
-    guint8* pixels = gdk_pixbuf_get_pixels(pixbuf);
-    for (int y = 0; y < icon.height; ++y) {
-      for (int x = 0; x < icon.width; ++x) {
-        const int index = icon.pixels[static_cast<std::size_t>(y * icon.width + x)];
-        guint8* p = pixels + y * stride + x * 4;
-        if (index < 0) {
-          p[0] = p[1] = p[2] = p[3] = 0;
-        } else {
-          std::copy(kPalette16[static_cast<std::size_t>(index)].begin(),
-                    kPalette16[static_cast<std::size_t>(index)].end(), p);
-          p[3] = 255;
-        }
-      }
-    }
+    GdkPixbuf* pixbuf = IconPixbuf(icon);
     gtk_window_set_icon(Window(), pixbuf);
     g_object_unref(pixbuf);
   }

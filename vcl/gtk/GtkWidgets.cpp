@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "vcl/Widgets.h"
+#include "vcl/gtk/IconPixbuf.h"
 #include "vcl/wine/WineEnvironment.h"
 #include "vcl/wine/WinePrefix.h"
 
@@ -157,14 +158,6 @@ class GtkVirtualList final : public GtkChild, public ListViewPeer {
     for (const ListColumn& column : columns_) widths.push_back(column.width);
     return widths;
   }
-
-  void SetBounds(int l, int t, int w, int h) override { GtkChild::SetBounds(l, t, w, h); }
-  void SetCaption(const std::string&) override {}
-  void SetEnabled(bool e) override { GtkChild::SetEnabled(e); }
-  void SetFont(const FontSpec&) override {}
-  void SetProgress(int, int, int) override {}
-  bool Focused() override { return GtkChild::Focused(); }
-  void SetFocus() override { GtkChild::SetFocus(); }
 
  private:
   int RowHeight() {
@@ -428,15 +421,9 @@ class GtkEdit final : public GtkChild, public EditPeer {
   }
   std::string Text() override { return gtk_entry_get_text(GTK_ENTRY(inner_)); }
 
-  void SetBounds(int l, int t, int w, int h) override { GtkChild::SetBounds(l, t, w, h); }
   void SetCaption(const std::string& text) override {
     gtk_entry_set_text(GTK_ENTRY(inner_), text.c_str());
   }
-  void SetEnabled(bool e) override { GtkChild::SetEnabled(e); }
-  void SetFont(const FontSpec&) override {}
-  void SetProgress(int, int, int) override {}
-  bool Focused() override { return GtkChild::Focused(); }
-  void SetFocus() override { GtkChild::SetFocus(); }
 
  private:
   static void OnChanged(GtkEditable*, gpointer callback) {
@@ -456,14 +443,6 @@ class GtkTrackBar final : public GtkChild, public TrackBarPeer {
     gtk_range_set_range(GTK_RANGE(inner_), 0, std::max(1, max));
   }
   void SetPosition(int position) override { gtk_range_set_value(GTK_RANGE(inner_), position); }
-
-  void SetBounds(int l, int t, int w, int h) override { GtkChild::SetBounds(l, t, w, h); }
-  void SetCaption(const std::string&) override {}
-  void SetEnabled(bool e) override { GtkChild::SetEnabled(e); }
-  void SetFont(const FontSpec&) override {}
-  void SetProgress(int, int, int) override {}
-  bool Focused() override { return GtkChild::Focused(); }
-  void SetFocus() override { GtkChild::SetFocus(); }
 
  private:
   static gboolean OnMove(GtkRange*, GtkScrollType, gdouble value, gpointer self) {
@@ -646,21 +625,7 @@ class GtkWidgetForm final : public WidgetFormPeer {
 
   void SetStyle(const FormStyle&) override {}
   void SetIcon(const IconImage& icon) override {
-    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, icon.width, icon.height);
-    const int stride = gdk_pixbuf_get_rowstride(pixbuf);
-    guint8* pixels = gdk_pixbuf_get_pixels(pixbuf);
-    for (int y = 0; y < icon.height; ++y) {
-      for (int x = 0; x < icon.width; ++x) {
-        const int index = icon.pixels[static_cast<std::size_t>(y * icon.width + x)];
-        guint8* p = pixels + y * stride + x * 4;
-        if (index < 0) {
-          p[0] = p[1] = p[2] = p[3] = 0;
-        } else {
-          const auto& rgb = kPalette16[static_cast<std::size_t>(index)];
-          p[0] = rgb[0], p[1] = rgb[1], p[2] = rgb[2], p[3] = 255;
-        }
-      }
-    }
+    GdkPixbuf* pixbuf = IconPixbuf(icon);
     gtk_window_set_icon(GTK_WINDOW(window_), pixbuf);
     g_object_unref(pixbuf);
   }

@@ -19,6 +19,7 @@
 
 #include "platform/win32/Wide.h"
 #include "vcl/Widgets.h"
+#include "vcl/win32/FormWindowClass.h"
 
 namespace vcl {
 namespace {
@@ -169,14 +170,6 @@ class Win32ListView final : public Win32Child, public ListViewPeer {
     return widths;
   }
 
-  void SetBounds(int l, int t, int w, int h) override { Win32Child::SetBounds(l, t, w, h); }
-  void SetCaption(const std::string&) override {}
-  void SetEnabled(bool e) override { Win32Child::SetEnabled(e); }
-  void SetFont(const FontSpec&) override {}
-  void SetProgress(int, int, int) override {}
-  bool Focused() override { return Win32Child::Focused(); }
-  void SetFocus() override { Win32Child::SetFocus(); }
-
   LRESULT Notify(NMHDR* header) override {
     switch (header->code) {
       case LVN_GETDISPINFOW: {
@@ -239,13 +232,7 @@ class Win32Edit final : public Win32Child, public EditPeer {
     if (code == EN_CHANGE && onChange_) onChange_();
   }
 
-  void SetBounds(int l, int t, int w, int h) override { Win32Child::SetBounds(l, t, w, h); }
   void SetCaption(const std::string& text) override { SetWindowTextW(hwnd_, Widen(text).c_str()); }
-  void SetEnabled(bool e) override { Win32Child::SetEnabled(e); }
-  void SetFont(const FontSpec&) override {}
-  void SetProgress(int, int, int) override {}
-  bool Focused() override { return Win32Child::Focused(); }
-  void SetFocus() override { Win32Child::SetFocus(); }
 
  private:
   std::function<void()> onChange_;
@@ -266,14 +253,6 @@ class Win32TrackBar final : public Win32Child, public TrackBarPeer {
     if (GetCapture() != hwnd_) SendMessageW(hwnd_, TBM_SETPOS, TRUE, position);
   }
   void Scrolled() override { onUserMove_(static_cast<int>(SendMessageW(hwnd_, TBM_GETPOS, 0, 0))); }
-
-  void SetBounds(int l, int t, int w, int h) override { Win32Child::SetBounds(l, t, w, h); }
-  void SetCaption(const std::string&) override {}
-  void SetEnabled(bool e) override { Win32Child::SetEnabled(e); }
-  void SetFont(const FontSpec&) override {}
-  void SetProgress(int, int, int) override {}
-  bool Focused() override { return Win32Child::Focused(); }
-  void SetFocus() override { Win32Child::SetFocus(); }
 
  private:
   std::function<void(int)> onUserMove_;
@@ -613,17 +592,7 @@ class Win32WidgetBackend final : public WidgetBackend {
         sizeof(INITCOMMONCONTROLSEX),
         ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES | ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = Win32WidgetForm::WindowProc;
-    windowClass.hInstance = Instance();
-    windowClass.hIcon = LoadIconW(Instance(), L"MAINICON");
-    if (!windowClass.hIcon)
-      windowClass.hIcon = LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
-    windowClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    windowClass.lpszClassName = kFormClass;
-    RegisterClassExW(&windowClass);
+    RegisterFormWindowClass(kFormClass, Win32WidgetForm::WindowProc);
     WNDCLASSEXW messageClass{};
     messageClass.cbSize = sizeof messageClass;
     messageClass.lpfnWndProc = MessageProc;
