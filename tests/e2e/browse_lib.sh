@@ -22,7 +22,7 @@ log_lines() { wc -l <"$work/app.log"; }
 # Waits up to 30 s for a line "KIND: TEXT..." written after line `mark`.
 wait_echo() {  # KIND TEXT WHAT
   for _ in $(seq 300); do
-    tail -n +"$((mark + 1))" "$work/app.log" | grep -qF -- "$1: $2" && return 0
+    tail -n +"$((mark + 1))" "$work/app.log" | grep -F -- "$1: $2" >/dev/null && return 0
     kill -0 "$app" 2>/dev/null || fail "$3: the program ended: $(cat "$work/app.log")"
     sleep 0.1
   done
@@ -195,7 +195,7 @@ run_browser_rows() {
   choose_folder "$work/out" "stop an extraction" ctrl+shift+e
   # Escape, as soon as the extraction runs; until then it stops nothing.
   for _ in $(seq 200); do
-    tail -n +"$((mark + 1))" "$work/app.log" | grep -qF "status: Stopping after" && break
+    tail -n +"$((mark + 1))" "$work/app.log" | grep -F "status: Stopping after" >/dev/null && break
     xdotool key Escape
     sleep 0.02
   done

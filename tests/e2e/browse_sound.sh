@@ -35,7 +35,7 @@ PY
 
 wait_status() {  # TEXT WHAT
   for _ in $(seq 200); do
-    tail -n +"$((mark + 1))" "$work/app.log" | grep -qF -- "status: $1" && return 0
+    tail -n +"$((mark + 1))" "$work/app.log" | grep -F -- "status: $1" >/dev/null && return 0
     sleep 0.05
   done
   fail "$2: no status \"$1\": $(tail -n 5 "$work/app.log")"

@@ -25,7 +25,7 @@ $actual
 expected:
 $wanted"
 for size in 16 32 256; do
-  file -b "$prefix/share/icons/hicolor/${size}x$size/apps/$id.png" | grep -q "PNG image data, $size x $size" ||
+  file -b "$prefix/share/icons/hicolor/${size}x$size/apps/$id.png" | grep "PNG image data, $size x $size" >/dev/null ||
     fail "the ${size}x$size icon is $(file -b "$prefix/share/icons/hicolor/${size}x$size/apps/$id.png")"
 done
 desktop-file-validate "$prefix/share/applications/$id.desktop" || fail "desktop-file-validate found an error"
@@ -45,9 +45,9 @@ done
 grep -q 'application/x-pcs-voice-archive' "$prefix/share/applications/$id.desktop" ||
   fail "the .desktop file does not name the MIME type"
 
-"$prefix/bin/pcsbrowse" --version | grep -q '^pcsbrowse ' || fail "pcsbrowse --version"
-msgunfmt "$prefix/share/locale/ja/LC_MESSAGES/pcsbrowse.mo" | grep -q '音声アーカイブブラウザ' ||
+"$prefix/bin/pcsbrowse" --version | grep '^pcsbrowse ' >/dev/null || fail "pcsbrowse --version"
+msgunfmt "$prefix/share/locale/ja/LC_MESSAGES/pcsbrowse.mo" | grep '音声アーカイブブラウザ' >/dev/null ||
   fail "the catalogue has no Japanese title"
-gzip -dc "$prefix/share/man/man1/pcsbrowse.1.gz" | grep -q 'PCSBROWSE_ECHO' ||
+gzip -dc "$prefix/share/man/man1/pcsbrowse.1.gz" | grep 'PCSBROWSE_ECHO' >/dev/null ||
   fail "the manual page lacks its environment"
 echo "check-browser-install: $(echo "$actual" | wc -l) files; the .desktop, metainfo and MIME type hold"

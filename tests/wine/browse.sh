@@ -20,9 +20,9 @@ source "$(dirname "$0")/../e2e/browse_lib.sh"
 trap 'stop_processes; wineserver -k 2>/dev/null || true; [ -n "${KEEP:-}" ] || rm -rf "$work"' EXIT
 mkdir -p "$artifacts" "$work/in" "$work/expected"
 
-file -b "$exe" | grep -q '^PE32 executable.*Intel 80386' || fail "$exe is $(file -b "$exe")"
-if i686-w64-mingw32-objdump -p "$exe" | grep -i 'DLL Name' | grep -qiv -E \
-    'kernel32|user32|gdi32|comctl32|comdlg32|advapi32|shell32|ole32|winmm|msvcrt|ntdll'; then
+file -b "$exe" | grep '^PE32 executable.*Intel 80386' >/dev/null || fail "$exe is $(file -b "$exe")"
+if i686-w64-mingw32-objdump -p "$exe" | grep -i 'DLL Name' | grep -iv -E \
+    'kernel32|user32|gdi32|comctl32|comdlg32|advapi32|shell32|ole32|winmm|msvcrt|ntdll' >/dev/null; then
   fail "$exe needs a DLL beside it: $(i686-w64-mingw32-objdump -p "$exe" | grep -i 'DLL Name')"
 fi
 echo "browse.sh: PcsBrowse.exe is PE32 for Intel 80386 and needs only the system's DLLs"
