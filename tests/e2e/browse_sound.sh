@@ -85,11 +85,14 @@ wait_status "Playing ひかり.snd" "Space"
 sleep 0.6
 xdotool key Escape
 wait_status "Stopped." "Escape"
+# Recorded on past where ひかり would have ended: nothing after the stop.
+sleep 1.8
 stop_recording
 [ "$(holds "$work/stop.raw" "$work/expected/ひかり.wav" 0 0.3)" = exact ] ||
   fail "Escape: the recording does not hold ひかり's first 0.3 s exactly"
-[ "$(holds "$work/stop.raw" "$work/expected/ひかり.wav" 1.5 2)" = missing ] ||
-  fail "Escape: ひかり played on to its end"
+[ "$(holds "$work/stop.raw" "$work/expected/ひかり.wav" 1.0 1.1)" = missing ] &&
+  [ "$(holds "$work/stop.raw" "$work/expected/ひかり.wav" 1.9 2)" = missing ] ||
+  fail "Escape: ひかり played on"
 echo "browse_sound: Escape stopped ひかり: its start was heard, its end never"
 "$screenshot" "$artifacts/sound.png"
 close_window "$main" "$app"
