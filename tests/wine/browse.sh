@@ -75,6 +75,8 @@ echo "browse.sh: in a Japanese locale the texts are Japanese"
 
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
 run_browser_rows
+# The entries' Japanese names in a locale that is not Japanese.
+"$screenshot" "$artifacts/wine-en.png"
 close_window "$main" "$app"
 
 # Sound through Wine's waveOut into a sound server of the test's own, its

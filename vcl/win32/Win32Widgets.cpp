@@ -48,6 +48,49 @@ int ScreenDpi() {
 int Scale(int layout) { return MulDiv(layout, ScreenDpi(), 96); }
 int Unscale(int pixels) { return MulDiv(pixels, 96, ScreenDpi()); }
 
+// Whether text in `font` shows Japanese: the face has glyphs of its own
+// for kana and kanji. (A Windows in another language links a Japanese face
+// to its message font; Wine in a locale that is not Japanese does not, and
+// an entry's name would show as boxes.)
+bool ShowsJapanese(const LOGFONTW& font) {
+  HFONT made = CreateFontIndirectW(&font);
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ previous = SelectObject(dc, made);
+  WORD glyphs[2] = {};
+  const DWORD found = GetGlyphIndicesW(dc, L"\u3042\u58F0", 2, glyphs, GGI_MARK_NONEXISTING_GLYPHS);
+  SelectObject(dc, previous);
+  ReleaseDC(nullptr, dc);
+  DeleteObject(made);
+  return found == 2 && glyphs[0] != 0xFFFF && glyphs[1] != 0xFFFF;
+}
+
+int CALLBACK FirstFace(const LOGFONTW* font, const TEXTMETRICW*, DWORD, LPARAM found) {
+  if (font->lfFaceName[0] == L'@') return 1;  // a vertical face
+  *reinterpret_cast<std::wstring*>(found) = font->lfFaceName;
+  return 0;
+}
+
+// The system's message font, in a face that shows Japanese: its own, or
+// the first Japanese face the system has.
+LOGFONTW MessageFont() {
+  NONCLIENTMETRICSW metrics{};
+  metrics.cbSize = sizeof metrics;
+  SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+  LOGFONTW font = metrics.lfMessageFont;
+  if (ShowsJapanese(font)) return font;
+  LOGFONTW query{};
+  query.lfCharSet = SHIFTJIS_CHARSET;
+  std::wstring face;
+  HDC dc = GetDC(nullptr);
+  EnumFontFamiliesExW(dc, &query, FirstFace, reinterpret_cast<LPARAM>(&face), 0);
+  ReleaseDC(nullptr, dc);
+  if (!face.empty() && face.size() < LF_FACESIZE) {
+    std::copy(face.begin(), face.end(), font.lfFaceName);
+    font.lfFaceName[face.size()] = L'\0';
+  }
+  return font;
+}
+
 std::string WindowText(HWND hwnd) {
   std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(hwnd)) + 1, L'\0');
   text.resize(
@@ -289,10 +332,8 @@ class Win32WidgetForm final : public WidgetFormPeer {
     hwnd_ = CreateWindowExW(WS_EX_CONTROLPARENT, kFormClass, L"",
                             WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT, CW_USEDEFAULT,
                             Scale(640), Scale(480), nullptr, nullptr, Instance(), this);
-    NONCLIENTMETRICSW metrics{};
-    metrics.cbSize = sizeof metrics;
-    SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
-    font_ = CreateFontIndirectW(&metrics.lfMessageFont);
+    const LOGFONTW font = MessageFont();
+    font_ = CreateFontIndirectW(&font);
     DragAcceptFiles(hwnd_, TRUE);
     LiveForms().insert(this);
   }
