@@ -108,7 +108,7 @@ class GtkVirtualList final : public GtkChild, public ListViewPeer {
  public:
   GtkVirtualList(GtkLayout* layout, GtkWidget* frame, GtkWidget* area, GtkWidget* scrollbar,
                  ListViewEvents events)
-      : GtkChild(layout, frame, area), events_(std::move(events)), scrollbar_(scrollbar) {
+      : GtkChild(layout, frame, area), events_(std::move(events)) {
     adjustment_ = gtk_range_get_adjustment(GTK_RANGE(scrollbar));
     gtk_widget_set_can_focus(area, TRUE);
     gtk_widget_add_events(area, GDK_BUTTON_PRESS_MASK | GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK |
@@ -403,7 +403,6 @@ class GtkVirtualList final : public GtkChild, public ListViewPeer {
   }
 
   ListViewEvents events_;
-  GtkWidget* scrollbar_;
   GtkAdjustment* adjustment_;
   std::vector<ListColumn> columns_;
   std::vector<bool> selected_;
