@@ -15,10 +15,12 @@
 namespace vcl {
 namespace {
 
-// What the stream buffers ahead of the sink: short enough that a new sound
-// starts at once, long enough that a busy machine does not starve it.
-constexpr pa_usec_t kTargetLatency = 60 * 1000;
-constexpr pa_usec_t kRequestSize = 10 * 1000;
+// What the stream keeps queued in the server: long enough that a machine
+// busy for a fifth of a second does not starve it. A new sound still starts
+// at once, as the queue is filled as soon as the stream asks, and a stop is
+// at once too, as the stream and its queue go together.
+constexpr pa_usec_t kTargetLatency = 250 * 1000;
+constexpr pa_usec_t kRequestSize = 25 * 1000;
 
 class PulseAudioOutput final : public AudioOutput {
  public:
