@@ -64,8 +64,9 @@ bool ShowsJapanese(const LOGFONTW& font) {
   return found == 2 && glyphs[0] != 0xFFFF && glyphs[1] != 0xFFFF;
 }
 
-int CALLBACK FirstFace(const LOGFONTW* font, const TEXTMETRICW*, DWORD, LPARAM found) {
-  if (font->lfFaceName[0] == L'@') return 1;  // a vertical face
+// The first outline face: bitmap faces lack glyphs such as '_' at small sizes.
+int CALLBACK FirstFace(const LOGFONTW* font, const TEXTMETRICW*, DWORD type, LPARAM found) {
+  if (font->lfFaceName[0] == L'@' || !(type & TRUETYPE_FONTTYPE)) return 1;  // vertical, bitmap
   *reinterpret_cast<std::wstring*>(found) = font->lfFaceName;
   return 0;
 }
