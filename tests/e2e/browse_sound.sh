@@ -6,11 +6,13 @@
 # - Enter plays the selected entry to its end;
 # - moving the selection while it plays plays the new entry;
 # - Escape stops: the recording holds the entry's start, not its end;
+# - Ctrl+Right moves 5 seconds on: from 10 s on the entry is heard exactly,
+#   what lay between never;
 # - with no sound server, the status line says so and the window goes on.
 #
-# browse_sound.sh PCSBROWSE PCS2WAV MAKE_DEMO_ARCHIVE SCREENSHOT ARTIFACT_DIR
+# browse_sound.sh PCSBROWSE PCS2WAV MAKE_DEMO_ARCHIVE MAKE_BROWSE_ARCHIVE SCREENSHOT ARTIFACT_DIR
 set -euo pipefail
-pcsbrowse=$(realpath "$1") pcs2wav=$2 make_demo=$3 screenshot=$4 artifacts=$5
+pcsbrowse=$(realpath "$1") pcs2wav=$2 make_demo=$3 make_browse=$4 screenshot=$5 artifacts=$6
 work=$(mktemp -d)
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/pulse_lib.sh"
@@ -18,6 +20,8 @@ trap 'stop_processes; rm -rf "$work"' EXIT
 mkdir -p "$artifacts" "$work/in" "$work/expected" "$work/home"
 "$make_demo" "$work/in/VOICE.PCS"
 "$pcs2wav" -q -o "$work/expected" "$work/in/VOICE.PCS"
+"$make_browse" large "$work/in/large.pcs"
+"$pcs2wav" -q -c -e '#0' "$work/in/large.pcs" >"$work/expected/big.wav"
 export HOME="$work/home" LANG=C.UTF-8 LC_ALL=C.UTF-8 PCSBROWSE_ECHO=1 WINEPREFIX="$work/prefix"
 
 # How the samples of WAV (its data after the 44-byte header, FROM to TO
@@ -96,6 +100,30 @@ stop_recording
 echo "browse_sound: Escape stopped ひかり: its start was heard, its end never"
 "$screenshot" "$artifacts/sound.png"
 close_window "$main" "$app"
+
+# Seeking: 95 s of sound, moved on twice by 5 s just after it starts.
+(cd "$work" && exec "$pcsbrowse" "$work/in/large.pcs") >"$work/app.log" 2>&1 &
+app=$!
+pids+=($app)
+main=$(wait_window "Voice archive browser") || fail "the window did not appear for seeking"
+mark=0
+wait_status "100 entries" "open the long entries"
+wait_active "$main" || fail "the window is not active"
+record "$work/seek.raw" 22050 1
+mark=$(wc -l <"$work/app.log")
+xdotool key Return
+wait_status "Playing big000" "play a long entry"
+xdotool key ctrl+Right ctrl+Right
+sleep 1
+xdotool key Escape
+wait_status "Stopped." "stop the long entry"
+stop_recording
+[ "$(holds "$work/seek.raw" "$work/expected/big.wav" 10.1 10.6)" = exact ] ||
+  fail "seeking: the recording does not hold 10.1 to 10.6 s exactly"
+[ "$(holds "$work/seek.raw" "$work/expected/big.wav" 4 4.5)" = missing ] ||
+  fail "seeking: what lay between was played"
+close_window "$main" "$app"
+echo "browse_sound: Ctrl+Right twice moved on 10 s: heard from there exactly, nothing between"
 
 # No sound server: said in the status line; the search goes on.
 (cd "$work" && PULSE_SERVER="unix:$work/nowhere" exec "$pcsbrowse" "$work/in/VOICE.PCS") \
