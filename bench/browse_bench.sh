@@ -8,9 +8,11 @@
 set -euo pipefail
 build=$(realpath "${1:-build/default}")
 work=$(mktemp -d)
-trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
+xvfb=
+trap 'kill $(jobs -p) $xvfb 2>/dev/null || true; rm -rf "$work"' EXIT
 "$build/tools/make_browse_archive" many "$work/many.pcs"
 exec 3< <(Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null)
+xvfb=$!  # the process substitution's, which is no job of the shell's
 read -r display <&3
 export DISPLAY=":$display" NO_AT_BRIDGE=1 LANG=C.UTF-8 LC_ALL=C.UTF-8
 openbox >/dev/null 2>&1 &
