@@ -9,8 +9,8 @@
 #include "cli/FaultReport.h"
 #include "engine/archive/ArchiveIndex.h"
 #include "engine/archive/EntryName.h"
-#include "engine/archive/SoundLayout.h"
 #include "engine/base/WaveFormat.h"
+#include "messages/EntryKindWord.h"
 #include "messages/FaultText.h"
 #include "platform/Console.h"
 
@@ -25,46 +25,11 @@ std::optional<double> Seconds(const engine::IndexedEntry& entry) {
   return engine::SoundSeconds(entry.Samples(), entry.Format.Channels, entry.Format.SampleRate);
 }
 
-// A sound whose WAV file would pass the 32-bit RIFF sizes: the conversion
-// passes it over, as too large.
-bool TooLarge(const engine::IndexedEntry& entry) {
-  return entry.IsSound() && entry.CodeBytes() > engine::kMaxCodeBytes;
-}
-
-// The entry's kind as the conversion will treat it, as the table and the
-// JSON both name it.
-const char* KindWord(const engine::IndexedEntry& entry) {
-  switch (entry.Kind) {
-    case engine::EntryKind::Sound:
-      return TooLarge(entry) ? "too-large" : "sound";
-    case engine::EntryKind::Other:
-      return "other";
-    case engine::EntryKind::Broken:
-      return "broken";
-  }
-  return "";
-}
-
-// Why the conversion will pass the entry over; empty for one it converts or
-// passes over without a word.
-std::string Unusable(const engine::IndexedEntry& entry) {
-  if (entry.Kind == engine::EntryKind::Broken) return messages::BreakageText(entry.Broken);
-  if (TooLarge(entry)) return "its WAV file would pass the 4 GiB of the 32-bit RIFF sizes";
-  return {};
-}
-
-// The fault the conversion tells of such an entry.
-engine::Fault UnusableFault(const engine::IndexedEntry& entry) {
-  return engine::EntryFault(
-      TooLarge(entry) ? engine::FaultCode::EntryTooLarge : engine::FaultCode::BrokenEntry,
-      entry.Ref());
-}
-
 // `name` is the entry's ReadableName, decoded once for the choice and the row.
 std::string TableRow(const engine::IndexedEntry& entry, const std::string& name) {
   std::string row = std::to_string(entry.Index) + "\t" + name + "\t" +
-                    std::to_string(entry.Record.DataSize) + "\t" + KindWord(entry);
-  if (const std::string why = Unusable(entry); !why.empty()) {
+                    std::to_string(entry.Record.DataSize) + "\t" + messages::EntryKindWord(entry);
+  if (const std::string why = messages::UnusableReason(entry); !why.empty()) {
     row += "\t" + why;
   } else if (entry.Kind == engine::EntryKind::Sound) {
     const engine::SoundHeader& format = entry.Format;
@@ -108,7 +73,7 @@ Json EntryJson(const engine::IndexedEntry& entry, const std::string& name) {
         Hex(std::string_view(reinterpret_cast<const char*>(stored.data()), stored.size()));
   }
   json["size"] = entry.Record.DataSize;
-  json["type"] = KindWord(entry);
+  json["type"] = messages::EntryKindWord(entry);
   if (entry.Kind == engine::EntryKind::Sound) {
     const unsigned channels = entry.Format.Channels;
     json["channels"] = channels;
@@ -119,7 +84,7 @@ Json EntryJson(const engine::IndexedEntry& entry, const std::string& name) {
     const std::optional<double> seconds = Seconds(entry);
     json["seconds"] = seconds ? Json(*seconds) : Json(nullptr);
   }
-  if (const std::string why = Unusable(entry); !why.empty()) json["reason"] = why;
+  if (const std::string why = messages::UnusableReason(entry); !why.empty()) json["reason"] = why;
   return json;
 }
 
@@ -225,9 +190,9 @@ bool ListOne(const std::string& path, engine::EntrySelection& entries, Listing& 
         if (!entries.Choose(entry.Index, name)) return true;
         listing.Entry(entry, name);
         // What the conversion would say of it, after its row.
-        if (!Unusable(entry).empty()) {
+        if (!messages::UnusableReason(entry).empty()) {
           platform::WriteText(platform::Stream::Err,
-                              FaultLines(UnusableFault(entry), "pcs2wav",
+                              FaultLines(messages::UnusableFault(entry), "pcs2wav",
                                          nameArchives ? path + ": " : std::string()));
           ok = false;
         }

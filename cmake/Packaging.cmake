@@ -107,6 +107,10 @@ if(PCS2WAV_BUILD_GUI)
   endif()
 endif()
 
+# The .deb packages, by install component; the browser adds its own.
+set(CPACK_PCS2WAV_DEB_COMPONENTS cli)
+include(${CMAKE_CURRENT_LIST_DIR}/PackagingBrowser.cmake)
+
 set(CPACK_PACKAGE_NAME pcs2wav)
 set(CPACK_PACKAGE_VENDOR pcs2wav)
 # The project has no mail address of its own: the reserved top-level domain
@@ -118,7 +122,7 @@ set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/packages)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
-set(CPACK_COMPONENTS_ALL cli window)  # narrowed per generator below
+set(CPACK_COMPONENTS_ALL ${CPACK_PCS2WAV_DEB_COMPONENTS} window)  # narrowed per generator below
 
 set(CPACK_DEBIAN_CLI_PACKAGE_NAME pcs2wav)
 set(CPACK_DEBIAN_CLI_FILE_NAME DEB-DEFAULT)

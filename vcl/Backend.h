@@ -73,6 +73,9 @@ struct OpenDialogRequest {
   std::string defaultExt;
   std::string fileName;
   bool hideReadOnly = false, pathMustExist = false, fileMustExist = false, enableSizing = false;
+  // The buttons' texts where the system's dialog has none of its own (GTK),
+  // '&' before the mnemonic; empty: Japanese, as the seed's window shows.
+  std::string acceptLabel, cancelLabel;
 };
 
 enum class BoxIcon { None, Error };

@@ -23,6 +23,8 @@ bool TOpenDialog::Execute() {
   request.title = Title;
   request.defaultExt = DefaultExt;
   request.fileName = FileName;
+  request.acceptLabel = AcceptLabel;
+  request.cancelLabel = CancelLabel;
   request.hideReadOnly = Options.count(TOpenOption::ofHideReadOnly) > 0;
   request.pathMustExist = Options.count(TOpenOption::ofPathMustExist) > 0;
   request.fileMustExist = Options.count(TOpenOption::ofFileMustExist) > 0;

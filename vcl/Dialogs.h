@@ -30,6 +30,8 @@ class TOpenDialog : public TComponent {
   std::string FileName;
   std::string Title;
   std::string DefaultExt;
+  // The buttons' texts where the system does not give them (OpenDialogRequest).
+  std::string AcceptLabel, CancelLabel;
 
   // Shows the dialog modally; true when a file was chosen (in FileName).
   bool Execute();

@@ -39,6 +39,11 @@ TComponent::~TComponent() {
 // --- TControl ---
 
 TControl::TControl(TComponent* AOwner, TForm* AParent, ControlKind kind)
+    : TControl(AOwner, AParent, [AParent, kind](std::function<void()> onClick) {
+        return AParent->Peer().CreateControl(kind, std::move(onClick));
+      }) {}
+
+TControl::TControl(TComponent* AOwner, TForm* AParent, const PeerMaker& makePeer)
     : TComponent(AOwner),
       Left(0, [this](const int&) { UpdateBounds(); }),
       Top(0, [this](const int&) { UpdateBounds(); }),
@@ -53,8 +58,7 @@ TControl::TControl(TComponent* AOwner, TForm* AParent, ControlKind kind)
                  }),
       Font(AParent->Font.Get(), [this](const TFont& f) { peer_->SetFont(f); }),
       parent_(AParent) {
-  peer_ =
-      parent_->Peer().CreateControl(kind, [this] { Application->Dispatch([this] { Click(); }); });
+  peer_ = makePeer([this] { Application->Dispatch([this] { Click(); }); });
   peer_->SetFont(parent_->Font);
 }
 
@@ -94,11 +98,16 @@ void TProgressBar::Update() { peer_->SetProgress(Min, Max, Position); }
 // --- TForm ---
 
 TForm::TForm(TComponent* AOwner)
+    : TForm(AOwner, [](std::function<void()> onCloseRequest) {
+        return CurrentBackend().CreateForm(std::move(onCloseRequest));
+      }) {}
+
+TForm::TForm(TComponent* AOwner, const PeerMaker& makePeer)
     : TComponent(AOwner),
       Caption("", [this](const std::string& v) { peer_->SetCaption(v); }),
       Font(TFont{"MS Sans Serif", -11, DEFAULT_CHARSET, clWindowText},
            [this](const TFont& f) { peer_->SetFont(f); }) {
-  peer_ = CurrentBackend().CreateForm([this] { Close(); });
+  peer_ = makePeer([this] { Close(); });
 }
 
 TForm::~TForm() = default;

@@ -53,6 +53,10 @@ class TForm;
 class TControl : public TComponent {
  public:
   TControl(TComponent* AOwner, TForm* AParent, ControlKind kind);
+  // For controls of other kinds (Controls.h): `makePeer` makes the peer,
+  // given what a click runs.
+  using PeerMaker = std::function<std::unique_ptr<ControlPeer>(std::function<void()> onClick)>;
+  TControl(TComponent* AOwner, TForm* AParent, const PeerMaker& makePeer);
 
   Property<int> Left, Top, Width, Height;
   Property<std::string> Caption;
@@ -120,6 +124,11 @@ class TForm : public TComponent {
   FormPeer& Peer() { return *peer_; }
 
  protected:
+  // For forms of another kind of window (Controls.h): `makePeer` makes the
+  // peer, given what the user's request to close it runs.
+  using PeerMaker = std::function<std::unique_ptr<FormPeer>(std::function<void()> onCloseRequest)>;
+  TForm(TComponent* AOwner, const PeerMaker& makePeer);
+
   // Creates the controls that the layout names and connects them to the
   // fields and handlers published below; call from the form's constructor.
   void ReadLayout(std::string_view layout);

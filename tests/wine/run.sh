@@ -10,7 +10,8 @@
 # Wine's; and Project1.exe driven in Xvfb as a user would, checking the WAV
 # files in the executable's folder: Space on "変換" after Escape and after a
 # run, REG_SZ and REG_EXPAND_SZ folders, and the prompt measured against the
-# window without the substitute for the layout's font.
+# window without the substitute for the layout's font; then the browser,
+# PcsBrowse.exe (browse.sh).
 #
 # run.sh HOST_BUILD_DIR WINDOWS_BUILD_DIR
 set -euo pipefail
@@ -104,7 +105,7 @@ echo "wine: the .zip"
 cpack --config "$win/CPackConfig.cmake" -G ZIP -B "$work/zip" >/dev/null
 (cd "$work/zip" && cmake -E tar xf pcs2wav-*-win32.zip)
 unpacked=$(echo "$work"/zip/pcs2wav-*-win32)
-for f in Project1.exe pcs2wav.exe wav2pcs.exe README.txt; do
+for f in Project1.exe PcsBrowse.exe pcs2wav.exe wav2pcs.exe README.txt; do
   [ -f "$unpacked/$f" ] || fail "the .zip has no $f: $(ls "$unpacked")"
 done
 # Notepad's kind of text: UTF-8 with a byte order mark, CR LF line ends only.
@@ -262,4 +263,7 @@ start_project1 " without its font"
 wine "$win/tests/window_probe.exe" || fail "without its font the prompt runs past the window's edge"
 close_window "$main" "$app"
 reg add "$substitutes" /v 'ＭＳ Ｐゴシック' /d 'IPAPGothic' /f
+
+echo "wine: PcsBrowse.exe"
+"$(dirname "$0")/browse.sh" "$host" "$win"
 echo "wine: all passed; screenshots in $artifacts"

@@ -9,6 +9,7 @@
 #include "platform/Paths.h"
 #include "platform/Process.h"
 #include "vcl/Backend.h"
+#include "vcl/gtk/IconPixbuf.h"
 #include "vcl/wine/WineEnvironment.h"
 #include "vcl/wine/WinePrefix.h"
 
@@ -179,22 +180,7 @@ class GtkFormPeer final : public FormPeer {
   }
 
   void SetIcon(const IconImage& icon) override {
-    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, icon.width, icon.height);
-    const int stride = gdk_pixbuf_get_rowstride(pixbuf);
-    guint8* pixels = gdk_pixbuf_get_pixels(pixbuf);
-    for (int y = 0; y < icon.height; ++y) {
-      for (int x = 0; x < icon.width; ++x) {
-        const int index = icon.pixels[static_cast<std::size_t>(y * icon.width + x)];
-        guint8* p = pixels + y * stride + x * 4;
-        if (index < 0) {
-          p[0] = p[1] = p[2] = p[3] = 0;
-        } else {
-          std::copy(kPalette16[static_cast<std::size_t>(index)].begin(),
-                    kPalette16[static_cast<std::size_t>(index)].end(), p);
-          p[3] = 255;
-        }
-      }
-    }
+    GdkPixbuf* pixbuf = IconPixbuf(icon);
     gtk_window_set_icon(Window(), pixbuf);
     g_object_unref(pixbuf);
   }
@@ -273,6 +259,13 @@ class GtkFormPeer final : public FormPeer {
   std::vector<GtkControlPeer*> controls_;
 };
 
+// A label's '&' before its mnemonic as GTK marks it, '_'.
+std::string MnemonicLabel(const std::string& label) {
+  std::string out;
+  for (char c : label) out += c == '&' ? '_' : c;
+  return out;
+}
+
 // "*.PCS" as the system's file dialog reads it on Windows: without regard to
 // case, and "*.*" for every file, with or without a dot.
 std::string CaseInsensitivePattern(const std::string& pattern) {
@@ -318,9 +311,13 @@ class GtkBackend final : public Backend {
 
   std::optional<std::string> RunOpenDialog(const OpenDialogRequest& request) override {
     const char* title = request.title.empty() ? "開く" : request.title.c_str();
+    const std::string cancel =
+        request.cancelLabel.empty() ? "キャンセル(_C)" : MnemonicLabel(request.cancelLabel);
+    const std::string open =
+        request.acceptLabel.empty() ? "開く(_O)" : MnemonicLabel(request.acceptLabel);
     GtkWidget* dialog = gtk_file_chooser_dialog_new(
-        title, mainWindow_, GTK_FILE_CHOOSER_ACTION_OPEN, "キャンセル(_C)", GTK_RESPONSE_CANCEL,
-        "開く(_O)", kOpenResponse, nullptr);
+        title, mainWindow_, GTK_FILE_CHOOSER_ACTION_OPEN, cancel.c_str(), GTK_RESPONSE_CANCEL,
+        open.c_str(), kOpenResponse, nullptr);
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), kOpenResponse);
     gtk_file_chooser_set_local_only(chooser, TRUE);

@@ -16,6 +16,7 @@
 #include "platform/win32/Wide.h"
 #include "vcl/Backend.h"
 #include "vcl/StandInFace.h"
+#include "vcl/win32/FormWindowClass.h"
 
 namespace vcl {
 namespace {
@@ -391,17 +392,7 @@ class Win32Backend final : public Backend {
     INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX),
                                   ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = Win32FormPeer::WindowProc;
-    windowClass.hInstance = Instance();
-    windowClass.hIcon = LoadIconW(Instance(), L"MAINICON");
-    if (!windowClass.hIcon)
-      windowClass.hIcon = LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
-    windowClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    windowClass.lpszClassName = kFormClass;
-    RegisterClassExW(&windowClass);
+    RegisterFormWindowClass(kFormClass, Win32FormPeer::WindowProc);
   }
 
   std::unique_ptr<FormPeer> CreateForm(std::function<void()> onCloseRequest) override {
