@@ -366,7 +366,7 @@ class GtkBackend final : public Backend {
     return chosen;
   }
 
-  void ShowBox(const std::string& text, const std::string& caption, BoxIcon icon) override {
+  BoxAnswer ShowBox(const std::string& text, const std::string& caption, BoxIcon icon) override {
     GtkWidget* dialog = gtk_dialog_new();
     gtk_window_set_title(GTK_WINDOW(dialog), caption.c_str());
     gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
@@ -403,8 +403,9 @@ class GtkBackend final : public Backend {
         GdkWMDecoration(GDK_DECOR_BORDER | GDK_DECOR_TITLE | GDK_DECOR_MENU));
     gtk_widget_show_all(dialog);
     gtk_widget_grab_focus(ok);
-    gtk_dialog_run(GTK_DIALOG(dialog));
+    const int response = gtk_dialog_run(GTK_DIALOG(dialog));
     gtk_widget_destroy(dialog);
+    return response == GTK_RESPONSE_OK ? BoxAnswer::Ok : BoxAnswer::Closed;
   }
 
   void Beep(unsigned) override { gdk_display_beep(gdk_display_get_default()); }

@@ -467,11 +467,12 @@ class Win32Backend final : public Backend {
     return Narrow(file.c_str());
   }
 
-  void ShowBox(const std::string& text, const std::string& caption, BoxIcon icon) override {
+  BoxAnswer ShowBox(const std::string& text, const std::string& caption, BoxIcon icon) override {
     // No owner: the box is centred on the screen; task-modal, so the
     // program's windows take no input meanwhile.
     MessageBoxW(nullptr, Widen(text).c_str(), Widen(caption).c_str(),
                 MB_OK | MB_TASKMODAL | (icon == BoxIcon::Error ? MB_ICONERROR : 0));
+    return BoxAnswer::Ok;
   }
 
   void Beep(unsigned type) override { ::MessageBeep(type); }
