@@ -1,14 +1,18 @@
 // The class library drawn with GTK 3.
+#include <glib/gstdio.h>
 #include <gtk/gtk.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/Paths.h"
 #include "platform/Process.h"
 #include "vcl/Backend.h"
+#include "vcl/BoxText.h"
 #include "vcl/wine/WineEnvironment.h"
 #include "vcl/wine/WinePrefix.h"
 
@@ -291,6 +295,59 @@ std::string CaseInsensitivePattern(const std::string& pattern) {
   return out;
 }
 
+// The work area of the monitor that shows `near`, or else of the primary
+// one: the screen less the panels.
+GdkRectangle WorkArea(GtkWindow* near) {
+  GdkRectangle area{0, 0, 1024, 768};
+  GdkDisplay* display = gdk_display_get_default();
+  GdkMonitor* monitor = nullptr;
+  if (near && gtk_widget_get_realized(GTK_WIDGET(near)))
+    monitor = gdk_display_get_monitor_at_window(display, gtk_widget_get_window(GTK_WIDGET(near)));
+  if (!monitor) monitor = gdk_display_get_primary_monitor(display);
+  if (!monitor) monitor = gdk_display_get_monitor(display, 0);
+  if (monitor) gdk_monitor_get_workarea(monitor, &area);
+  return area;
+}
+
+// GTK's file chooser makes folders in the user's home as it is built, for
+// files that it only reads here: the user's data folder, for the recently
+// used files; GTK's own in the configuration folder, for the bookmarks; and,
+// where the system names no runtime folder, the cache folder, where GLib
+// then looks for the session bus. Those of them, and of the folders above
+// them, that were missing before the chooser was built are removed again
+// while they are empty, so that the window leaves nothing behind but its
+// WAV files.
+class FoldersTheChooserMakes {
+ public:
+  FoldersTheChooserMakes() {
+    gchar* gtkConfig = g_build_filename(g_get_user_config_dir(), "gtk-3.0", nullptr);
+    NoteMissing(g_get_user_data_dir());
+    NoteMissing(gtkConfig);
+    NoteMissing(g_get_user_cache_dir());
+    g_free(gtkConfig);
+  }
+
+  // The deepest first; a folder with anything in it stays.
+  void RemoveThoseLeftEmpty() const {
+    for (auto folder = missing_.rbegin(); folder != missing_.rend(); ++folder)
+      g_rmdir(folder->c_str());
+  }
+
+ private:
+  void NoteMissing(const std::string& folder) {
+    std::vector<std::string> chain;  // the folder and those above it, upwards
+    for (std::string f = folder; !f.empty() && !g_file_test(f.c_str(), G_FILE_TEST_EXISTS);) {
+      chain.push_back(f);
+      gchar* parent = g_path_get_dirname(f.c_str());
+      f = parent == f ? std::string() : std::string(parent);
+      g_free(parent);
+    }
+    missing_.insert(missing_.end(), chain.rbegin(), chain.rend());
+  }
+
+  std::vector<std::string> missing_;  // each after the folders above it
+};
+
 class GtkBackend final : public Backend {
  public:
   std::unique_ptr<FormPeer> CreateForm(std::function<void()> onCloseRequest) override {
@@ -318,14 +375,17 @@ class GtkBackend final : public Backend {
 
   std::optional<std::string> RunOpenDialog(const OpenDialogRequest& request) override {
     const char* title = request.title.empty() ? "開く" : request.title.c_str();
+    const FoldersTheChooserMakes madeFolders;
     GtkWidget* dialog = gtk_file_chooser_dialog_new(
         title, mainWindow_, GTK_FILE_CHOOSER_ACTION_OPEN, "キャンセル(_C)", GTK_RESPONSE_CANCEL,
         "開く(_O)", kOpenResponse, nullptr);
+    madeFolders.RemoveThoseLeftEmpty();
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), kOpenResponse);
     gtk_file_chooser_set_local_only(chooser, TRUE);
     gtk_window_set_resizable(GTK_WINDOW(dialog), request.enableSizing);
-    g_signal_connect(dialog, "map", G_CALLBACK(PlaceFileDialog), nullptr);
+    g_signal_connect(dialog, "map", G_CALLBACK(PlaceFileDialog), mainWindow_);
+    g_signal_connect(dialog, "key-press-event", G_CALLBACK(OnDialogKey), nullptr);
     int index = 1;
     for (const auto& [description, patterns] : request.filters) {
       GtkFileFilter* filter = gtk_file_filter_new();
@@ -352,10 +412,7 @@ class GtkBackend final : public Backend {
       const std::string path = name;
       g_free(name);
       if (g_file_test(path.c_str(), G_FILE_TEST_IS_DIR)) {
-        // A folder's name opens the folder, as in the system's dialog.
-        gtk_file_chooser_set_current_folder(chooser, path.c_str());
-        if (GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(dialog)); GTK_IS_ENTRY(focus))
-          gtk_entry_set_text(GTK_ENTRY(focus), "");
+        OpenFolder(dialog, path);
       } else if (const char* refusal = Refusal(path, request)) {
         ShowRefusal(GTK_WINDOW(dialog), title, path + "\n" + refusal);
       } else {
@@ -363,6 +420,7 @@ class GtkBackend final : public Backend {
       }
     }
     gtk_widget_destroy(dialog);
+    madeFolders.RemoveThoseLeftEmpty();
     return chosen;
   }
 
@@ -383,7 +441,24 @@ class GtkBackend final : public Backend {
       gtk_widget_set_valign(image, GTK_ALIGN_START);
       gtk_box_pack_start(GTK_BOX(row), image, FALSE, FALSE, 0);
     }
-    GtkWidget* label = gtk_label_new(text.c_str());
+    // No wider and no taller than the work area: a long name is broken, or
+    // cut in the middle.
+    const GdkRectangle area = WorkArea(mainWindow_);
+    const int maxWidth =
+        std::max(kBoxMinWidth, area.width - kBoxFrameWidth - (icon == BoxIcon::Error ? 60 : 0));
+    GtkWidget* label = gtk_label_new(nullptr);
+    PangoLayout* layout = gtk_widget_create_pango_layout(label, "Ag");
+    int lineHeight = 0;
+    pango_layout_get_pixel_size(layout, nullptr, &lineHeight);
+    const auto width = [layout](std::string_view line) {
+      pango_layout_set_text(layout, line.data(), static_cast<int>(line.size()));
+      int pixels = 0;
+      pango_layout_get_pixel_size(layout, &pixels, nullptr);
+      return pixels;
+    };
+    const int maxLines = std::max(1, (area.height - kBoxFrameHeight) / std::max(1, lineHeight));
+    gtk_label_set_text(GTK_LABEL(label), FitBoxText(text, width, maxWidth, maxLines).c_str());
+    g_object_unref(layout);
     gtk_label_set_xalign(GTK_LABEL(label), 0.0f);
     gtk_label_set_line_wrap(GTK_LABEL(label), FALSE);
     gtk_box_pack_start(GTK_BOX(row), label, TRUE, TRUE, 0);
@@ -394,7 +469,11 @@ class GtkBackend final : public Backend {
     gtk_widget_set_can_default(ok, TRUE);
     gtk_widget_grab_default(ok);
     // Wide enough for its caption, as the system's message box is.
-    gtk_widget_set_size_request(row, std::max(180, static_cast<int>(caption.size()) * 9), -1);
+    gtk_widget_set_size_request(
+        row,
+        std::min(std::max(kBoxMinWidth, static_cast<int>(caption.size()) * 9),
+                 area.width - kBoxFrameWidth + 24),
+        -1);
     gtk_widget_realize(dialog);
     gdk_window_set_functions(gtk_widget_get_window(dialog),
                              GdkWMFunction(GDK_FUNC_MOVE | GDK_FUNC_CLOSE));
@@ -418,18 +497,79 @@ class GtkBackend final : public Backend {
     if (reinterpret_cast<GObject*>(backend->mainWindow_) == window) backend->mainWindow_ = nullptr;
   }
 
+  // The width of a box's text, less than that of the work area by the
+  // box's margins and frame; the height of the rest of a box, beside its
+  // lines of text; the width below which no box goes.
+  static constexpr int kBoxFrameWidth = 64, kBoxFrameHeight = 160, kBoxMinWidth = 180;
+
   // The chooser sizes itself from the screen when it is mapped; a dialog of
-  // the system's usual size, centred on the screen, instead.
-  static void PlaceFileDialog(GtkWidget* widget, gpointer) {
+  // the system's usual size instead, centred in the work area of the
+  // monitor that shows the main window, and smaller where the work area is
+  // (GDK_SCALE=2 on a laptop's screen leaves 640 × 400 pixels).
+  static void PlaceFileDialog(GtkWidget* widget, gpointer mainWindow) {
     constexpr int kWidth = 640, kHeight = 440;
-    GdkRectangle screen{0, 0, kWidth, kHeight};
-    GdkDisplay* display = gtk_widget_get_display(widget);
-    GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
-    if (!monitor) monitor = gdk_display_get_monitor(display, 0);
-    if (monitor) gdk_monitor_get_geometry(monitor, &screen);
-    gtk_window_resize(GTK_WINDOW(widget), kWidth, kHeight);
-    gtk_window_move(GTK_WINDOW(widget), screen.x + std::max(0, (screen.width - kWidth) / 2),
-                    screen.y + std::max(0, (screen.height - kHeight) / 2));
+    const GdkRectangle area = WorkArea(static_cast<GtkWindow*>(mainWindow));
+    // The window manager's frame, as it frames the main window.
+    int frameWidth = 0, frameHeight = 0;
+    if (mainWindow && gtk_widget_get_realized(GTK_WIDGET(mainWindow))) {
+      GdkWindow* main = gtk_widget_get_window(GTK_WIDGET(mainWindow));
+      GdkRectangle frame{};
+      gdk_window_get_frame_extents(main, &frame);
+      frameWidth = std::max(0, frame.width - gdk_window_get_width(main));
+      frameHeight = std::max(0, frame.height - gdk_window_get_height(main));
+    }
+    const int width = std::min(kWidth, area.width - frameWidth);
+    const int height = std::min(kHeight, area.height - frameHeight);
+    gtk_window_resize(GTK_WINDOW(widget), width, height);
+    gtk_window_move(GTK_WINDOW(widget), area.x + std::max(0, (area.width - width - frameWidth) / 2),
+                    area.y + std::max(0, (area.height - height - frameHeight) / 2));
+  }
+
+  // A folder's name opens the folder, as in the system's dialog.
+  static void OpenFolder(GtkWidget* dialog, const std::string& folder) {
+    gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), folder.c_str());
+    if (GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(dialog)); GTK_IS_ENTRY(focus))
+      gtk_entry_set_text(GTK_ENTRY(focus), "");
+  }
+
+  // Enter in the dialog's location entry. GTK's completion adds to what was
+  // typed the rest of the one name that it matches, selected: to a folder's
+  // name and "/" the folder's one sub-folder, then the one file in that,
+  // which Enter would take at once. When what was typed names a folder,
+  // Enter opens that folder instead, and what the completion added is not
+  // taken; else GTK goes on as ever.
+  static gboolean OnDialogKey(GtkWidget* dialog, GdkEventKey* event, gpointer) {
+    if (event->keyval != GDK_KEY_Return && event->keyval != GDK_KEY_KP_Enter &&
+        event->keyval != GDK_KEY_ISO_Enter)
+      return FALSE;
+    GtkWidget* entry = gtk_window_get_focus(GTK_WINDOW(dialog));
+    if (!GTK_IS_ENTRY(entry)) return FALSE;
+    const char* text = gtk_entry_get_text(GTK_ENTRY(entry));
+    int start = 0, end = 0;
+    // Only a selection at the end, after something typed, is a completion.
+    if (!gtk_editable_get_selection_bounds(GTK_EDITABLE(entry), &start, &end) || start == 0 ||
+        end != g_utf8_strlen(text, -1))
+      return FALSE;
+    gchar* typed = g_utf8_substring(text, 0, start);
+    const std::string folder = TypedPath(GTK_FILE_CHOOSER(dialog), typed);
+    g_free(typed);
+    if (!g_file_test(folder.c_str(), G_FILE_TEST_IS_DIR)) return FALSE;
+    OpenFolder(dialog, folder);
+    return TRUE;
+  }
+
+  // What the location entry's `typed` names: a path from the root, from the
+  // home folder ("~/"), or from the dialog's folder.
+  static std::string TypedPath(GtkFileChooser* chooser, const std::string& typed) {
+    if (g_path_is_absolute(typed.c_str())) return typed;
+    if (typed == "~" || typed.starts_with("~/")) return g_get_home_dir() + typed.substr(1);
+    gchar* folder = gtk_file_chooser_get_current_folder(chooser);
+    if (!folder) return {};
+    gchar* path = g_build_filename(folder, typed.c_str(), nullptr);
+    std::string result = path;
+    g_free(path);
+    g_free(folder);
+    return result;
   }
 
   // The answer of "開く". GTK's chooser adds every file chosen with one of
@@ -486,6 +626,11 @@ class GtkBackend final : public Backend {
 }  // namespace
 
 std::unique_ptr<Backend> CreatePlatformBackend() {
+  // GTK's settings (those of the file chooser: its size, its sort order, how
+  // it shows locations) are kept in memory for this process, so that they
+  // are never written to the user's settings, which every GTK program
+  // shares, nor, without a session bus, fail there with a warning each.
+  g_setenv("GSETTINGS_BACKEND", "memory", TRUE);
   if (!gtk_init_check(nullptr, nullptr)) {
     std::fprintf(stderr, "%s: cannot open the display\n",
                  platform::ExtractFileName(platform::RunningExecutablePath()).c_str());
