@@ -1,7 +1,8 @@
 // Writes the broken archives that the window's end-to-end tests open:
 // make_window_archives FOLDER
-// - LONGNAME.PCS: a first entry whose name is 255 bytes of 0xFF (its notice
-//   names it in 1,020 characters of escapes), then the demo archive's;
+// - LONGNAME.PCS: an entry named by 127 katakana (254 bytes), one named by
+//   255 bytes of 0xFF (its notice names it in 1,020 characters of escapes),
+//   both too long for a record, then the demo archive's entries;
 // - CUT.PCS: 5,000 small sounds, the file cut to 60 % of its length, so that
 //   the directory is whole and every entry after about the 2,600th lies
 //   past the end, each with a notice of its own.
@@ -24,8 +25,11 @@ int main(int argc, char** argv) {
   }
   try {
     fixtures::ArchiveBuilder longName;
+    std::string katakana;
+    for (int i = 0; i < 127; ++i) katakana += "\x83\x41";  // "ア"
+    longName.Add(katakana, fixtures::SoundEntryBlock(fixtures::SpeechLikeCodes(100, 1)));
     longName.Add(std::string(255, '\xFF'),
-                 fixtures::SoundEntryBlock(fixtures::SpeechLikeCodes(100, 1)));
+                 fixtures::SoundEntryBlock(fixtures::SpeechLikeCodes(100, 2)));
     const fixtures::ArchiveBuilder demo = fixtures::DemoArchive();
     for (const fixtures::ArchiveEntry& entry : demo.Entries()) longName.Add(entry);
     fixtures::WriteFile(operands[0] + "/LONGNAME.PCS", longName.Build());

@@ -197,15 +197,22 @@ close_last_box() {
 
 # The runs of the broken archives that make_window_archives writes, from the
 # folder where the dialog starts, into the folder `bin`:
-# - LONGNAME.PCS: the notice that names its first entry, in 1,020 characters
-#   of escapes, fits the screen; closed with Alt+F4 it stops the run, which
-#   writes no file and ends with the closing box;
+# - LONGNAME.PCS: the notices that name its first two entries, 127 katakana
+#   and 1,020 characters of escapes, fit the screen; the first closed with
+#   Return, the run goes on; the second closed with Alt+F4, it stops, writes
+#   no file and ends with the closing box;
 # - CUT.PCS: Escape on the first notice of an entry past the cut stops the
 #   run, after the files that pcs2wav writes into `expected`.
 broken_archive_runs() {
   local main=$1 bin=$2 expected=$3 box closing
   start_run "$main" LONGNAME.PCS
-  box=$(next_box) || fail "the notice of the long name did not appear"
+  box=$(next_box) || fail "the notice of the Japanese name did not appear"
+  sleep 0.5
+  "$screenshot" "$artifacts/japanese-name-notice.png"
+  check_on_screen "$box" "the notice of a name of 127 katakana"
+  xdotool mousemove --window "$box" 40 20
+  xdotool key Return
+  box=$(next_box "$box") || fail "the notice of the 255-byte name did not appear"
   sleep 0.5
   "$screenshot" "$artifacts/long-name-notice.png"
   check_on_screen "$box" "the notice of a 255-byte name"

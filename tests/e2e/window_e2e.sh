@@ -87,8 +87,8 @@ sleep 0.5
 "$screenshot" "$artifacts/idle.png"
 prompt_shot "$main" "$work/prompt-before.png"
 
-for key in space Return KP_Enter; do
-  open_dialog_by_key "$main" "after Escape in the dialog" "$key"
+for press in space Return KP_Enter; do
+  open_dialog_by_key "$main" "after Escape in the dialog" "$press"
   xdotool key Escape
   wait_window_gone "^開く$" || fail "Escape did not close the dialog"
 done
