@@ -3,9 +3,9 @@
 // - LONGNAME.PCS: an entry named by 127 katakana (254 bytes), one named by
 //   255 bytes of 0xFF (its notice names it in 1,020 characters of escapes),
 //   both too long for a record, then the demo archive's entries;
-// - CUT.PCS: 5,000 small sounds, the file cut to 60 % of its length, so that
-//   the directory is whole and every entry after about the 2,600th lies
-//   past the end, each with a notice of its own.
+// - CUT.PCS: 5,000 sounds, the file cut to 60 % of its length, so that the
+//   directory is whole and every entry after the 92nd lies past the end,
+//   each with a notice of its own.
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -34,10 +34,12 @@ int main(int argc, char** argv) {
     for (const fixtures::ArchiveEntry& entry : demo.Entries()) longName.Add(entry);
     fixtures::WriteFile(operands[0] + "/LONGNAME.PCS", longName.Build());
 
+    // A hundred longer sounds first and then small ones: the cut falls in
+    // the longer ones, so that few files come before the notices.
     fixtures::ArchiveBuilder cut;
     for (int i = 0; i < 5000; ++i) {
-      cut.Add("v" + std::to_string(i),
-              fixtures::SoundEntryBlock(fixtures::SpeechLikeCodes(40, static_cast<unsigned>(i))));
+      cut.Add("v" + std::to_string(i), fixtures::SoundEntryBlock(fixtures::SpeechLikeCodes(
+                                           i < 100 ? 8000 : 40, static_cast<unsigned>(i))));
     }
     fixtures::Bytes bytes = cut.Build();
     bytes.resize(bytes.size() * 6 / 10);

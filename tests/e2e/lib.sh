@@ -156,6 +156,7 @@ convert_once() {
 close_window() {
   local main=$1 app=$2
   xdotool mousemove --window "$main" 180 40 click 1
+  wait_active "$main" || fail "the window did not become active to be closed"
   xdotool key alt+F4
   for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
   kill -0 "$app" 2>/dev/null && fail "the window did not close"
@@ -163,15 +164,16 @@ close_window() {
 }
 
 # Every WAV file in `expected` is in `actual` with the same bytes, and
-# `actual` holds no other; then the WAV files in `actual` are removed.
+# `actual` holds no other; then the WAV files in `actual` are removed. One
+# checksum run for all, as a cut archive leaves thousands of files.
 check_outputs() {
-  local expected=$1 actual=$2 what=$3 count=0
-  for f in "$expected"/*.wav; do
-    cmp "$f" "$actual/$(basename "$f")" || fail "$what: $(basename "$f") differs"
-    count=$((count + 1))
-  done
-  [ "$(ls "$actual" | grep -c '\.wav$')" -eq "$count" ] || fail "$what: unexpected files: $(ls "$actual")"
-  [ "$count" -gt 0 ] || fail "$what: no WAV file was written"
+  local expected=$1 actual=$2 what=$3 count
+  count=$(ls "$expected" | grep -c '\.wav$' || true)
+  [ "$count" -gt 0 ] || fail "$what: no WAV file was expected"
+  (cd "$expected" && sha256sum -- *.wav) >"$work/expected.sha256"
+  (cd "$actual" && sha256sum --check --quiet --strict "$work/expected.sha256") >"$work/check.log" 2>&1 ||
+    fail "$what: $(head -3 "$work/check.log")"
+  [ "$(ls "$actual" | grep -c '\.wav$')" -eq "$count" ] || fail "$what: unexpected files: $(ls "$actual" | head -5)"
   echo "$(basename "$0"): $what: $count files byte-exact"
   rm -f "$actual"/*.wav
 }

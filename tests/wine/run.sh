@@ -57,8 +57,11 @@ done
 echo "wine: Project1.exe, pcs2wav.exe and wav2pcs.exe are PE32 for Intel 80386, linked statically"
 
 key='HKCU\Software\Marumado\Yumemidori'
-# The window's tests expect no installation folder in the registry.
+# The window's tests expect no installation folder in the registry, and the
+# system's 96 pixels per inch, which one row changes for a while.
 reg delete "$key" /f || true
+desktop='HKCU\Control Panel\Desktop'
+reg delete "$desktop" /v LogPixels /f || true
 
 echo "wine: the test suites"
 ctest --test-dir "$win" --output-on-failure --timeout 300 --parallel "$(nproc)"
@@ -292,7 +295,6 @@ reg add "$substitutes" /v 'ＭＳ Ｐゴシック' /d 'IPAPGothic' /f
 # At 144 pixels per inch the layout is scaled by 1.5, as the system's dialog
 # and boxes are: a client area of 536 × 245 for the layout's 357 × 163.
 echo "wine: Project1.exe at 144 pixels per inch"
-desktop='HKCU\Control Panel\Desktop'
 reg add "$desktop" /v LogPixels /t REG_DWORD /d 144 /f
 start_project1 " at 144 pixels per inch"
 "$screenshot" "$artifacts/wine-144dpi.png"
