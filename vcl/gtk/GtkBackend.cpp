@@ -433,8 +433,9 @@ class GtkBackend final : public Backend {
     gtk_window_set_resizable(GTK_WINDOW(dialog), FALSE);
     gtk_window_set_skip_taskbar_hint(GTK_WINDOW(dialog), TRUE);
 
-    GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
-    gtk_container_set_border_width(GTK_CONTAINER(row), 12);
+    constexpr int kSpacing = 12;
+    GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, kSpacing);
+    gtk_container_set_border_width(GTK_CONTAINER(row), kSpacing);
     if (icon == BoxIcon::Error) {
       // GtkMessageDialog draws no icon since GTK 3.12: the box is built here.
       GtkWidget* image = gtk_image_new_from_icon_name("dialog-error", GTK_ICON_SIZE_DIALOG);
@@ -444,8 +445,8 @@ class GtkBackend final : public Backend {
     // No wider and no taller than the work area: a long name is broken, or
     // cut in the middle.
     const GdkRectangle area = WorkArea(mainWindow_);
-    const int maxWidth =
-        std::max(kBoxMinWidth, area.width - kBoxFrameWidth - (icon == BoxIcon::Error ? 60 : 0));
+    const int iconRoom = icon == BoxIcon::Error ? 48 + kSpacing : 0;
+    const int maxWidth = std::max(kBoxMinWidth, area.width - kBoxFrameWidth - iconRoom);
     GtkWidget* label = gtk_label_new(nullptr);
     PangoLayout* layout = gtk_widget_create_pango_layout(label, "Ag");
     int lineHeight = 0;
@@ -468,11 +469,12 @@ class GtkBackend final : public Backend {
     gtk_widget_set_size_request(ok, 75, -1);
     gtk_widget_set_can_default(ok, TRUE);
     gtk_widget_grab_default(ok);
-    // Wide enough for its caption, as the system's message box is.
+    // Wide enough for its caption, as the system's message box is, and no
+    // wider than its text may be.
     gtk_widget_set_size_request(
         row,
         std::min(std::max(kBoxMinWidth, static_cast<int>(caption.size()) * 9),
-                 area.width - kBoxFrameWidth + 24),
+                 iconRoom + maxWidth + 2 * kSpacing),
         -1);
     gtk_widget_realize(dialog);
     gdk_window_set_functions(gtk_widget_get_window(dialog),
