@@ -51,33 +51,35 @@ check_on_screen() {
 }
 
 # Saves the prompt's row of the main window `id`, the layout's pixels 10 to
-# 50 from the top, as FILE.
+# 50 from the top, as `$work/prompt-NAME.png`.
 prompt_shot() {
-  local id=$1 file=$2 x y w h
+  local id=$1 name=$2 x y w h
   read -r x y w h < <(window_area "$id")
-  "$screenshot" "$file" "${w}x40+$x+$((y + 10))"
+  "$screenshot" "$work/prompt-$name.png" "${w}x40+$x+$((y + 10))"
+}
+
+# The prompt of the main window `id` is drawn, pixel for pixel, as
+# prompt_shot saved it before the first run.
+check_prompt_as_before() {
+  sleep 0.3
+  prompt_shot "$1" after
+  cmp -s "$work/prompt-before.png" "$work/prompt-after.png" ||
+    { cp "$work"/prompt-*.png "$artifacts/"; fail "after a run the prompt is drawn otherwise than before it"; }
+  echo "$(basename "$0"): after a run the prompt is drawn as before it"
 }
 
 # Waits up to `seconds` (10 unless given) for a box of the program's, titled
 # "Project1", other than the window `old`; prints its id.
 next_box() {
-  local old=${1:-none} seconds=${2:-10} id
-  for _ in $(seq $((seconds * 10))); do
-    id=$(xdotool search --onlyvisible --name "^Project1$" 2>/dev/null | grep -vx "$old" | head -1 || true)
-    if [ -n "$id" ]; then
-      echo "$id"
-      return 0
-    fi
-    sleep 0.1
-  done
-  return 1
+  wait_window "^Project1$" "${2:-10}" "${1:-none}"
 }
 
-# Waits up to 30 s for a visible window whose title matches; prints its id.
+# Waits up to `seconds` (30 unless given) for a visible window whose title
+# matches, other than the window `old`; prints its id.
 wait_window() {
-  local id
-  for _ in $(seq 300); do
-    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1)
+  local title=$1 seconds=${2:-30} old=${3:-none} id
+  for _ in $(seq $((seconds * 10))); do
+    id=$(xdotool search --onlyvisible --name "$title" 2>/dev/null | grep -vx "$old" | head -1 || true)
     if [ -n "$id" ]; then
       echo "$id"
       return 0
@@ -112,6 +114,23 @@ open_dialog_by_key() {
   wait_active "$main" || fail "$what: the window is not active"
   xdotool key "$key"
   wait_window "^開く$" >/dev/null || fail "$what: $key on the window did not open the dialog"
+}
+
+# Opens the dialog with `key` on "変換", as open_dialog_by_key, and closes
+# it with Escape.
+open_and_cancel() {
+  local main=$1 what=$2 key=$3
+  open_dialog_by_key "$main" "$what" "$key"
+  xdotool key Escape
+  wait_window_gone "^開く$" || fail "$what: Escape did not close the dialog"
+}
+
+# Space, Return and keypad Enter on "変換" each open the dialog, also after
+# Escape has closed it.
+check_keys_open_dialog() {
+  local main=$1 press
+  for press in space Return KP_Enter; do open_and_cancel "$main" "after Escape in the dialog" "$press"; done
+  echo "$(basename "$0"): keyboard: Space, Return and keypad Enter open the dialog, also after Escape"
 }
 
 # Types `typed` into the open dialog and presses Enter. With `shot`, a

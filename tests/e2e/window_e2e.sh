@@ -85,31 +85,20 @@ pids+=($app)
 main=$(wait_window "音声変換プログラム") || fail "the window did not appear"
 sleep 0.5
 "$screenshot" "$artifacts/idle.png"
-prompt_shot "$main" "$work/prompt-before.png"
+prompt_shot "$main" before
 
-for press in space Return KP_Enter; do
-  open_dialog_by_key "$main" "after Escape in the dialog" "$press"
-  xdotool key Escape
-  wait_window_gone "^開く$" || fail "Escape did not close the dialog"
-done
-echo "window_e2e: keyboard: Space, Return and keypad Enter open the dialog, also after Escape"
+check_keys_open_dialog "$main"
 
 convert_once "$main" "HERE.PCS" linux
 check_outputs "$work/expected" "$work/bin" "no registry value: the archive in the current folder"
-sleep 0.3
-prompt_shot "$main" "$work/prompt-after.png"
-cmp -s "$work/prompt-before.png" "$work/prompt-after.png" ||
-  { cp "$work"/prompt-*.png "$artifacts/"; fail "after a run the prompt is drawn otherwise than before it"; }
-echo "window_e2e: after a run the prompt is drawn as before it"
+check_prompt_as_before "$main"
 
 install_path '"C:\\Games\\\x3086\x3081\x307f\x3069\x308a"'
 open_dialog_by_key "$main" "after a run and Enter on the closing box"
 echo "window_e2e: keyboard: Space opens the dialog again after a run"
 choose_in_dialog "VOICE.PCS"
 check_outputs "$work/expected" "$work/bin" "REG_SZ: the archive in the installation folder"
-open_dialog_by_key "$main" "after a run and Enter on the closing box" Return
-xdotool key Escape
-wait_window_gone "^開く$" || fail "Escape did not close the dialog"
+open_and_cancel "$main" "after a run and Enter on the closing box" Return
 echo "window_e2e: keyboard: Return opens the dialog again after a run"
 
 install_path 'str(2):"%SystemDrive%\\Games\\\x3086\x3081\x307f\x3069\x308a"'

@@ -244,13 +244,8 @@ start_project1() {
 }
 start_project1
 "$screenshot" "$artifacts/wine-idle.png"
-prompt_shot "$main" "$work/prompt-before.png"
-for press in space Return KP_Enter; do
-  open_dialog_by_key "$main" "after Escape in the dialog" "$press"
-  xdotool key Escape
-  wait_window_gone "^開く$" || fail "Escape did not close the dialog"
-done
-echo "run.sh: keyboard: Space, Return and keypad Enter open the dialog, also after Escape"
+prompt_shot "$main" before
+check_keys_open_dialog "$main"
 # The first run's closing box is measured: wide enough for the caption
 # "Project1", as the Linux build's boxes are.
 start_run "$main" VOICE.PCS
@@ -262,15 +257,9 @@ read -r _ _ box_width _ < <(window_area "$box")
 close_last_box "$box" Return "a run"
 echo "run.sh: the closing box is $box_width pixels wide"
 check_outputs "$work/linux" "$bin" "Project1.exe, REG_SZ: the archive in the installation folder"
-sleep 0.3
-prompt_shot "$main" "$work/prompt-after.png"
-cmp -s "$work/prompt-before.png" "$work/prompt-after.png" ||
-  { cp "$work"/prompt-*.png "$artifacts/"; fail "after a run the prompt is drawn otherwise than before it"; }
-echo "run.sh: after a run the prompt is drawn as before it"
+check_prompt_as_before "$main"
 reg add "$key" /v InstallPath /t REG_EXPAND_SZ /d '%SystemDrive%\Games\ゆめみどり' /f
-open_dialog_by_key "$main" "after a run and Enter on the closing box" Return
-xdotool key Escape
-wait_window_gone "^開く$" || fail "Escape did not close the dialog"
+open_and_cancel "$main" "after a run and Enter on the closing box" Return
 echo "run.sh: keyboard: Return opens the dialog again after a run"
 open_dialog_by_key "$main" "after a run and Enter on the closing box"
 echo "run.sh: keyboard: Space opens the dialog again after a run"
@@ -302,9 +291,7 @@ read -r _ _ width height < <(window_area "$main")
 [ "$width" -eq 536 ] && [ "$height" -eq 245 ] ||
   fail "at 144 pixels per inch the window's client area is $width × $height, not 536 × 245"
 wine "$win/tests/window_probe.exe" || fail "at 144 pixels per inch the prompt runs past the window's edge"
-open_dialog_by_key "$main" "at 144 pixels per inch" Return
-xdotool key Escape
-wait_window_gone "^開く$" || fail "Escape did not close the dialog"
+open_and_cancel "$main" "at 144 pixels per inch" Return
 close_window "$main" "$app"
 reg delete "$desktop" /v LogPixels /f
 echo "run.sh: at 144 pixels per inch the window is 536 × 245"
