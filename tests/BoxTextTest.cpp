@@ -11,9 +11,10 @@ namespace {
 // character 14.
 int Width(std::string_view line) {
   int width = 0;
-  for (unsigned char c : line) {
-    if (c < 0x80) width += 7;
-    if (c >= 0xC0) width += 14;  // the lead byte of a sequence
+  for (char c : line) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x80) width += 7;
+    if (byte >= 0xC0) width += 14;  // the lead byte of a sequence
   }
   return width;
 }
