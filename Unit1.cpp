@@ -1,6 +1,7 @@
 #include "Unit1.h"
 
 #include <cstdlib>
+#include <utility>
 
 #include "engine/extract/ArchiveWalk.h"
 #include "messages/FaultText.h"
@@ -32,13 +33,20 @@ class TForm1::EngineHost final : public engine::ConversionObserver {
     form_.ProgressBar->Max = static_cast<std::int32_t>(index.Header().EntryCount);
   }
   void BeforeEntry(const engine::IndexedEntry&) override { Application->ProcessMessages(); }
-  void Faulted(const engine::Fault& fault) override { ShowMessage(messages::NoticeText(fault)); }
+  // A notice closed with its close button or Escape rather than OK stops
+  // the run after its entry, as "中止" does: an archive cut short has a
+  // notice for every entry past the cut, and the boxes cover "中止".
+  void Faulted(const engine::Fault& fault) override {
+    if (ShowMessageResult(messages::NoticeText(fault)) == mrCancel) stopAfterEntry_ = true;
+  }
   void EntryFinished(const engine::IndexedEntry&) override {
     form_.ProgressBar->Position = form_.ProgressBar->Position + 1;
+    if (std::exchange(stopAfterEntry_, false)) form_.StopRequested = true;
   }
 
  private:
   TForm1& form_;
+  bool stopAfterEntry_ = false;
 };
 
 TForm1::TForm1(TComponent* Owner) : TForm(Owner) {

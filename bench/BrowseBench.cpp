@@ -45,7 +45,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: browse_bench ARCHIVE QUERY...\n");
     return 2;
   }
-  vcl::KeepToolkitSettingsInMemory();
   vcl::Application->Initialize();
   vcl::Application->CreateForm(BrowseForm);
   BrowseForm->Show();

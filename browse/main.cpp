@@ -54,7 +54,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "Usage: pcsbrowse [ARCHIVE]\nTry 'pcsbrowse --help' for more.\n");
     return 2;
   }
-  vcl::KeepToolkitSettingsInMemory();
   vcl::InitTranslation("pcsbrowse", LocaleFolder());
   try {
     vcl::Application->Initialize();

@@ -114,11 +114,13 @@ class ScriptedBackend : public vcl::Backend {
     events.push_back("dialog");
     return answerDialog ? answerDialog(request) : std::nullopt;
   }
-  void ShowBox(const std::string& text, const std::string& caption, vcl::BoxIcon icon) override {
+  vcl::BoxAnswer ShowBox(const std::string& text, const std::string& caption,
+                         vcl::BoxIcon icon) override {
     boxes.push_back({text, caption, icon});
     events.push_back("box " + text);
     if (echoBoxes) std::fprintf(stderr, "box: %s\n", text.c_str());
     if (onBox) onBox(boxes.back());
+    return answerBox ? answerBox(boxes.back()) : vcl::BoxAnswer::Ok;
   }
   void Beep(unsigned type) override {
     beeps.push_back(type);
@@ -136,6 +138,8 @@ class ScriptedBackend : public vcl::Backend {
   std::function<void()> onProcessMessages;
   std::function<void()> onMessageLoop;
   std::function<void(const Box&)> onBox;
+  // How the user closes each box; with OK when empty.
+  std::function<vcl::BoxAnswer(const Box&)> answerBox;
   int pumps = 0;
   bool quit = false;
   bool echoBoxes = false;

@@ -319,6 +319,48 @@ TEST_F(Window, EngineFailuresCloseLikeAnyRun) {
   }
 }
 
+// A notice closed with its close button or Escape, rather than OK, stops the
+// run after its entry, as "中止" does: a cut archive shows one box for each
+// entry past the cut, and a user must be able to have done with them.
+TEST_F(Window, ANoticeClosedRatherThanConfirmedStopsTheRunAfterItsEntry) {
+  const std::string broken1(40, 'b'), broken3(33, 'c');  // names too long for a record
+  ArchiveBuilder builder;
+  for (const std::string& name :
+       {std::string("s0"), broken1, std::string("s2"), broken3, std::string("s4")}) {
+    builder.Add(name, SoundEntryBlock(fixtures::SpeechLikeCodes(40, 1)));
+  }
+  fixtures::WriteFile(in / "cut.pcs", builder.Build());
+  Choose(in / "cut.pcs");
+  backend->answerBox = [&](const ScriptedBackend::Box& box) {
+    return box.text.ends_with(broken3) ? vcl::BoxAnswer::Closed : vcl::BoxAnswer::Ok;
+  };
+  ClickStart();
+  EXPECT_EQ(backend->events,
+            (std::vector<std::string>{"dialog", "box データが壊れています！\n" + broken1,
+                                      "box データが壊れています！\n" + broken3, "beep",
+                                      std::string("box ") + kStopped}));
+  auto files = exeDir.Files();
+  EXPECT_EQ(files.size(), 2u);
+  EXPECT_TRUE(files.count("s0.wav") && files.count("s2.wav"));
+  EXPECT_EQ(PeerOf(form->ProgressBar).position, 4) << "the bar counts the entry of the notice";
+  ExpectIdle();
+
+  // A run that the fault ends anyway closes as before, whichever way its
+  // notice was closed; so does a run whose closing box is closed.
+  backend->events.clear();
+  backend->answerBox = [](const ScriptedBackend::Box&) { return vcl::BoxAnswer::Closed; };
+  Choose(in / "missing.pcs");
+  ClickStart();
+  EXPECT_EQ(backend->events, (std::vector<std::string>{
+                                 "dialog", "box ファイルオープンエラー！\n" + in / "missing.pcs",
+                                 "beep", std::string("box ") + kFinished}));
+  Choose(Archive(2));
+  ClickStart();
+  EXPECT_EQ(backend->events.back(), std::string("box ") + kFinished);
+  EXPECT_FALSE(form->StopRequested);
+  ExpectIdle();
+}
+
 TEST_F(Window, ClosingDuringARunStopsItBetweenEntries) {
   Choose(Archive(4));
   int pump = 0;

@@ -12,10 +12,11 @@
 namespace tools {
 
 struct ToolUsage {
-  const char* name;      // "make_demo_archive"
-  const char* operands;  // "OUTPUT.PCS"
-  const char* purpose;   // one line, for --help
-  std::size_t count;     // how many operands it takes
+  const char* name;          // "make_demo_archive"
+  const char* operands;      // "OUTPUT.PCS"
+  const char* purpose;       // one line, for --help
+  std::size_t count;         // how many operands it takes
+  std::size_t optional = 0;  // how many more it may take after those
 };
 
 // The operands, or the exit status to end with.
@@ -40,9 +41,8 @@ inline std::optional<int> ParseToolArguments(int argc, char** argv, const ToolUs
       operands.push_back(arg);
     }
   }
-  if (operands.size() != usage.count) {
-    return usageError(operands.size() < usage.count ? "missing operand" : "too many operands");
-  }
+  if (operands.size() < usage.count) return usageError("missing operand");
+  if (operands.size() > usage.count + usage.optional) return usageError("too many operands");
   return std::nullopt;
 }
 

@@ -80,6 +80,10 @@ struct OpenDialogRequest {
 
 enum class BoxIcon { None, Error };
 
+// How the user closed a message box: with its OK button (or Enter), or with
+// its close button or Escape.
+enum class BoxAnswer { Ok, Closed };
+
 class Backend {
  public:
   virtual ~Backend() = default;
@@ -97,8 +101,10 @@ class Backend {
 
   // Modal; the chosen file's full path, or nothing when cancelled.
   virtual std::optional<std::string> RunOpenDialog(const OpenDialogRequest& request) = 0;
-  // Modal box with one OK button, centred on the screen.
-  virtual void ShowBox(const std::string& text, const std::string& caption, BoxIcon icon) = 0;
+  // Modal box with one OK button, centred on the screen, as wide as its
+  // caption and no wider than the screen's work area: a line of the text
+  // that would be wider is broken, or cut in the middle (FitBoxText).
+  virtual BoxAnswer ShowBox(const std::string& text, const std::string& caption, BoxIcon icon) = 0;
   virtual void Beep(unsigned type) = 0;
 
   virtual std::string ExecutablePath() = 0;

@@ -35,10 +35,14 @@ bool TOpenDialog::Execute() {
   return true;
 }
 
-void ShowMessage(const std::string& text) {
+void ShowMessage(const std::string& text) { ShowMessageResult(text); }
+
+TModalResult ShowMessageResult(const std::string& text) {
   // A pending quit closes a message box at once, as it does on Windows.
-  if (Application->Terminated()) return;
-  CurrentBackend().ShowBox(text, Application->Title(), BoxIcon::None);
+  if (Application->Terminated()) return mrNone;
+  return CurrentBackend().ShowBox(text, Application->Title(), BoxIcon::None) == BoxAnswer::Ok
+             ? mrOk
+             : mrCancel;
 }
 
 void MessageBeep(unsigned type) { CurrentBackend().Beep(type); }

@@ -40,6 +40,14 @@ class TOpenDialog : public TComponent {
 // The modal box with the text, one OK button and the application's title.
 void ShowMessage(const std::string& text);
 
+// How a modal box was closed, in the class library's values.
+enum TModalResult { mrNone = 0, mrOk = 1, mrCancel = 2 };
+
+// ShowMessage's box, telling how the user closed it: mrOk with OK or Enter,
+// mrCancel with the box's close button or Escape; mrNone when the box was
+// not shown, the application being about to end.
+TModalResult ShowMessageResult(const std::string& text);
+
 // The one sound the program asks for; the value is Windows' own.
 inline constexpr unsigned MB_ICONWARNING = 0x00000030;
 

@@ -124,10 +124,4 @@ WidgetBackend& CurrentWidgetBackend();
 void InstallWidgetBackend(std::unique_ptr<WidgetBackend> backend);
 std::unique_ptr<WidgetBackend> CreatePlatformWidgetBackend();
 
-// Call before anything else of the class library: a window program that
-// writes nothing but what the user asks keeps the toolkit's settings in
-// memory for itself (GTK's file dialog would save its own to the user's
-// shared settings).
-void KeepToolkitSettingsInMemory();
-
 }  // namespace vcl

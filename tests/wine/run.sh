@@ -8,9 +8,13 @@
 # byte for byte; the registry lookup against values written with Wine's
 # "reg add"; the Linux build's view of the prefix's environment against
 # Wine's; and Project1.exe driven in Xvfb as a user would, checking the WAV
-# files in the executable's folder: Space on "変換" after Escape and after a
-# run, REG_SZ and REG_EXPAND_SZ folders, and the prompt measured against the
-# window without the substitute for the layout's font; then the browser,
+# files in the executable's folder: Space, Return and keypad Enter on "変換"
+# after Escape and after a run, REG_SZ and REG_EXPAND_SZ folders, the
+# prompt's pixels after a run against those before it, a closing box wide
+# enough for its caption, the notices of broken archives (fitting the
+# screen, and stopping the run when closed with Alt+F4 or Escape), the
+# prompt measured against the window without the substitute for the
+# layout's font, and the window at 144 pixels per inch; then the browser,
 # PcsBrowse.exe (browse.sh).
 #
 # run.sh HOST_BUILD_DIR WINDOWS_BUILD_DIR
@@ -54,8 +58,11 @@ done
 echo "wine: Project1.exe, pcs2wav.exe and wav2pcs.exe are PE32 for Intel 80386, linked statically"
 
 key='HKCU\Software\Marumado\Yumemidori'
-# The window's tests expect no installation folder in the registry.
+# The window's tests expect no installation folder in the registry, and the
+# system's 96 pixels per inch, which one row changes for a while.
 reg delete "$key" /f || true
+desktop='HKCU\Control Panel\Desktop'
+reg delete "$desktop" /v LogPixels /f || true
 
 echo "wine: the test suites"
 ctest --test-dir "$win" --output-on-failure --timeout 300 --parallel "$(nproc)"
@@ -224,6 +231,8 @@ rm -rf "$bin" "$game"
 mkdir -p "$bin" "$game"
 cp "$win/Project1.exe" "$bin/"
 cp "$work/in/VOICE.PCS" "$game/"
+"$host/tools/make_window_archives" "$game"
+"$host/cli/pcs2wav" -q -o "$work/linux-cut" "$game/CUT.PCS" 2>/dev/null || true
 reg add "$key" /v InstallPath /t REG_SZ /d 'C:\Games\ゆめみどり' /f
 
 # Starts Project1.exe in its folder: its pid in `app`, its window in `main`.
@@ -236,21 +245,30 @@ start_project1() {
 }
 start_project1
 "$screenshot" "$artifacts/wine-idle.png"
-for what in "at start" "after Escape in the dialog"; do
-  open_dialog_by_key "$main" "$what"
-  xdotool key Escape
-  wait_window_gone "^開く$" || fail "Escape did not close the dialog"
-done
-echo "run.sh: keyboard: Space opens the dialog again after Escape"
-convert_once "$main" "VOICE.PCS" wine
+prompt_shot "$main" before
+check_keys_open_dialog "$main"
+# The first run's closing box is measured: wide enough for the caption
+# "Project1", as the Linux build's boxes are.
+start_run "$main" VOICE.PCS
+box=$(next_box) || fail "the closing box did not appear"
+sleep 0.5
+"$screenshot" "$artifacts/wine-running.png"
+read -r _ _ box_width _ < <(window_area "$box")
+[ "$box_width" -ge 180 ] || fail "the closing box is $box_width pixels wide, too narrow for its caption"
+close_last_box "$box" Return "a run"
+echo "run.sh: the closing box is $box_width pixels wide"
 check_outputs "$work/linux" "$bin" "Project1.exe, REG_SZ: the archive in the installation folder"
+check_prompt_as_before "$main"
 reg add "$key" /v InstallPath /t REG_EXPAND_SZ /d '%SystemDrive%\Games\ゆめみどり' /f
+open_and_cancel "$main" "after a run and Enter on the closing box" Return
+echo "run.sh: keyboard: Return opens the dialog again after a run"
 open_dialog_by_key "$main" "after a run and Enter on the closing box"
 echo "run.sh: keyboard: Space opens the dialog again after a run"
 choose_in_dialog "VOICE.PCS"
 check_outputs "$work/linux" "$bin" "Project1.exe, REG_EXPAND_SZ: the archive in the installation folder"
 convert_once "$main" "$(winpath "$work/in/VOICE.PCS")"
 check_outputs "$work/linux" "$bin" "Project1.exe, the archive typed as a full path"
+broken_archive_runs "$main" "$bin" "$work/linux-cut"
 close_window "$main" "$app"
 
 # As in a fresh prefix, or on a Windows without the Japanese fonts: the
@@ -264,6 +282,20 @@ wine "$win/tests/window_probe.exe" || fail "without its font the prompt runs pas
 close_window "$main" "$app"
 reg add "$substitutes" /v 'ＭＳ Ｐゴシック' /d 'IPAPGothic' /f
 
+# At 144 pixels per inch the layout is scaled by 1.5, as the system's dialog
+# and boxes are: a client area of 536 × 245 for the layout's 357 × 163.
+echo "wine: Project1.exe at 144 pixels per inch"
+reg add "$desktop" /v LogPixels /t REG_DWORD /d 144 /f
+start_project1 " at 144 pixels per inch"
+"$screenshot" "$artifacts/wine-144dpi.png"
+read -r _ _ width height < <(window_area "$main")
+[ "$width" -eq 536 ] && [ "$height" -eq 245 ] ||
+  fail "at 144 pixels per inch the window's client area is $width × $height, not 536 × 245"
+wine "$win/tests/window_probe.exe" || fail "at 144 pixels per inch the prompt runs past the window's edge"
+open_and_cancel "$main" "at 144 pixels per inch" Return
+close_window "$main" "$app"
+reg delete "$desktop" /v LogPixels /f
+echo "run.sh: at 144 pixels per inch the window is 536 × 245"
 echo "wine: PcsBrowse.exe"
 "$(dirname "$0")/browse.sh" "$host" "$win"
 echo "wine: all passed; screenshots in $artifacts"

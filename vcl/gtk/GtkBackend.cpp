@@ -1,14 +1,19 @@
 // The class library drawn with GTK 3.
+#include <glib/gstdio.h>
 #include <gtk/gtk.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/Paths.h"
 #include "platform/Process.h"
 #include "vcl/Backend.h"
+#include "vcl/BoxText.h"
+#include "vcl/gtk/ChooserFolders.h"
 #include "vcl/gtk/IconPixbuf.h"
 #include "vcl/wine/WineEnvironment.h"
 #include "vcl/wine/WinePrefix.h"
@@ -284,6 +289,20 @@ std::string CaseInsensitivePattern(const std::string& pattern) {
   return out;
 }
 
+// The work area of the monitor that shows `near`, or else of the primary
+// one: the screen less the panels.
+GdkRectangle WorkArea(GtkWindow* near) {
+  GdkRectangle area{0, 0, 1024, 768};
+  GdkDisplay* display = gdk_display_get_default();
+  GdkMonitor* monitor = nullptr;
+  if (near && gtk_widget_get_realized(GTK_WIDGET(near)))
+    monitor = gdk_display_get_monitor_at_window(display, gtk_widget_get_window(GTK_WIDGET(near)));
+  if (!monitor) monitor = gdk_display_get_primary_monitor(display);
+  if (!monitor) monitor = gdk_display_get_monitor(display, 0);
+  if (monitor) gdk_monitor_get_workarea(monitor, &area);
+  return area;
+}
+
 class GtkBackend final : public Backend {
  public:
   std::unique_ptr<FormPeer> CreateForm(std::function<void()> onCloseRequest) override {
@@ -315,14 +334,17 @@ class GtkBackend final : public Backend {
         request.cancelLabel.empty() ? "キャンセル(_C)" : MnemonicLabel(request.cancelLabel);
     const std::string open =
         request.acceptLabel.empty() ? "開く(_O)" : MnemonicLabel(request.acceptLabel);
+    const FoldersTheChooserMakes madeFolders;
     GtkWidget* dialog = gtk_file_chooser_dialog_new(
         title, mainWindow_, GTK_FILE_CHOOSER_ACTION_OPEN, cancel.c_str(), GTK_RESPONSE_CANCEL,
         open.c_str(), kOpenResponse, nullptr);
+    madeFolders.RemoveThoseLeftEmpty();
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), kOpenResponse);
     gtk_file_chooser_set_local_only(chooser, TRUE);
     gtk_window_set_resizable(GTK_WINDOW(dialog), request.enableSizing);
-    g_signal_connect(dialog, "map", G_CALLBACK(PlaceFileDialog), nullptr);
+    g_signal_connect(dialog, "map", G_CALLBACK(PlaceFileDialog), mainWindow_);
+    g_signal_connect(dialog, "key-press-event", G_CALLBACK(OnDialogKey), nullptr);
     int index = 1;
     for (const auto& [description, patterns] : request.filters) {
       GtkFileFilter* filter = gtk_file_filter_new();
@@ -349,10 +371,7 @@ class GtkBackend final : public Backend {
       const std::string path = name;
       g_free(name);
       if (g_file_test(path.c_str(), G_FILE_TEST_IS_DIR)) {
-        // A folder's name opens the folder, as in the system's dialog.
-        gtk_file_chooser_set_current_folder(chooser, path.c_str());
-        if (GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(dialog)); GTK_IS_ENTRY(focus))
-          gtk_entry_set_text(GTK_ENTRY(focus), "");
+        OpenFolder(dialog, path);
       } else if (const char* refusal = Refusal(path, request)) {
         ShowRefusal(GTK_WINDOW(dialog), title, path + "\n" + refusal);
       } else {
@@ -360,10 +379,11 @@ class GtkBackend final : public Backend {
       }
     }
     gtk_widget_destroy(dialog);
+    madeFolders.RemoveThoseLeftEmpty();
     return chosen;
   }
 
-  void ShowBox(const std::string& text, const std::string& caption, BoxIcon icon) override {
+  BoxAnswer ShowBox(const std::string& text, const std::string& caption, BoxIcon icon) override {
     GtkWidget* dialog = gtk_dialog_new();
     gtk_window_set_title(GTK_WINDOW(dialog), caption.c_str());
     gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
@@ -372,15 +392,33 @@ class GtkBackend final : public Backend {
     gtk_window_set_resizable(GTK_WINDOW(dialog), FALSE);
     gtk_window_set_skip_taskbar_hint(GTK_WINDOW(dialog), TRUE);
 
-    GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
-    gtk_container_set_border_width(GTK_CONTAINER(row), 12);
+    constexpr int kSpacing = 12;
+    GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, kSpacing);
+    gtk_container_set_border_width(GTK_CONTAINER(row), kSpacing);
     if (icon == BoxIcon::Error) {
       // GtkMessageDialog draws no icon since GTK 3.12: the box is built here.
       GtkWidget* image = gtk_image_new_from_icon_name("dialog-error", GTK_ICON_SIZE_DIALOG);
       gtk_widget_set_valign(image, GTK_ALIGN_START);
       gtk_box_pack_start(GTK_BOX(row), image, FALSE, FALSE, 0);
     }
-    GtkWidget* label = gtk_label_new(text.c_str());
+    // No wider and no taller than the work area: a long name is broken, or
+    // cut in the middle.
+    const GdkRectangle area = WorkArea(mainWindow_);
+    const int iconRoom = icon == BoxIcon::Error ? 48 + kSpacing : 0;
+    const int maxWidth = std::max(kBoxMinWidth, area.width - kBoxFrameWidth - iconRoom);
+    GtkWidget* label = gtk_label_new(nullptr);
+    PangoLayout* layout = gtk_widget_create_pango_layout(label, "Ag");
+    int lineHeight = 0;
+    pango_layout_get_pixel_size(layout, nullptr, &lineHeight);
+    const auto width = [layout](std::string_view line) {
+      pango_layout_set_text(layout, line.data(), static_cast<int>(line.size()));
+      int pixels = 0;
+      pango_layout_get_pixel_size(layout, &pixels, nullptr);
+      return pixels;
+    };
+    const int maxLines = std::max(1, (area.height - kBoxFrameHeight) / std::max(1, lineHeight));
+    gtk_label_set_text(GTK_LABEL(label), FitBoxText(text, width, maxWidth, maxLines).c_str());
+    g_object_unref(layout);
     gtk_label_set_xalign(GTK_LABEL(label), 0.0f);
     gtk_label_set_line_wrap(GTK_LABEL(label), FALSE);
     gtk_box_pack_start(GTK_BOX(row), label, TRUE, TRUE, 0);
@@ -390,8 +428,13 @@ class GtkBackend final : public Backend {
     gtk_widget_set_size_request(ok, 75, -1);
     gtk_widget_set_can_default(ok, TRUE);
     gtk_widget_grab_default(ok);
-    // Wide enough for its caption, as the system's message box is.
-    gtk_widget_set_size_request(row, std::max(180, static_cast<int>(caption.size()) * 9), -1);
+    // Wide enough for its caption, as the system's message box is, and no
+    // wider than its text may be.
+    gtk_widget_set_size_request(
+        row,
+        std::min(std::max(kBoxMinWidth, static_cast<int>(caption.size()) * 9),
+                 iconRoom + maxWidth + 2 * kSpacing),
+        -1);
     gtk_widget_realize(dialog);
     gdk_window_set_functions(gtk_widget_get_window(dialog),
                              GdkWMFunction(GDK_FUNC_MOVE | GDK_FUNC_CLOSE));
@@ -400,8 +443,9 @@ class GtkBackend final : public Backend {
         GdkWMDecoration(GDK_DECOR_BORDER | GDK_DECOR_TITLE | GDK_DECOR_MENU));
     gtk_widget_show_all(dialog);
     gtk_widget_grab_focus(ok);
-    gtk_dialog_run(GTK_DIALOG(dialog));
+    const int response = gtk_dialog_run(GTK_DIALOG(dialog));
     gtk_widget_destroy(dialog);
+    return response == GTK_RESPONSE_OK ? BoxAnswer::Ok : BoxAnswer::Closed;
   }
 
   void Beep(unsigned) override { gdk_display_beep(gdk_display_get_default()); }
@@ -414,18 +458,79 @@ class GtkBackend final : public Backend {
     if (reinterpret_cast<GObject*>(backend->mainWindow_) == window) backend->mainWindow_ = nullptr;
   }
 
+  // The width of a box's text, less than that of the work area by the
+  // box's margins and frame; the height of the rest of a box, beside its
+  // lines of text; the width below which no box goes.
+  static constexpr int kBoxFrameWidth = 64, kBoxFrameHeight = 160, kBoxMinWidth = 180;
+
   // The chooser sizes itself from the screen when it is mapped; a dialog of
-  // the system's usual size, centred on the screen, instead.
-  static void PlaceFileDialog(GtkWidget* widget, gpointer) {
+  // the system's usual size instead, centred in the work area of the
+  // monitor that shows the main window, and smaller where the work area is
+  // (GDK_SCALE=2 on a laptop's screen leaves 640 × 400 pixels).
+  static void PlaceFileDialog(GtkWidget* widget, gpointer mainWindow) {
     constexpr int kWidth = 640, kHeight = 440;
-    GdkRectangle screen{0, 0, kWidth, kHeight};
-    GdkDisplay* display = gtk_widget_get_display(widget);
-    GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
-    if (!monitor) monitor = gdk_display_get_monitor(display, 0);
-    if (monitor) gdk_monitor_get_geometry(monitor, &screen);
-    gtk_window_resize(GTK_WINDOW(widget), kWidth, kHeight);
-    gtk_window_move(GTK_WINDOW(widget), screen.x + std::max(0, (screen.width - kWidth) / 2),
-                    screen.y + std::max(0, (screen.height - kHeight) / 2));
+    const GdkRectangle area = WorkArea(static_cast<GtkWindow*>(mainWindow));
+    // The window manager's frame, as it frames the main window.
+    int frameWidth = 0, frameHeight = 0;
+    if (mainWindow && gtk_widget_get_realized(GTK_WIDGET(mainWindow))) {
+      GdkWindow* main = gtk_widget_get_window(GTK_WIDGET(mainWindow));
+      GdkRectangle frame{};
+      gdk_window_get_frame_extents(main, &frame);
+      frameWidth = std::max(0, frame.width - gdk_window_get_width(main));
+      frameHeight = std::max(0, frame.height - gdk_window_get_height(main));
+    }
+    const int width = std::min(kWidth, area.width - frameWidth);
+    const int height = std::min(kHeight, area.height - frameHeight);
+    gtk_window_resize(GTK_WINDOW(widget), width, height);
+    gtk_window_move(GTK_WINDOW(widget), area.x + std::max(0, (area.width - width - frameWidth) / 2),
+                    area.y + std::max(0, (area.height - height - frameHeight) / 2));
+  }
+
+  // A folder's name opens the folder, as in the system's dialog.
+  static void OpenFolder(GtkWidget* dialog, const std::string& folder) {
+    gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), folder.c_str());
+    if (GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(dialog)); GTK_IS_ENTRY(focus))
+      gtk_entry_set_text(GTK_ENTRY(focus), "");
+  }
+
+  // Enter in the dialog's location entry. GTK's completion adds to what was
+  // typed the rest of the one name that it matches, selected: to a folder's
+  // name and "/" the folder's one sub-folder, then the one file in that,
+  // which Enter would take at once. When what was typed names a folder,
+  // Enter opens that folder instead, and what the completion added is not
+  // taken; else GTK goes on as ever.
+  static gboolean OnDialogKey(GtkWidget* dialog, GdkEventKey* event, gpointer) {
+    if (event->keyval != GDK_KEY_Return && event->keyval != GDK_KEY_KP_Enter &&
+        event->keyval != GDK_KEY_ISO_Enter)
+      return FALSE;
+    GtkWidget* entry = gtk_window_get_focus(GTK_WINDOW(dialog));
+    if (!GTK_IS_ENTRY(entry)) return FALSE;
+    const char* text = gtk_entry_get_text(GTK_ENTRY(entry));
+    int start = 0, end = 0;
+    // Only a selection at the end, after something typed, is a completion.
+    if (!gtk_editable_get_selection_bounds(GTK_EDITABLE(entry), &start, &end) || start == 0 ||
+        end != g_utf8_strlen(text, -1))
+      return FALSE;
+    gchar* typed = g_utf8_substring(text, 0, start);
+    const std::string folder = TypedPath(GTK_FILE_CHOOSER(dialog), typed);
+    g_free(typed);
+    if (!g_file_test(folder.c_str(), G_FILE_TEST_IS_DIR)) return FALSE;
+    OpenFolder(dialog, folder);
+    return TRUE;
+  }
+
+  // What the location entry's `typed` names: a path from the root, from the
+  // home folder ("~/"), or from the dialog's folder.
+  static std::string TypedPath(GtkFileChooser* chooser, const std::string& typed) {
+    if (g_path_is_absolute(typed.c_str())) return typed;
+    if (typed == "~" || typed.starts_with("~/")) return g_get_home_dir() + typed.substr(1);
+    gchar* folder = gtk_file_chooser_get_current_folder(chooser);
+    if (!folder) return {};
+    gchar* path = g_build_filename(folder, typed.c_str(), nullptr);
+    std::string result = path;
+    g_free(path);
+    g_free(folder);
+    return result;
   }
 
   // The answer of "開く". GTK's chooser adds every file chosen with one of
@@ -482,6 +587,11 @@ class GtkBackend final : public Backend {
 }  // namespace
 
 std::unique_ptr<Backend> CreatePlatformBackend() {
+  // GTK's settings (those of the file chooser: its size, its sort order, how
+  // it shows locations) are kept in memory for this process, so that they
+  // are never written to the user's settings, which every GTK program
+  // shares, nor, without a session bus, fail there with a warning each.
+  g_setenv("GSETTINGS_BACKEND", "memory", TRUE);
   if (!gtk_init_check(nullptr, nullptr)) {
     std::fprintf(stderr, "%s: cannot open the display\n",
                  platform::ExtractFileName(platform::RunningExecutablePath()).c_str());

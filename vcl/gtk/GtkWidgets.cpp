@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "vcl/Widgets.h"
+#include "vcl/gtk/ChooserFolders.h"
 #include "vcl/gtk/IconPixbuf.h"
 #include "vcl/wine/WineEnvironment.h"
 #include "vcl/wine/WinePrefix.h"
@@ -742,10 +743,12 @@ class GtkWidgetBackend final : public WidgetBackend {
     // An answer of the program's own, as for the open dialog: GTK records
     // the choices of its own accept answers in the user's recent files.
     constexpr int kChoose = 1;
+    const FoldersTheChooserMakes madeFolders;
     GtkWidget* dialog = gtk_file_chooser_dialog_new(
         request.title.c_str(), nullptr, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER,
         Mnemonic(request.cancelLabel).c_str(), GTK_RESPONSE_CANCEL,
         Mnemonic(request.acceptLabel).c_str(), kChoose, nullptr);
+    madeFolders.RemoveThoseLeftEmpty();
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), kChoose);
     gtk_file_chooser_set_local_only(chooser, TRUE);
@@ -798,7 +801,5 @@ class GtkWidgetBackend final : public WidgetBackend {
 std::unique_ptr<WidgetBackend> CreatePlatformWidgetBackend() {
   return std::make_unique<GtkWidgetBackend>();
 }
-
-void KeepToolkitSettingsInMemory() { setenv("GSETTINGS_BACKEND", "memory", 1); }
 
 }  // namespace vcl

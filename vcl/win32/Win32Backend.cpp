@@ -1,5 +1,8 @@
 // The class library drawn with Win32: a top-level window with STATIC,
 // BUTTON and msctls_progress32 children, GetOpenFileNameW and MessageBoxW.
+// The layout is stored for 96 pixels per inch and scaled to the system's
+// (the manifest declares the program aware of it), as the GTK build is at
+// GDK_SCALE=2.
 #include <windows.h>
 // after windows.h
 #include <commctrl.h>
@@ -9,12 +12,14 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "platform/Process.h"
 #include "platform/win32/Wide.h"
 #include "vcl/Backend.h"
+#include "vcl/BoxText.h"
 #include "vcl/StandInFace.h"
 #include "vcl/win32/FormWindowClass.h"
 
@@ -28,8 +33,23 @@ constexpr wchar_t kFormClass[] = L"TForm";
 
 HINSTANCE Instance() { return GetModuleHandleW(nullptr); }
 
+// The system's pixels per inch, which a program that declares itself aware
+// of them is told.
+int SystemDpi() {
+  static const int dpi = [] {
+    HDC dc = GetDC(nullptr);
+    const int pixels = GetDeviceCaps(dc, LOGPIXELSY);
+    ReleaseDC(nullptr, dc);
+    return pixels > 0 ? pixels : 96;
+  }();
+  return dpi;
+}
+
+// A length of the layout, stored for 96 pixels per inch, on this screen.
+int Scaled(int pixels) { return MulDiv(pixels, SystemDpi(), 96); }
+
 HFONT CreateFontIn(const FontSpec& font, const std::wstring& face) {
-  return CreateFontW(font.height, 0, 0, 0, font.bold ? FW_BOLD : FW_NORMAL, font.italic,
+  return CreateFontW(Scaled(font.height), 0, 0, 0, font.bold ? FW_BOLD : FW_NORMAL, font.italic,
                      font.underline, font.strikeOut, static_cast<DWORD>(font.charset),
                      OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                      DEFAULT_PITCH | FF_DONTCARE, face.c_str());
@@ -101,13 +121,20 @@ class Win32ControlPeer final : public ControlPeer {
   HWND Handle() const { return hwnd_; }
 
   void SetBounds(int left, int top, int width, int height) override {
-    left_ = left, top_ = top, layoutWidth_ = width;
-    MoveWindow(hwnd_, left, top, width, height, TRUE);
-    FitLabel();
+    left_ = Scaled(left), top_ = Scaled(top), layoutWidth_ = Scaled(width);
+    MoveWindow(hwnd_, left_, top_, layoutWidth_, Scaled(height), TRUE);
+    FitLabel(Text());
   }
   void SetCaption(const std::string& caption) override {
-    SetWindowTextW(hwnd_, Widen(caption).c_str());
-    FitLabel();
+    const std::wstring text = Widen(caption);
+    // A label takes the size of its new text before the text is set, and is
+    // then drawn anew as a whole: the static control draws a new text at
+    // once within its old size, and growing it afterwards drew only what it
+    // uncovered (the prompt after a run lacked its "ン", where "変換中．．．"
+    // had ended).
+    FitLabel(text);
+    SetWindowTextW(hwnd_, text.c_str());
+    if (kind_ == ControlKind::Label) InvalidateRect(hwnd_, nullptr, TRUE);
   }
   void SetEnabled(bool enabled) override;
   bool Focused() override;
@@ -143,11 +170,13 @@ class Win32ControlPeer final : public ControlPeer {
  private:
   // A label sizes itself to its text in its font, as the class library's
   // labels do; the layout's width was measured with the layout's font.
-  void FitLabel() {
+  void FitLabel(const std::wstring& text) {
     if (kind_ != ControlKind::Label) return;
-    const SIZE extent =
-        TextExtent(hwnd_, hfont_ ? hfont_ : GetStockObject(DEFAULT_GUI_FONT), Text());
-    if (extent.cx > 0) MoveWindow(hwnd_, left_, top_, extent.cx, extent.cy, TRUE);
+    const SIZE extent = TextExtent(hwnd_, hfont_ ? hfont_ : GetStockObject(DEFAULT_GUI_FONT), text);
+    if (extent.cx > 0) {
+      SetWindowPos(hwnd_, nullptr, left_, top_, extent.cx, extent.cy,
+                   SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOCOPYBITS);
+    }
   }
 
   HWND hwnd_;
@@ -188,7 +217,10 @@ class Win32FormPeer final : public FormPeer {
         CreateWindowExW(0, windowClass, L"", style, 0, 0, 10, 10, hwnd_,
                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), Instance(), nullptr);
     auto peer = std::make_unique<Win32ControlPeer>(child, kind, *this);
-    if (kind == ControlKind::Button) clicks_[id] = std::move(onClick);
+    if (kind == ControlKind::Button) {
+      clicks_[id] = std::move(onClick);
+      SetWindowSubclass(child, ButtonProc, 0, 0);
+    }
     controls_.push_back(peer.get());
     return peer;
   }
@@ -202,7 +234,7 @@ class Win32FormPeer final : public FormPeer {
     if (style.sizeable) windowStyle |= WS_THICKFRAME;
     SetWindowLongPtrW(hwnd_, GWL_STYLE, static_cast<LONG_PTR>(windowStyle));
     // The outer size that gives exactly the layout's client area.
-    RECT frame{0, 0, style.clientWidth, style.clientHeight};
+    RECT frame{0, 0, Scaled(style.clientWidth), Scaled(style.clientHeight)};
     AdjustWindowRectEx(&frame, windowStyle, FALSE, 0);
     SetWindowPos(hwnd_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_FRAMECHANGED | SWP_NOACTIVATE);
@@ -250,7 +282,7 @@ class Win32FormPeer final : public FormPeer {
     RECT r{};
     GetWindowRect(hwnd_, &r);
     const int width = r.right - r.left, height = r.bottom - r.top;
-    int left = style_.left, top = style_.top;
+    int left = Scaled(style_.left), top = Scaled(style_.top);
     if (style_.desktopCenter) {
       // The desktop is the area of all monitors together.
       left = std::max(0, (GetSystemMetrics(SM_CXVIRTUALSCREEN) - width) / 2);
@@ -271,6 +303,27 @@ class Win32FormPeer final : public FormPeer {
   void SetProgress(int, int, int) override {}
   bool Focused() override { return false; }
   void SetFocus() override { SetActiveWindow(hwnd_); }
+
+  // The focused button is the default one, drawn so and pressed by Enter
+  // (and keypad Enter), as in the system's dialogs: the dialog manager
+  // sends Enter to the focused control that says it is a default button.
+  static LRESULT CALLBACK ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
+                                     UINT_PTR, DWORD_PTR) {
+    switch (message) {
+      case WM_SETFOCUS:
+        SendMessageW(hwnd, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
+        break;
+      case WM_KILLFOCUS:
+        SendMessageW(hwnd, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
+        break;
+      case WM_NCDESTROY:
+        RemoveWindowSubclass(hwnd, ButtonProc, 0);
+        break;
+      default:
+        break;
+    }
+    return DefSubclassProc(hwnd, message, wParam, lParam);
+  }
 
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE) {
@@ -365,7 +418,7 @@ void Win32ControlPeer::ApplyFont() {
   SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(created), TRUE);
   if (hfont_) DeleteObject(hfont_);
   hfont_ = created;
-  FitLabel();
+  FitLabel(Text());
 }
 
 void Win32ControlPeer::SetEnabled(bool enabled) {
@@ -385,6 +438,97 @@ void Win32ControlPeer::SetFocus() {
     form_.FocusOnActivation() = hwnd_;
   }
 }
+
+// Watches the one message box that MessageBoxW shows meanwhile on this
+// thread: widens it for its caption, as the GTK build's boxes are, and
+// tells how the user closed it. The system's box is as wide as its text
+// and buttons, so that a short text left the caption "Project1" as "P...".
+class BoxWatch {
+ public:
+  BoxWatch(std::wstring caption, const LOGFONTW& captionFont, RECT work)
+      : caption_(std::move(caption)), captionFont_(captionFont), work_(work) {
+    previous_ = std::exchange(current_, this);
+    hook_ = SetWindowsHookExW(WH_CBT, CbtProc, nullptr, GetCurrentThreadId());
+  }
+  ~BoxWatch() {
+    if (hook_) UnhookWindowsHookEx(hook_);
+    current_ = previous_;
+  }
+  BoxWatch(const BoxWatch&) = delete;
+  BoxWatch& operator=(const BoxWatch&) = delete;
+
+  BoxAnswer Answer() const { return answer_; }
+
+ private:
+  // The box, the first dialog window created meanwhile, is watched from
+  // its start.
+  static LRESULT CALLBACK CbtProc(int code, WPARAM wParam, LPARAM lParam) {
+    BoxWatch* self = current_;
+    if (code == HCBT_CREATEWND && self && !self->box_) {
+      HWND window = reinterpret_cast<HWND>(wParam);
+      wchar_t windowClass[8] = {};
+      GetClassNameW(window, windowClass, 8);
+      if (lstrcmpW(windowClass, L"#32770") == 0) {
+        self->box_ = window;
+        SetWindowSubclass(window, BoxProc, 0, reinterpret_cast<DWORD_PTR>(self));
+      }
+    }
+    return CallNextHookEx(self ? self->hook_ : nullptr, code, wParam, lParam);
+  }
+
+  // The box lays itself out as it initialises; then it is widened. Escape
+  // and the close button both reach it as IDCANCEL, even where it has no
+  // button of that name; OK and Enter as IDOK.
+  static LRESULT CALLBACK BoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                  DWORD_PTR data) {
+    auto* self = reinterpret_cast<BoxWatch*>(data);
+    if (message == WM_INITDIALOG) {
+      const LRESULT result = DefSubclassProc(hwnd, message, wParam, lParam);
+      self->FitCaption();
+      return result;
+    }
+    if (message == WM_COMMAND && LOWORD(wParam) == IDCANCEL) self->answer_ = BoxAnswer::Closed;
+    if (message == WM_COMMAND && LOWORD(wParam) == IDOK) self->answer_ = BoxAnswer::Ok;
+    if (message == WM_NCDESTROY) RemoveWindowSubclass(hwnd, BoxProc, 0);
+    return DefSubclassProc(hwnd, message, wParam, lParam);
+  }
+
+  // As wide as the caption's text, with room for the frame's icon and
+  // three buttons as a window manager may draw them, and at least as wide
+  // as the GTK build's boxes; centred in the work area again, its OK button
+  // in the middle.
+  void FitCaption() {
+    HFONT font = CreateFontIndirectW(&captionFont_);
+    const int text = TextExtent(nullptr, font, caption_).cx;
+    DeleteObject(font);
+    const int frame = 2 * (GetSystemMetrics(SM_CXFIXEDFRAME) + GetSystemMetrics(SM_CXPADDEDBORDER));
+    const int needed =
+        std::min(std::max(text + 4 * GetSystemMetrics(SM_CXSIZE), Scaled(204)) + frame,
+                 static_cast<int>(work_.right - work_.left));
+    RECT box{};
+    GetWindowRect(box_, &box);
+    const int grown = needed - (box.right - box.left);
+    if (grown <= 0) return;
+    SetWindowPos(box_, nullptr, work_.left + (work_.right - work_.left - needed) / 2, box.top,
+                 needed, box.bottom - box.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    if (HWND ok = GetDlgItem(box_, IDOK)) {
+      RECT button{};
+      GetWindowRect(ok, &button);
+      MapWindowPoints(nullptr, box_, reinterpret_cast<POINT*>(&button), 2);
+      SetWindowPos(ok, nullptr, button.left + grown / 2, button.top, 0, 0,
+                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+  }
+
+  static inline BoxWatch* current_ = nullptr;
+  BoxWatch* previous_ = nullptr;
+  HHOOK hook_ = nullptr;
+  HWND box_ = nullptr;
+  std::wstring caption_;
+  LOGFONTW captionFont_;
+  RECT work_;
+  BoxAnswer answer_ = BoxAnswer::Ok;
+};
 
 class Win32Backend final : public Backend {
  public:
@@ -458,11 +602,38 @@ class Win32Backend final : public Backend {
     return Narrow(file.c_str());
   }
 
-  void ShowBox(const std::string& text, const std::string& caption, BoxIcon icon) override {
+  BoxAnswer ShowBox(const std::string& text, const std::string& caption, BoxIcon icon) override {
+    const RECT work = WorkArea();
+    const int workWidth = static_cast<int>(work.right - work.left);
+    const int workHeight = static_cast<int>(work.bottom - work.top);
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+    // No wider and no taller than the work area: a long name is broken, or
+    // cut in the middle. The system's box breaks its text again where it
+    // is wider than the box lays text out: 176 dialog units (quarters of
+    // the font's mean character) in Wine's, more in Windows' own; lines
+    // that narrow stay as they are everywhere.
+    HFONT font = CreateFontIndirectW(&metrics.lfMessageFont);
+    const auto width = [font](std::string_view line) {
+      return static_cast<int>(TextExtent(nullptr, font, Widen(std::string(line))).cx);
+    };
+    const int meanCharacter =
+        (width("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") / 26 + 1) / 2;
+    const int boxLine = MulDiv(176, meanCharacter, 4);
+    const int lineHeight = std::max(1, static_cast<int>(TextExtent(nullptr, font, L"Ag").cy));
+    const int iconRoom = icon == BoxIcon::Error ? GetSystemMetrics(SM_CXICON) + Scaled(24) : 0;
+    const std::string fitted = FitBoxText(
+        text, width, std::max(Scaled(180), std::min(boxLine, workWidth - Scaled(64) - iconRoom)),
+        std::max(1, (workHeight - Scaled(160)) / lineHeight));
+    DeleteObject(font);
+
+    BoxWatch watch(Widen(caption), metrics.lfCaptionFont, work);
     // No owner: the box is centred on the screen; task-modal, so the
     // program's windows take no input meanwhile.
-    MessageBoxW(nullptr, Widen(text).c_str(), Widen(caption).c_str(),
+    MessageBoxW(nullptr, Widen(fitted).c_str(), Widen(caption).c_str(),
                 MB_OK | MB_TASKMODAL | (icon == BoxIcon::Error ? MB_ICONERROR : 0));
+    return watch.Answer();
   }
 
   void Beep(unsigned type) override { ::MessageBeep(type); }
@@ -470,6 +641,19 @@ class Win32Backend final : public Backend {
   std::string ExecutablePath() override { return platform::RunningExecutablePath(); }
 
  private:
+  // The work area of the monitor that shows the main window, or else of
+  // the primary one.
+  RECT WorkArea() const {
+    HMONITOR monitor = mainWindow_ && IsWindow(mainWindow_)
+                           ? MonitorFromWindow(mainWindow_, MONITOR_DEFAULTTOPRIMARY)
+                           : MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    if (!GetMonitorInfoW(monitor, &info))
+      SystemParametersInfoW(SPI_GETWORKAREA, 0, &info.rcWork, 0);
+    return info.rcWork;
+  }
+
   void Dispatch(MSG& msg) {
     if (mainWindow_ && IsWindow(mainWindow_) && IsDialogMessageW(mainWindow_, &msg)) return;
     TranslateMessage(&msg);

@@ -747,6 +747,4 @@ std::unique_ptr<WidgetBackend> CreatePlatformWidgetBackend() {
   return std::make_unique<Win32WidgetBackend>();
 }
 
-void KeepToolkitSettingsInMemory() {}
-
 }  // namespace vcl
