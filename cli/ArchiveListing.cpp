@@ -11,6 +11,7 @@
 #include "engine/archive/EntryName.h"
 #include "engine/base/WaveFormat.h"
 #include "messages/FaultText.h"
+#include "messages/ScriptWords.h"
 #include "platform/Console.h"
 
 namespace cli {
@@ -24,23 +25,10 @@ std::optional<double> Seconds(const engine::IndexedEntry& entry) {
   return engine::SoundSeconds(entry.Samples(), entry.Format.Channels, entry.Format.SampleRate);
 }
 
-// The entry's kind, as the table and the JSON both name it.
-const char* KindWord(engine::EntryKind kind) {
-  switch (kind) {
-    case engine::EntryKind::Sound:
-      return "sound";
-    case engine::EntryKind::Other:
-      return "other";
-    case engine::EntryKind::Broken:
-      return "broken";
-  }
-  return "";
-}
-
 // `name` is the entry's ReadableName, decoded once for the choice and the row.
 std::string TableRow(const engine::IndexedEntry& entry, const std::string& name) {
   std::string row = std::to_string(entry.Index) + "\t" + name + "\t" +
-                    std::to_string(entry.Record.DataSize) + "\t" + KindWord(entry.Kind);
+                    std::to_string(entry.Record.DataSize) + "\t" + messages::KindWord(entry.Kind);
   if (entry.Kind == engine::EntryKind::Sound) {
     const engine::SoundHeader& format = entry.Format;
     row += "\t" + std::to_string(format.Channels) + "\t" + std::to_string(format.SampleRate) +
@@ -77,7 +65,7 @@ Json EntryJson(const engine::IndexedEntry& entry, const std::string& name) {
   json["name"] = name;
   if (engine::NameNeedsEscapes(entry.Name())) json["name_hex"] = Hex(entry.Name());
   json["size"] = entry.Record.DataSize;
-  json["type"] = KindWord(entry.Kind);
+  json["type"] = messages::KindWord(entry.Kind);
   switch (entry.Kind) {
     case engine::EntryKind::Sound: {
       json["channels"] = entry.Format.Channels;
@@ -96,27 +84,9 @@ Json EntryJson(const engine::IndexedEntry& entry, const std::string& name) {
   return json;
 }
 
-// The faults that end an archive's listing, in a word each for scripts.
-const char* FaultWord(engine::FaultCode code) {
-  switch (code) {
-    case engine::FaultCode::OpenError:
-      return "open-error";
-    case engine::FaultCode::NotConvertible:
-      return "not-convertible";
-    case engine::FaultCode::ReadError:
-      return "read-error";
-    case engine::FaultCode::BrokenArchive:
-      return "broken-archive";
-    case engine::FaultCode::NoMemory:
-      return "no-memory";
-    default:
-      return "other";
-  }
-}
-
 Json FaultJson(const engine::Fault& fault) {
   Json json;
-  json["code"] = FaultWord(fault.Code);
+  json["code"] = messages::FaultWord(fault.Code);
   // As stderr shows it: the notice, then what it is about.
   json["message"] = messages::NoticeText(fault);
   if (!fault.Reason.empty()) json["reason"] = fault.Reason;
