@@ -62,7 +62,8 @@ int OpenPath(const std::string& path, pcs2wav_archive** archive, pcs2wav_fault**
 int OpenOver(std::unique_ptr<platform::InputFile> file, const char* name, pcs2wav_archive** archive,
              pcs2wav_fault** fault) {
   const std::string known = name ? name : "";
-  return Opened(engine::Archive::Over(known, *file), std::move(file), archive, fault);
+  std::variant<engine::Archive, engine::Fault> opened = engine::Archive::Over(known, *file);
+  return Opened(std::move(opened), std::move(file), archive, fault);
 }
 
 int KindOf(engine::EntryKind kind) {
