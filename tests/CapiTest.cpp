@@ -179,7 +179,8 @@ TEST(Capi, GoldenChecksumsThroughTheDecoderInOddPiecesAndAfterSeeks) {
                 PCS2WAV_OK);
       ASSERT_EQ(read, info.frames - from);
       for (std::size_t s = 0; s < read * width; ++s) {
-        ASSERT_EQ(floats[s], static_cast<float>(whole[from * width + s]) / 32768.0f);
+        ASSERT_EQ(floats[s],
+                  static_cast<float>(whole[static_cast<std::size_t>(from * width + s)]) / 32768.0f);
       }
 
       // The WAV file's bytes, into a buffer and through a callback.
@@ -361,7 +362,8 @@ struct Source {
       auto& s = *static_cast<Source*>(user);
       ++s.reads;
       if (s.position >= s.failFrom) return -1;
-      std::size_t n = std::min<std::uint64_t>({size, s.most, s.bytes->size() - s.position});
+      std::size_t n = static_cast<std::size_t>(
+          std::min<std::uint64_t>({size, s.most, s.bytes->size() - s.position}));
       n = static_cast<std::size_t>(std::min<std::uint64_t>(n, s.failFrom - s.position));
       std::memcpy(buffer, s.bytes->data() + s.position, n);
       s.position += n;
