@@ -81,7 +81,8 @@ TEST(SoundReader, ASeekLandsOnTheSameSampleFromEitherSide) {
     const auto count = reader->Read(got, 3);
     ASSERT_TRUE(count);
     ASSERT_EQ(*count, std::min<std::uint64_t>(3, end - at));
-    for (std::size_t i = 0; i < *count; ++i) EXPECT_EQ(got[i], expected[static_cast<std::size_t>(at + i)]) << i;
+    for (std::size_t i = 0; i < *count; ++i)
+      EXPECT_EQ(got[i], expected[static_cast<std::size_t>(at + i)]) << i;
   }
 }
 

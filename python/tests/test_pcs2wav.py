@@ -10,6 +10,7 @@ import signal
 import subprocess
 import sys
 import threading
+import time
 
 import pytest
 
@@ -257,16 +258,24 @@ def test_the_gil_is_released_while_decoding(tmp_path):
     base.write_bytes(archive_bytes([("long", sound_block(bytes(range(256)) * 80_000))]))
     with pcs2wav.open(base) as archive:
         entry = archive[0]
-        started, done = threading.Event(), []
-        reader = threading.Thread(target=lambda: (started.set(), entry.read(), done.append(1)))
+        times, done = {}, []
+
+        def read():
+            times["in"] = time.perf_counter()
+            entry.read()
+            times["out"] = time.perf_counter()
+            done.append(1)
+
+        reader = threading.Thread(target=read)
+        spins = []
         reader.start()
-        started.wait()
-        spins = 0
         while not done:
-            spins += 1
+            spins.append(time.perf_counter())
         reader.join()
-        # Held through the decoding, the GIL would give this thread no turn.
-        assert spins > 1000
+        # Held through the decoding, the GIL would give this thread no turn
+        # until the library returns: none in the first four fifths of it.
+        inside = times["in"], times["in"] + 0.8 * (times["out"] - times["in"])
+        assert sum(inside[0] <= t <= inside[1] for t in spins) > 1000
 
 
 def test_rewrite_from_arrays_paths_and_names(demo, tmp_path):
@@ -281,6 +290,12 @@ def test_rewrite_from_arrays_paths_and_names(demo, tmp_path):
         floats = archive[1].read(dtype="float32")
     pcs2wav.rewrite(demo, tmp_path / "FLOAT.PCS", {"声_02": floats})
     assert (tmp_path / "FLOAT.PCS").read_bytes() == demo.read_bytes()
+    # So do loud ones: the same codes as the int16 samples they came from.
+    loud = (numpy.sin(numpy.arange(22050) / 7) * 32767).astype(numpy.int16)
+    pcs2wav.rewrite(demo, tmp_path / "LOUD16.PCS", {0: loud}, effort=0)
+    pcs2wav.rewrite(demo, tmp_path / "LOUDF.PCS", {0: loud.astype(numpy.float32) / 32768},
+                    effort=0)
+    assert (tmp_path / "LOUDF.PCS").read_bytes() == (tmp_path / "LOUD16.PCS").read_bytes()
     # A new voice, shorter than the entry: padded with silence.
     tone = (numpy.sin(numpy.arange(11025) / 10) * 8000).astype(numpy.int16)
     pcs2wav.rewrite(demo, tmp_path / "NEW.PCS", {0: tone}, effort=1)

@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Source source{data + 4, size - 4, 0, 0, 0};
   // Byte 0 and 1: from which byte on reads fail (0xFFFF: never); byte 2: the
   // most a read gives (0: all asked).
-  const unsigned failAt = data[0] | data[1] << 8;
+  const unsigned failAt = data[0] | static_cast<unsigned>(data[1]) << 8;
   source.failFrom = failAt == 0xFFFF ? UINT64_MAX : failAt * 16u;
   source.most = data[2] ? data[2] : SIZE_MAX;
   const unsigned seekStep = data[3];
