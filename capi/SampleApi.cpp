@@ -90,6 +90,16 @@ int ReadFrames(pcs2wav_decoder& decoder, void* into, std::size_t frames, int for
   return PCS2WAV_OK;
 }
 
+// A decoder's read call, its arguments checked.
+int DecoderRead(pcs2wav_decoder* decoder, void* buffer, std::size_t frames, int format,
+                std::size_t* read, pcs2wav_fault** fault) {
+  ClearFault(fault);
+  if (read) *read = 0;
+  if (!Live(decoder, kDecoderMagic)) return PCS2WAV_E_HANDLE;
+  if (!read || (!buffer && frames > 0)) return PCS2WAV_E_ARGUMENT;
+  return Guarded([&] { return ReadFrames(*decoder, buffer, frames, format, *read, fault); });
+}
+
 // Where the WAV file's bytes go: the caller's buffer, or its callback.
 class BufferSink final : public engine::ByteSink {
  public:
@@ -174,24 +184,12 @@ int pcs2wav_decoder_format(const pcs2wav_decoder* decoder, uint16_t* channels, u
 
 int pcs2wav_decoder_read(pcs2wav_decoder* decoder, int16_t* buffer, size_t frames, size_t* read,
                          pcs2wav_fault** fault) {
-  capi::ClearFault(fault);
-  if (read) *read = 0;
-  if (!Live(decoder, kDecoderMagic)) return PCS2WAV_E_HANDLE;
-  if (!read || (!buffer && frames > 0)) return PCS2WAV_E_ARGUMENT;
-  return Guarded([&] {
-    return capi::ReadFrames(*decoder, buffer, frames, PCS2WAV_SAMPLES_INT16, *read, fault);
-  });
+  return capi::DecoderRead(decoder, buffer, frames, PCS2WAV_SAMPLES_INT16, read, fault);
 }
 
 int pcs2wav_decoder_read_float(pcs2wav_decoder* decoder, float* buffer, size_t frames, size_t* read,
                                pcs2wav_fault** fault) {
-  capi::ClearFault(fault);
-  if (read) *read = 0;
-  if (!Live(decoder, kDecoderMagic)) return PCS2WAV_E_HANDLE;
-  if (!read || (!buffer && frames > 0)) return PCS2WAV_E_ARGUMENT;
-  return Guarded([&] {
-    return capi::ReadFrames(*decoder, buffer, frames, PCS2WAV_SAMPLES_FLOAT32, *read, fault);
-  });
+  return capi::DecoderRead(decoder, buffer, frames, PCS2WAV_SAMPLES_FLOAT32, read, fault);
 }
 
 int pcs2wav_decoder_seek(pcs2wav_decoder* decoder, uint64_t frame, pcs2wav_fault** fault) {

@@ -8,8 +8,10 @@
 #include <gtest/gtest.h>
 #include <pcs2wav/pcs2wav.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -675,6 +677,49 @@ TEST(Capi, BadHandlesAndArgumentsGiveAClearCode) {
   // Nothing was harmed: the handles still work.
   EXPECT_EQ(Count(a), 2u);
   EXPECT_EQ(pcs2wav_decoder_seek(d, 0, nullptr), PCS2WAV_OK);
+}
+
+TEST(Capi, StructuresOfOtherSizesGetOnlyTheirOwnBytes) {
+  const Bytes bytes = ArchiveBuilder().Add("a001", SoundEntryBlock({1, 2, 3})).Build();
+  const Archive archive = OpenMemory(bytes);
+  // A caller built against an older header, whose structure ends before
+  // `wav_name`: nothing after its end is written.
+  struct Older {
+    pcs2wav_entry_info info;
+    unsigned char guard[64];
+  } older;
+  std::memset(&older, 0xA5, sizeof older);
+  older.info.struct_size = offsetof(pcs2wav_entry_info, wav_name);
+  ASSERT_EQ(pcs2wav_archive_entry(archive.get(), 0, &older.info), PCS2WAV_OK);
+  EXPECT_EQ(older.info.struct_size, offsetof(pcs2wav_entry_info, wav_name));
+  EXPECT_EQ(older.info.frames, 6u);
+  const auto* tail =
+      reinterpret_cast<const unsigned char*>(&older.info) + offsetof(pcs2wav_entry_info, wav_name);
+  EXPECT_TRUE(std::all_of(tail, reinterpret_cast<const unsigned char*>(&older) + sizeof older,
+                          [](unsigned char b) { return b == 0xA5; }));
+  // A newer caller's larger one: the fields this library knows, the rest
+  // as the caller left it.
+  struct Newer {
+    pcs2wav_entry_info info;
+    std::uint64_t added;
+  } newer{};
+  newer.info.struct_size = sizeof newer;
+  newer.added = 77;
+  ASSERT_EQ(pcs2wav_archive_entry(archive.get(), 0, &newer.info), PCS2WAV_OK);
+  EXPECT_EQ(newer.info.struct_size, sizeof newer);
+  EXPECT_STREQ(newer.info.wav_name, "a001.wav");
+  EXPECT_EQ(newer.added, 77u);
+  // Options of an older caller: the fields past its size are defaults.
+  pcs2wav_convert_options options{};
+  options.struct_size = offsetof(pcs2wav_convert_options, on_event);
+  options.jobs = 1;
+  TempDir dir;
+  pcs2wav_convert_result result{};
+  result.struct_size = offsetof(pcs2wav_convert_result, passed_over);
+  ASSERT_EQ(
+      pcs2wav_archive_convert(archive.get(), (dir / "out").c_str(), &options, &result, nullptr),
+      PCS2WAV_OK);
+  EXPECT_EQ(result.files_written, 1u);
 }
 
 TEST(Capi, ADecoderOutlivesItsArchive) {
