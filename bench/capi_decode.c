@@ -1,7 +1,8 @@
-/* The C decoder alone, for bench/python_compare.sh: every sound entry of an
- * archive decoded through libpcs2wav's decoder handle into a buffer of its
- * own, as the Python module reads each into an array. Prints the seconds of
- * the best of ROUNDS rounds and the samples decoded.
+/* The C decoder alone, for bench/python_compare.sh: the archive opened and
+ * every sound entry decoded through libpcs2wav's decoder handle into a
+ * buffer of its own, as the Python module opens it and reads each into an
+ * array. Prints the seconds of the best of ROUNDS rounds and the samples
+ * decoded.
  *
  *   capi_decode ARCHIVE.PCS [ROUNDS]
  */
@@ -24,14 +25,18 @@ int main(int argc, char** argv) {
   double best = 1e9;
   unsigned long long samples = 0;
   long checksum = 0;
-  if (argc < 2 || pcs2wav_open_path(argv[1], &archive, NULL) != PCS2WAV_OK) {
+  if (argc < 2) {
     fprintf(stderr, "usage: capi_decode ARCHIVE.PCS [ROUNDS]\n");
     return 2;
   }
-  pcs2wav_archive_entry_count(archive, &count);
   for (round = 0; round < rounds; ++round) {
     double start = now(), took;
     samples = 0;
+    if (pcs2wav_open_path(argv[1], &archive, NULL) != PCS2WAV_OK) {
+      fprintf(stderr, "capi_decode: cannot open %s\n", argv[1]);
+      return 1;
+    }
+    pcs2wav_archive_entry_count(archive, &count);
     for (i = 0; i < count; ++i) {
       pcs2wav_entry_info info;
       pcs2wav_decoder* decoder = NULL;
@@ -53,10 +58,10 @@ int main(int argc, char** argv) {
       pcs2wav_decoder_close(decoder);
       free(buffer);
     }
+    pcs2wav_archive_close(archive);
     took = now() - start;
     if (took < best) best = took;
   }
   printf("%.4f %llu %ld\n", best, samples, checksum);
-  pcs2wav_archive_close(archive);
   return 0;
 }

@@ -1,5 +1,7 @@
 """Reading every sound of an archive into numpy arrays, three ways, timed in
-turn round after round (medians; bench/python_compare.sh runs it):
+turn round after round, the best round of each (bench/python_compare.sh
+runs it); the module and the C decoder on one and the same processor, so
+that the machine's other work weighs on both alike:
 
   module     pcs2wav.open() and entry.read() for each sound
   files      pcs2wav -o FOLDER (on tmpfs), then soundfile.read() of each file
@@ -14,7 +16,6 @@ numpy's arrays, and the process's peak RSS) against the largest entry.
 import os
 import resource
 import shutil
-import statistics
 import subprocess
 import sys
 import time
@@ -46,7 +47,7 @@ def files_read(archive_path, pcs2wav_path, folder):
 
 def c_read(capi_decode, archive_path):
     out = subprocess.run([capi_decode, archive_path, "1"], check=True, capture_output=True,
-                         text=True).stdout.split()
+                         text=True).stdout.split()  # on this process's processor
     return float(out[0]), int(out[1])
 
 
@@ -55,16 +56,21 @@ def main():
     rounds = int(sys.argv[5]) if len(sys.argv) > 5 else 5
     times = {"module": [], "files": [], "c-decoder": []}
     counts = set()
+    every = os.sched_getaffinity(0)
+    one = {max(every)}
     for _ in range(rounds):
+        os.sched_setaffinity(0, one)
         start = time.perf_counter()
         counts.add(module_read(archive_path))
         times["module"].append(time.perf_counter() - start)
-        start = time.perf_counter()
-        counts.add(files_read(archive_path, pcs2wav_path, folder))
-        times["files"].append(time.perf_counter() - start)
         seconds, samples = c_read(capi_decode, archive_path)
         counts.add(samples)
         times["c-decoder"].append(seconds)
+        # pcs2wav with its default jobs, on every processor, as users run it.
+        os.sched_setaffinity(0, every)
+        start = time.perf_counter()
+        counts.add(files_read(archive_path, pcs2wav_path, folder))
+        times["files"].append(time.perf_counter() - start)
     shutil.rmtree(folder, ignore_errors=True)
     assert len(counts) == 1, f"the three ways read different counts of samples: {counts}"
 
@@ -79,10 +85,10 @@ def main():
         tracemalloc.stop()
         rss_after = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
 
-    median = {k: statistics.median(v) for k, v in times.items()}
+    median = {k: min(v) for k, v in times.items()}
     samples = counts.pop()
     print(f"{entries} entries, {samples} samples ({samples * 2 / 1e6:.0f} MB as int16), "
-          f"median of {rounds} rounds")
+          f"best of {rounds} rounds")
     print(f"{'way':<34} {'seconds':>8} {'ns/sample':>10}")
     for name, label in (("module", "pcs2wav module, entry.read()"),
                         ("files", "pcs2wav -o tmpfs + soundfile.read"),

@@ -315,6 +315,22 @@ TEST(Capi, OpeningFaultsWithTheirFieldsAndTexts) {
   ASSERT_EQ(pcs2wav_fault_code_name(info.code, &word), PCS2WAV_OK);
   EXPECT_STREQ(word, "open-error");
 
+#if defined(_WIN32)
+  // A Japanese name, as UTF-16 and as UTF-8.
+  const std::string japanese = dir / "音声.PCS";
+  fixtures::WriteFile(japanese, fixtures::DemoArchive().Build());
+  for (int wide = 0; wide < 2; ++wide) {
+    pcs2wav_archive* opened = nullptr;
+    ASSERT_EQ(wide ? pcs2wav_open_wide_path(fixtures::PathFromUtf8(japanese).wstring().c_str(),
+                                            &opened, nullptr)
+                   : pcs2wav_open_path(japanese.c_str(), &opened, nullptr),
+              PCS2WAV_OK);
+    EXPECT_EQ(Count(opened), 4u);
+    EXPECT_EQ(pcs2wav_archive_close(opened), PCS2WAV_OK);
+  }
+  EXPECT_EQ(pcs2wav_open_wide_path(nullptr, &archive, nullptr), PCS2WAV_E_ARGUMENT);
+#endif
+
   // No voice archive: a cut header, another magic, too many entries.
   for (const Bytes& bytes : {Bytes{'P', 'C', 'C'}, ArchiveBuilder().Magic("RIFF").Build(),
                              ArchiveBuilder().EntryCount(0x80000000u).Build()}) {

@@ -228,16 +228,19 @@ def _sample_format(dtype: Any) -> Tuple[int, str]:
     raise ValueError(f"dtype must be int16 or float32, not {dtype!r}")
 
 
+_NUMPY_TYPES = {"int16": numpy.dtype("int16"), "float32": numpy.dtype("float32")} \
+    if numpy is not None else {}
+
+
 def _samples_array(frames: int, channels: int, kind: str) -> Tuple[Any, int]:
     """An array for `frames` frames, and the address of its first sample."""
     if numpy is not None:
-        shape = (frames, channels) if channels > 1 else (frames,)
-        samples = numpy.empty(shape, dtype=kind)
-        return samples, samples.__array_interface__["data"][0]
-    samples = array.array("h" if kind == "int16" else "f", bytes(2 * frames * channels
-                                                                 if kind == "int16" else
-                                                                 4 * frames * channels))
-    return samples, samples.buffer_info()[0] if len(samples) else 0
+        samples = numpy.empty((frames, channels) if channels > 1 else frames, _NUMPY_TYPES[kind])
+    else:
+        samples = array.array("h" if kind == "int16" else "f", bytes(
+            (2 if kind == "int16" else 4) * frames * channels))
+    # The cheapest way to the address of the first byte: a ctypes view of it.
+    return samples, ctypes.addressof(ctypes.c_char.from_buffer(samples)) if frames else 0
 
 
 def _shorten(samples: Any, frames: int, channels: int) -> Any:
@@ -245,6 +248,10 @@ def _shorten(samples: Any, frames: int, channels: int) -> Any:
         return samples[:frames]
     del samples[frames * channels:]
     return samples
+
+
+_INDEX, _KIND, _CHANNELS, _FRAMES = (_native.ENTRY_FIELDS[name]
+                                     for name in ("index", "kind", "channels", "frames"))
 
 
 class Entry:
@@ -258,27 +265,60 @@ class Entry:
     entry is broken.
     """
 
-    __slots__ = ("archive", "index", "name", "kind", "size", "stored_name", "wav_name",
-                 "broken_reason", "channels", "rate", "frames", "samples", "seconds",
-                 "wav_size")
+    __slots__ = ("archive", "index", "kind", "channels", "frames", "_info")
 
-    def __init__(self, archive: "Archive", info: _native.EntryInfo):
+    def __init__(self, archive: "Archive", info: Tuple[Any, ...]):
+        # `info` is the entry's pcs2wav_entry_info as a tuple of its fields;
+        # its texts are the archive's, as long as it lives.
         self.archive = archive
-        self.index: int = info.index
-        self.name: str = _text(info.name)
-        self.kind: str = _native.KIND_WORDS[info.kind]
-        self.size: int = info.size
-        self.stored_name: bytes = ctypes.string_at(info.stored_name, info.stored_name_size)
-        self.wav_name: Optional[str] = _text(info.wav_name) if info.wav_name else None
-        self.broken_reason: Optional[str] = _native.BROKEN_TEXTS.get(info.broken)
-        sound = info.kind == _native.KIND_SOUND
-        self.channels: Optional[int] = info.channels if sound else None
-        self.rate: Optional[int] = info.rate if sound else None
-        self.frames: Optional[int] = info.frames if sound else None
-        self.samples: Optional[int] = info.samples if sound else None
-        seconds = info.seconds
-        self.seconds: Optional[float] = seconds if sound and seconds == seconds else None
-        self.wav_size: Optional[int] = info.wav_size if sound else None
+        self._info = info
+        self.index: int = info[_INDEX]
+        kind = info[_KIND]
+        self.kind: str = _native.KIND_WORDS[kind]
+        sound = kind == _native.KIND_SOUND
+        self.channels: Optional[int] = info[_CHANNELS] if sound else None
+        self.frames: Optional[int] = info[_FRAMES] if sound else None
+
+    def _field(self, name: str) -> Any:
+        return self._info[_native.ENTRY_FIELDS[name]]
+
+    @property
+    def name(self) -> str:
+        return _text(ctypes.string_at(self._field("name")))
+
+    @property
+    def size(self) -> int:
+        return self._field("size")
+
+    @property
+    def stored_name(self) -> bytes:
+        return ctypes.string_at(self._field("stored_name"), self._field("stored_name_size"))
+
+    @property
+    def wav_name(self) -> Optional[str]:
+        address = self._field("wav_name")
+        return _text(ctypes.string_at(address)) if address else None
+
+    @property
+    def broken_reason(self) -> Optional[str]:
+        return _native.BROKEN_TEXTS.get(self._field("broken"))
+
+    @property
+    def rate(self) -> Optional[int]:
+        return self._field("rate") if self.kind == "sound" else None
+
+    @property
+    def samples(self) -> Optional[int]:
+        return self._field("samples") if self.kind == "sound" else None
+
+    @property
+    def seconds(self) -> Optional[float]:
+        seconds = self._field("seconds")
+        return seconds if self.kind == "sound" and seconds == seconds else None
+
+    @property
+    def wav_size(self) -> Optional[int]:
+        return self._field("wav_size") if self.kind == "sound" else None
 
     def __repr__(self) -> str:
         if self.kind == "sound":
@@ -297,18 +337,25 @@ class Entry:
         (sample / 32768). With numpy an array of shape (frames,) for one
         channel, (frames, channels) for more; without it a flat
         ``array.array``. The samples are decoded straight into it."""
-        width = self._width()
-        format_code, kind = _sample_format(dtype)
-        if start < 0 or start > self.frames:
-            raise IndexError(f"frame {start} is beyond the entry's {self.frames}")
-        available = self.frames - start
+        frames = self.frames
+        if frames is None:
+            self._width()  # raises: no sound
+        width = self.channels or 1
+        format_code, kind = (_native.SAMPLES_INT16, "int16") if dtype == "int16" else \
+            _sample_format(dtype)
+        if start < 0 or start > frames:
+            raise IndexError(f"frame {start} is beyond the entry's {frames}")
+        available = frames - start
         count = available if count is None else min(max(count, 0), available)
         samples, address = _samples_array(count, width, kind)
         read = ctypes.c_size_t()
         fault = ctypes.c_void_p()
-        _check(lib.pcs2wav_entry_read(self.archive._live(), self.index, start, count,
-                                      format_code, address, ctypes.byref(read),
-                                      ctypes.byref(fault)), fault)
+        result = lib.pcs2wav_entry_read(self.archive._handle or self.archive._live(),
+                                        self.index, start, count,
+                                        format_code, address, ctypes.byref(read),
+                                        ctypes.byref(fault))
+        if result != _native.OK:
+            _check(result, fault)
         return samples if read.value == count else _shorten(samples, read.value, width)
 
     def wav_bytes(self) -> bytes:
@@ -524,6 +571,8 @@ def _char_array(texts: Sequence[bytes]) -> Any:
 
 # ---- Archives -------------------------------------------------------------------
 
+_ENTRY_INFO_SIZE = ctypes.sizeof(_native.EntryInfo)
+
 class Archive:
     """An open voice archive: a sequence of its entries (``len``, iteration,
     indexing by number or by name), usable as a context manager.
@@ -627,9 +676,11 @@ class Archive:
         entry = self._entries.get(index)
         if entry is None:
             info = _native.EntryInfo()
-            info.struct_size = ctypes.sizeof(info)
-            _check(lib.pcs2wav_archive_entry(self._live(), index, ctypes.byref(info)))
-            entry = self._entries[index] = Entry(self, info)
+            info.struct_size = _ENTRY_INFO_SIZE
+            result = lib.pcs2wav_archive_entry(self._live(), index, ctypes.byref(info))
+            if result != _native.OK:
+                _check(result)
+            entry = self._entries[index] = Entry(self, _native.ENTRY_LAYOUT.unpack(info))
         return entry
 
     def __iter__(self) -> Iterator[Entry]:

@@ -11,6 +11,7 @@ from __future__ import annotations
 
 import ctypes
 import os
+import struct
 import sys
 from ctypes import (CFUNCTYPE, POINTER, Structure, c_char_p, c_double, c_int,
                     c_int16, c_int64, c_size_t, c_uint, c_uint8, c_uint16,
@@ -192,3 +193,23 @@ for _broken in (1, 2, 3):
     lib.pcs2wav_broken_text(_broken, ctypes.byref(_word))
     BROKEN_TEXTS[_broken] = _word.value.decode()
 del _kind, _broken, _word
+
+
+def layout(structure) -> struct.Struct:
+    """A struct.Struct that reads a ctypes structure's bytes into a tuple of
+    its fields, at the offsets ctypes gives them: one call instead of an
+    attribute access for each field."""
+    codes = {1: "B", 2: "H", 4: "I", 8: "Q"}
+    signed = {ctypes.c_int: "i", ctypes.c_int64: "q", ctypes.c_double: "d"}
+    text, at = "=", 0
+    for name, kind in structure._fields_:
+        offset = getattr(structure, name).offset
+        text += "x" * (offset - at)
+        text += signed.get(kind) or codes[ctypes.sizeof(kind)]
+        at = offset + ctypes.sizeof(kind)
+    text += "x" * (ctypes.sizeof(structure) - at)
+    return struct.Struct(text)
+
+
+ENTRY_LAYOUT = layout(EntryInfo)
+ENTRY_FIELDS = {name: i for i, (name, _) in enumerate(EntryInfo._fields_)}
