@@ -11,8 +11,9 @@ set(PCS2WAV_PYTHON_DIR lib/python3/dist-packages
     CACHE STRING "Where the Python module is installed, below the prefix")
 
 if(WIN32)
-  install(TARGETS libpcs2wav RUNTIME DESTINATION . ARCHIVE DESTINATION lib COMPONENT window
-          EXCLUDE_FROM_ALL)
+  install(TARGETS libpcs2wav
+          RUNTIME DESTINATION . COMPONENT window EXCLUDE_FROM_ALL
+          ARCHIVE DESTINATION lib COMPONENT window EXCLUDE_FROM_ALL)
   install(FILES ${CMAKE_BINARY_DIR}/capi/pcs2wav.def DESTINATION lib COMPONENT window
           EXCLUDE_FROM_ALL)
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/capi/include/pcs2wav DESTINATION include
