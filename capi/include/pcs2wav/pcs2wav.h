@@ -208,7 +208,8 @@ PCS2WAV_API int PCS2WAV_CALL pcs2wav_open_memory(const void* data, size_t size, 
 typedef struct pcs2wav_io {
   size_t struct_size;
   /* Reads up to `size` bytes from the current position into `buffer`: the
-     count read (fewer only at the end of the file), or -1 on an error. */
+     count read, or -1 on an error. Fewer than asked is fine: it is asked
+     again for the rest; 0 before the end of the file is an error. */
   int64_t(PCS2WAV_CALL* read)(void* user, void* buffer, size_t size);
   /* Moves to `offset` from the start; 0, or nonzero on an error. */
   int(PCS2WAV_CALL* seek)(void* user, uint64_t offset);
@@ -216,9 +217,9 @@ typedef struct pcs2wav_io {
   int(PCS2WAV_CALL* size)(void* user, uint64_t* size);
   void* user;
 } pcs2wav_io;
-/* A failing or short read is READ_ERROR (or NOT_CONVERTIBLE in the
-   header). The callbacks are called one at a time, never after the archive
-   and its decoders are closed. */
+/* A read that fails, ends early or gives more than asked is READ_ERROR (or
+   NOT_CONVERTIBLE in the header). The callbacks are called one at a time,
+   never after the archive and its decoders are closed. */
 PCS2WAV_API int PCS2WAV_CALL pcs2wav_open_io(const pcs2wav_io* io, const char* name,
                                              pcs2wav_archive** archive, pcs2wav_fault** fault);
 
