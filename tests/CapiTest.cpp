@@ -171,6 +171,16 @@ TEST(Capi, GoldenChecksumsThroughTheDecoderInOddPiecesAndAfterSeeks) {
             << f.name << " " << i << " after a seek to " << to;
       }
       EXPECT_EQ(pcs2wav_decoder_seek(decoder.get(), info.frames + 1, nullptr), PCS2WAV_E_RANGE);
+      // The decoder's floats, from the start: each sample / 32768.
+      ASSERT_EQ(pcs2wav_decoder_seek(decoder.get(), 0, nullptr), PCS2WAV_OK);
+      std::vector<float> first(7 * width);
+      std::size_t floatsRead = 0;
+      ASSERT_EQ(pcs2wav_decoder_read_float(decoder.get(), first.data(), 7, &floatsRead, nullptr),
+                PCS2WAV_OK);
+      ASSERT_EQ(floatsRead, std::min<std::uint64_t>(7, info.frames));
+      for (std::size_t s = 0; s < floatsRead * width; ++s) {
+        ASSERT_EQ(first[s], static_cast<float>(whole[s]) / 32768.0f);
+      }
 
       // Floats: each sample / 32768; one call from any frame on.
       const std::uint64_t from = info.frames / 3;
