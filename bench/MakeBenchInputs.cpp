@@ -1,8 +1,9 @@
 // The comparison's inputs: a voice archive of about 1,000 speech-like sound
 // entries of 20,000 to 80,000 code bytes each (about 50 MB), and a standard
 // IMA ADPCM WAV file (format 0x11, 1,024-byte blocks) that holds the same
-// number of samples, for ffmpeg and sox.
-// make_bench_inputs ARCHIVE.PCS IMA.wav [ENTRIES]
+// number of samples, for ffmpeg and sox. ENTRIES, MIN and MAX change the
+// count and the entries' code bytes.
+// make_bench_inputs ARCHIVE.PCS IMA.wav [ENTRIES [MIN MAX]]
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -30,22 +31,28 @@ void PutTag(fixtures::Bytes& out, const char* tag) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: make_bench_inputs ARCHIVE.PCS IMA.wav [ENTRIES]\n");
+    std::fprintf(stderr, "usage: make_bench_inputs ARCHIVE.PCS IMA.wav [ENTRIES [MIN MAX]]\n");
     return 2;
   }
   const int entries = argc > 3 ? std::atoi(argv[3]) : 1000;
+  const std::size_t fewest = argc > 5 ? std::strtoul(argv[4], nullptr, 10) : 20000;
+  const std::size_t most = argc > 5 ? std::strtoul(argv[5], nullptr, 10) : 80000;
+  if (entries < 1 || fewest < 1 || most < fewest || most > 80000) {
+    std::fprintf(stderr, "make_bench_inputs: ENTRIES at least 1, 1 <= MIN <= MAX <= 80000\n");
+    return 2;
+  }
   std::mt19937 random(42);
   fixtures::ArchiveBuilder archive;
   std::uint64_t totalCodes = 0;
   // Speech-like codes are slow to make; entries share a few long runs.
   const fixtures::Bytes speech = fixtures::SpeechLikeCodes(80000, 9);
   for (int i = 0; i < entries; ++i) {
-    const std::size_t codes = 20000 + random() % 60001;
+    const std::size_t codes = fewest + random() % (most - fewest + 1);
     const std::size_t start = random() % (speech.size() - codes + 1);
     fixtures::Bytes slice(speech.begin() + static_cast<long>(start),
                           speech.begin() + static_cast<long>(start + codes));
     slice[0] ^= static_cast<std::uint8_t>(i);  // no two entries alike
-    char name[16];
+    char name[24];
     std::snprintf(name, sizeof name, "v%05d.snd", i);
     archive.Add(name, fixtures::SoundEntryBlock(slice));
     totalCodes += codes;

@@ -12,6 +12,7 @@
 #include "engine/base/WaveFormat.h"
 #include "messages/EntryKindWord.h"
 #include "messages/FaultText.h"
+#include "messages/ScriptWords.h"
 #include "platform/Console.h"
 
 namespace cli {
@@ -88,27 +89,9 @@ Json EntryJson(const engine::IndexedEntry& entry, const std::string& name) {
   return json;
 }
 
-// The faults that end an archive's listing, in a word each for scripts.
-const char* FaultWord(engine::FaultCode code) {
-  switch (code) {
-    case engine::FaultCode::OpenError:
-      return "open-error";
-    case engine::FaultCode::NotConvertible:
-      return "not-convertible";
-    case engine::FaultCode::ReadError:
-      return "read-error";
-    case engine::FaultCode::BrokenArchive:
-      return "broken-archive";
-    case engine::FaultCode::NoMemory:
-      return "no-memory";
-    default:
-      return "other";
-  }
-}
-
 Json FaultJson(const engine::Fault& fault) {
   Json json;
-  json["code"] = FaultWord(fault.Code);
+  json["code"] = messages::FaultWord(fault.Code);
   // As stderr shows it: the notice, then what it is about.
   json["message"] = messages::NoticeText(fault);
   if (!fault.Reason.empty()) json["reason"] = fault.Reason;

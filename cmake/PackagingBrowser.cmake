@@ -67,26 +67,15 @@ if(HELP2MAN AND GZIP)
   install(FILES ${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT browser
           EXCLUDE_FROM_ALL)
 endif()
-install(FILES ${PCS2WAV_PACKAGING_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/pcsbrowse
-        COMPONENT browser EXCLUDE_FROM_ALL)
-if(GZIP)
-  install(FILES ${CMAKE_BINARY_DIR}/doc/changelog.gz
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/pcsbrowse COMPONENT browser EXCLUDE_FROM_ALL)
-endif()
-
 # Its own .deb, beside the command-line tools'.
-list(APPEND CPACK_PCS2WAV_DEB_COMPONENTS browser)
-set(CPACK_DEBIAN_BROWSER_PACKAGE_NAME pcsbrowse)
-set(CPACK_DEBIAN_BROWSER_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_BROWSER_PACKAGE_SECTION sound)
-set(CPACK_COMPONENT_BROWSER_DESCRIPTION
-    "browse a game's voice archive (.PCS): list, play and extract its voices\n"
+pcs2wav_deb_package(COMPONENT browser NAME pcsbrowse SECTION sound SHLIBDEPS EXCLUDE_FROM_ALL
+  SUMMARY "browse a game's voice archive (.PCS): list, play and extract its voices"
+  DESCRIPTION
     "pcsbrowse shows the entries of a voice archive (a .PCS file of named\n"
     "entries coded as 4-bit IMA ADPCM) with their lengths, rates and sizes,\n"
     "finds entries as one types part of a name or a pattern, plays the chosen\n"
     "voice at once through PulseAudio or PipeWire with a position slider, and\n"
     "extracts the chosen entries, or all of them, as 16-bit PCM WAV files.")
-string(REPLACE ";" "" CPACK_COMPONENT_BROWSER_DESCRIPTION "${CPACK_COMPONENT_BROWSER_DESCRIPTION}")
 
 if(PCS2WAV_BUILD_TESTS)
   add_test(NAME browser_install_rules

@@ -2,6 +2,7 @@
 
 #include "engine/archive/SoundLayout.h"
 #include "messages/FaultText.h"
+#include "messages/ScriptWords.h"
 
 namespace messages {
 namespace {
@@ -13,15 +14,7 @@ bool TooLarge(const engine::IndexedEntry& entry) {
 }  // namespace
 
 const char* EntryKindWord(const engine::IndexedEntry& entry) {
-  switch (entry.Kind) {
-    case engine::EntryKind::Sound:
-      return TooLarge(entry) ? "too-large" : "sound";
-    case engine::EntryKind::Other:
-      return "other";
-    case engine::EntryKind::Broken:
-      return "broken";
-  }
-  return "";
+  return TooLarge(entry) ? "too-large" : KindWord(entry.Kind);
 }
 
 std::string UnusableReason(const engine::IndexedEntry& entry) {

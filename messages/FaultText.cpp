@@ -99,6 +99,43 @@ std::string NoticeText(const Fault& fault) {
   return text + (fault.Entry ? engine::ReadableName(fault.Entry->Name) : fault.File);
 }
 
+namespace {
+
+// A notice's English counterpart; nothing for a code that is no notice.
+std::optional<std::string> EnglishNotice(const Fault& fault) {
+  const std::string file = Quoted(fault.File);
+  const std::string entry = fault.Entry ? EntryText(*fault.Entry) : std::string();
+  switch (fault.Code) {
+    case FaultCode::OpenError:
+      return fault.Entry ? "cannot create the WAV file of " + entry : "cannot open " + file;
+    case FaultCode::NotConvertible:
+      return file + " is no voice archive, so it cannot be converted";
+    case FaultCode::ReadError:
+      return "cannot read " + file;
+    case FaultCode::BrokenArchive:
+      return file + " is broken: its directory ends before its last record";
+    case FaultCode::BrokenEntry:
+      return entry + " is broken and was passed over";
+    case FaultCode::EntryTooLarge:
+      return entry + " is too large: its WAV file would pass the 32-bit RIFF sizes";
+    case FaultCode::WriteError:
+      return fault.Entry ? "cannot write the WAV file of " + entry : "cannot write " + file;
+    case FaultCode::NoMemory:
+      return std::string("out of memory");
+    default:
+      return std::nullopt;
+  }
+}
+
+}  // namespace
+
+std::string EnglishText(const Fault& fault) {
+  std::string text = EnglishNotice(fault).value_or(std::string());
+  if (text.empty()) text = ProblemText(fault);
+  if (!fault.Reason.empty()) text += ": " + fault.Reason;
+  return text;
+}
+
 std::string EntryText(const engine::EntryRef& entry) {
   return "entry " + std::to_string(entry.Index) + " " + Quoted(engine::ReadableName(entry.Name));
 }

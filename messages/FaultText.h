@@ -49,6 +49,11 @@ bool NoticeNamesItsFile(const engine::Fault& fault);
 // command line's to add (it depends on the system's shell).
 std::string ProblemText(const engine::Fault& fault);
 
+// The fault in English, for the library's callers: wav2pcs's explanation
+// (ProblemText), or the English counterpart of a notice, followed by ": "
+// and the system's reason where there is one.
+std::string EnglishText(const engine::Fault& fault);
+
 // Why an entry is broken, in a few words: "the name is longer than a
 // record's 32 bytes". Empty for Breakage::None.
 std::string BreakageText(engine::Breakage breakage);

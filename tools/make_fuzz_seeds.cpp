@@ -1,6 +1,7 @@
 // Writes the fuzzers' seed corpora: well-formed archives of every shape the
 // tests use, registry hives and entry names.
-// make_fuzz_seeds FOLDER  (makes FOLDER/archive, FOLDER/hive, FOLDER/name, FOLDER/wave)
+// make_fuzz_seeds FOLDER  (makes FOLDER/archive, FOLDER/hive, FOLDER/name, FOLDER/wave,
+// FOLDER/callbacks)
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -31,14 +32,14 @@ int main(int argc, char** argv) {
   if (const auto status = tools::ParseToolArguments(
           argc, argv,
           {"make_fuzz_seeds", "FOLDER",
-           "Writes the fuzzers' seed corpora into FOLDER/archive, FOLDER/hive, FOLDER/name and "
-           "FOLDER/wave.",
+           "Writes the fuzzers' seed corpora into FOLDER/archive, FOLDER/hive, FOLDER/name, "
+           "FOLDER/wave and FOLDER/callbacks.",
            1},
           operands)) {
     return *status;
   }
   const std::filesystem::path root = operands[0];
-  for (const char* kind : {"archive", "hive", "name", "wave"})
+  for (const char* kind : {"archive", "hive", "name", "wave", "callbacks"})
     std::filesystem::create_directories(root / kind);
 
   int n = 0;
@@ -131,5 +132,20 @@ int main(int argc, char** argv) {
   streamed.insert(streamed.end(), {'d', 'a', 't', 'a', 0xFF, 0xFF, 0xFF, 0xFF});
   streamed.insert(streamed.end(), samples.begin(), samples.end());
   Write(waves, n, streamed);
+
+  // The library's open through callbacks: each archive seed after the four
+  // bytes that steer the callbacks, reading whole, a byte at a time, and
+  // failing inside the directory.
+  n = 0;
+  const auto callbacks = root / "callbacks";
+  for (const auto& seed : std::filesystem::directory_iterator(archives)) {
+    const Bytes archive = fixtures::ReadFile(seed.path().string());
+    for (const Bytes& steer :
+         {Bytes{0xFF, 0xFF, 0, 0}, Bytes{0xFF, 0xFF, 1, 3}, Bytes{2, 0, 5, 1}}) {
+      Bytes bytes = steer;
+      bytes.insert(bytes.end(), archive.begin(), archive.end());
+      Write(callbacks, n, bytes);
+    }
+  }
   return 0;
 }

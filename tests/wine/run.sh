@@ -47,15 +47,16 @@ reg add "$substitutes" /v 'ＭＳ Ｐゴシック' /d 'IPAPGothic' /f
 # A Windows path of a Linux one, through Wine's Z: drive.
 winpath() { echo "Z:$(echo "$1" | tr / '\\')"; }
 
-for exe in "$win/Project1.exe" "$win/cli/pcs2wav.exe" "$win/cli/wav2pcs.exe"; do
+for exe in "$win/Project1.exe" "$win/cli/pcs2wav.exe" "$win/cli/wav2pcs.exe" "$win/capi/pcs2wav.dll"; do
   file -b "$exe" | grep -q '^PE32 executable.*Intel 80386' || fail "$exe is $(file -b "$exe")"
+  # The DLL too: it carries the C++ runtime inside it.
   # Static: no DLL but the system's own.
   if i686-w64-mingw32-objdump -p "$exe" | grep -i 'DLL Name' | grep -qiv -E \
       'kernel32|user32|gdi32|comctl32|comdlg32|advapi32|shell32|msvcrt|ntdll'; then
     fail "$exe needs a DLL beside it: $(i686-w64-mingw32-objdump -p "$exe" | grep -i 'DLL Name')"
   fi
 done
-echo "wine: Project1.exe, pcs2wav.exe and wav2pcs.exe are PE32 for Intel 80386, linked statically"
+echo "wine: Project1.exe, pcs2wav.exe, wav2pcs.exe and pcs2wav.dll are PE32 for Intel 80386, linked statically"
 
 key='HKCU\Software\Marumado\Yumemidori'
 # The window's tests expect no installation folder in the registry, and the
@@ -112,9 +113,21 @@ echo "wine: the .zip"
 cpack --config "$win/CPackConfig.cmake" -G ZIP -B "$work/zip" >/dev/null
 (cd "$work/zip" && cmake -E tar xf pcs2wav-*-win32.zip)
 unpacked=$(echo "$work"/zip/pcs2wav-*-win32)
-for f in Project1.exe PcsBrowse.exe pcs2wav.exe wav2pcs.exe README.txt; do
+for f in Project1.exe PcsBrowse.exe pcs2wav.exe wav2pcs.exe README.txt pcs2wav.dll lib/libpcs2wav.dll.a \
+    lib/pcs2wav.def include/pcs2wav/pcs2wav.h; do
   [ -f "$unpacked/$f" ] || fail "the .zip has no $f: $(ls "$unpacked")"
 done
+# The library as the .zip gives it: the example built with its header and
+# import library, run beside its DLL.
+i686-w64-mingw32-gcc -std=c99 -Wall -Werror -I"$unpacked/include" -o "$unpacked/example.exe" \
+  "$(dirname "$0")/../../capi/example/pcs2wav_example.c" "$unpacked/lib/libpcs2wav.dll.a" ||
+  fail "the example did not build against the .zip's header and import library"
+wine "$unpacked/example.exe" "$(winpath "$work/in/VOICE.PCS")" "$(winpath "$work/zip-example")" \
+  >"$work/example.log" 2>&1 || { cat "$work/example.log"; fail "the example failed beside the .zip's DLL"; }
+grep -q "3 files written" "$work/example.log" || { cat "$work/example.log"; fail "the example did not convert"; }
+cmp "$work/zip-example/new.PCS" "$work/in/VOICE.PCS" || fail "the example's voice put back changed the archive"
+check_outputs "$work/linux" "$work/zip-example" "the example with the .zip's pcs2wav.dll"
+echo "wine: the .zip's pcs2wav.dll, import library and header build the example, which converts"
 # Notepad's kind of text: UTF-8 with a byte order mark, CR LF line ends only.
 [ "$(head -c 3 "$unpacked/README.txt" | od -An -tx1 | tr -d ' \n')" = efbbbf ] ||
   fail "README.txt does not begin with a UTF-8 byte order mark"
