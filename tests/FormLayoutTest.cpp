@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "ScriptedBackend.h"
 #include "vcl/FormLayout.h"
+#include "vcl/Forms.h"
 #include "vcl/SysUtils.h"
 
 namespace {
@@ -64,6 +66,109 @@ TEST(FormLayout, NamesTheLineOfTheFirstError) {
       ADD_FAILURE() << "no error for: " << text;
     } catch (const vcl::Exception& e) {
       EXPECT_EQ(e.Message(), "form layout, " + message);
+    }
+  }
+}
+
+// A form built from `layout`, on the scripted back end, with the field Go
+// and the handler GoClick published.
+class LayoutForm : public vcl::TForm {
+ public:
+  explicit LayoutForm(std::string_view layout) : TForm(nullptr) {
+    Publish("Go", Go);
+    PublishHandler("GoClick", [this](vcl::TObject*) { ++Clicks; });
+    ReadLayout(layout);
+  }
+  vcl::TButton* Go = nullptr;
+  int Clicks = 0;
+};
+
+class ReadLayout : public testing::Test {
+ protected:
+  void SetUp() override {
+    auto scripted = std::make_unique<testing_support::ScriptedBackend>();
+    backend = scripted.get();
+    vcl::InstallBackend(std::move(scripted));
+  }
+  void TearDown() override { vcl::InstallBackend(nullptr); }
+
+  testing_support::ScriptedBackend* backend = nullptr;
+};
+
+TEST_F(ReadLayout, GivesEachPropertyToItsObjectAndOnlyButtonsTheFocus) {
+  LayoutForm form(
+      "object F: TForm\n"
+      "  Caption = 'form'\n"
+      "  ClientWidth = 200\n"
+      "  Font.Name = 'face'\n"
+      "  Font.Height = -12\n"
+      "  object Note: TLabel\n"
+      "    Caption = 'note'\n"
+      "    TabOrder = 0\n"
+      "    Font.Height = -16\n"
+      "    ParentFont = False\n"
+      "  end\n"
+      "  object Bar: TProgressBar\n"
+      "    Max = 7\n"
+      "    Position = 9\n"
+      "    TabOrder = 0\n"
+      "  end\n"
+      "  object Other: TButton\n"
+      "    TabOrder = 1\n"
+      "    Font.Height = -20\n"
+      "  end\n"
+      "  object Go: TButton\n"
+      "    Left = 5\n"
+      "    Enabled = False\n"
+      "    TabOrder = 0\n"
+      "    OnClick = GoClick\n"
+      "  end\n"
+      "end\n");
+  const auto& peer = *backend->forms.at(0);
+  EXPECT_EQ(peer.caption, "form");
+  EXPECT_EQ(peer.style.clientWidth, 200);
+  ASSERT_EQ(peer.controls.size(), 4u);
+  const auto& note = *peer.controls[0];
+  const auto& bar = *peer.controls[1];
+  const auto& other = *peer.controls[2];
+  const auto& go = *peer.controls[3];
+  // Only ParentFont = False makes a control's Font.* its own.
+  EXPECT_EQ(note.font.name, "face");
+  EXPECT_EQ(note.font.height, -16);
+  EXPECT_EQ(other.font.height, -12);
+  // A progress bar keeps its position within its range.
+  EXPECT_EQ(bar.max, 7);
+  EXPECT_EQ(bar.position, 7);
+  EXPECT_EQ(go.left, 5);
+  EXPECT_FALSE(go.enabled);
+  ASSERT_NE(form.Go, nullptr);
+  EXPECT_EQ(&form.Go->Peer(), &go);
+  form.Go->OnClick(form.Go);
+  EXPECT_EQ(form.Clicks, 1);
+  // The buttons by their TabOrder; the label and the bar take no focus.
+  EXPECT_EQ(peer.tabOrder, (std::vector<vcl::ControlPeer*>{&form.Go->Peer(), peer.controls[2]}));
+}
+
+TEST_F(ReadLayout, RefusesWhatItCannotGiveToTheObject) {
+  const auto inForm = [](const std::string& lines) {
+    return "object F: TForm\n" + lines + "end\n";
+  };
+  for (const auto& [layout, message] : std::vector<std::pair<std::string, std::string>>{
+           {inForm("  Height = 3\n"), "unknown form property Height"},
+           {inForm("  object A: TEdit\n  end\n"), "unknown class TEdit"},
+           {inForm("  object A: TButton\n    Position = 1\n  end\n"),
+            "unknown property Position of A"},
+           {inForm("  object A: TLabel\n    OnClick = GoClick\n  end\n"),
+            "no handler GoClick for A"},
+           {inForm("  object A: TButton\n    OnClick = StopClick\n  end\n"),
+            "no handler StopClick for A"},
+           {inForm("  object Go: TLabel\n  end\n"), "Go is not a TLabel"},
+           {inForm("  Font.Charset = KOREAN_CHARSET\n"), "unknown charset KOREAN_CHARSET"}}) {
+    try {
+      LayoutForm form(layout);
+      ADD_FAILURE() << "no error for: " << layout;
+    } catch (const vcl::Exception& e) {
+      EXPECT_EQ(e.Message(), "form layout: " + message);
     }
   }
 }

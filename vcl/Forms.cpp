@@ -1,6 +1,7 @@
 #include "vcl/Forms.h"
 
 #include <algorithm>
+#include <span>
 
 #include "platform/Paths.h"
 #include "platform/TextCodec.h"
@@ -124,8 +125,14 @@ bool IsSet(const std::vector<std::string>& items, std::string_view item) {
   return std::find(items.begin(), items.end(), item) != items.end();
 }
 
+int Integer(const LayoutValue& v) { return static_cast<int>(v.integer); }
+
+bool IsTrue(const LayoutValue& v) {
+  return v.kind == LayoutValue::Kind::Identifier && v.text == "True";
+}
+
 int Charset(const LayoutValue& v) {
-  if (v.kind == LayoutValue::Kind::Integer) return static_cast<int>(v.integer);
+  if (v.kind == LayoutValue::Kind::Integer) return Integer(v);
   if (v.text == "SHIFTJIS_CHARSET") return SHIFTJIS_CHARSET;
   if (v.text == "DEFAULT_CHARSET") return DEFAULT_CHARSET;
   throw Exception("form layout: unknown charset " + v.text);
@@ -138,29 +145,167 @@ std::uint32_t ColorValue(const LayoutValue& v) {
   throw Exception("form layout: unknown colour " + v.text);
 }
 
-// Applies a "Font.*" property; false when `name` is no font property.
-bool ApplyFontProperty(TFont& font, const std::string& name, const LayoutValue& v) {
-  if (name == "Font.Name") {
-    font.name = v.text;
-  } else if (name == "Font.Height") {
-    font.height = static_cast<int>(v.integer);
-  } else if (name == "Font.Charset") {
-    font.charset = Charset(v);
-  } else if (name == "Font.Color") {
-    font.color = ColorValue(v);
-  } else if (name == "Font.Style") {
-    font.bold = IsSet(v.items, "fsBold");
-    font.italic = IsSet(v.items, "fsItalic");
-    font.underline = IsSet(v.items, "fsUnderline");
-    font.strikeOut = IsSet(v.items, "fsStrikeOut");
-  } else {
-    return false;
-  }
+// A stored layout is read through tables: each property that an object of
+// the layout may have, by name, with what its value does to the object
+// being built. A name in none of an object's tables is an error, so that no
+// property of a layout is dropped unseen.
+template <class Target>
+struct PropertyHandler {
+  std::string_view name;
+  void (*apply)(Target& target, const LayoutValue& value);
+};
+
+template <class Target>
+using PropertyTable = std::span<const PropertyHandler<Target>>;
+
+// Gives `value` to `target` by the handler that `table` has for `name`;
+// false when it has none.
+template <class Target>
+bool Apply(PropertyTable<Target> table, Target& target, std::string_view name,
+           const LayoutValue& value) {
+  const auto handler =
+      std::find_if(table.begin(), table.end(), [name](const auto& h) { return h.name == name; });
+  if (handler == table.end()) return false;
+  handler->apply(target, value);
   return true;
 }
 
-bool IsTrue(const LayoutValue& v) {
-  return v.kind == LayoutValue::Kind::Identifier && v.text == "True";
+// The "Font.*" properties, of the form and of any control alike.
+constexpr PropertyHandler<TFont> kFontProperties[] = {
+    {"Font.Name", [](TFont& font, const LayoutValue& v) { font.name = v.text; }},
+    {"Font.Height", [](TFont& font, const LayoutValue& v) { font.height = Integer(v); }},
+    {"Font.Charset", [](TFont& font, const LayoutValue& v) { font.charset = Charset(v); }},
+    {"Font.Color", [](TFont& font, const LayoutValue& v) { font.color = ColorValue(v); }},
+    {"Font.Style",
+     [](TFont& font, const LayoutValue& v) {
+       font.bold = IsSet(v.items, "fsBold");
+       font.italic = IsSet(v.items, "fsItalic");
+       font.underline = IsSet(v.items, "fsUnderline");
+       font.strikeOut = IsSet(v.items, "fsStrikeOut");
+     }},
+};
+
+// The form as its own properties are read; its font is set once, after all
+// of them, so that its controls start from the whole of it.
+struct FormReading {
+  TForm& form;
+  TFont font;
+};
+
+void DesignerOnly(FormReading&, const LayoutValue&) {}
+
+constexpr PropertyHandler<FormReading> kFormProperties[] = {
+    {"Caption", [](FormReading& r, const LayoutValue& v) { r.form.Caption = v.text; }},
+    {"ClientWidth", [](FormReading& r, const LayoutValue& v) { r.form.ClientWidth = Integer(v); }},
+    {"ClientHeight",
+     [](FormReading& r, const LayoutValue& v) { r.form.ClientHeight = Integer(v); }},
+    {"Left", [](FormReading& r, const LayoutValue& v) { r.form.Left = Integer(v); }},
+    {"Top", [](FormReading& r, const LayoutValue& v) { r.form.Top = Integer(v); }},
+    {"BorderStyle",
+     [](FormReading& r, const LayoutValue& v) {
+       r.form.BorderStyle = v.text == "bsSingle"   ? TBorderStyle::bsSingle
+                            : v.text == "bsDialog" ? TBorderStyle::bsDialog
+                            : v.text == "bsNone"   ? TBorderStyle::bsNone
+                                                   : TBorderStyle::bsSizeable;
+     }},
+    {"BorderIcons",
+     [](FormReading& r, const LayoutValue& v) {
+       r.form.BorderIconSystemMenu = IsSet(v.items, "biSystemMenu");
+       r.form.BorderIconMinimize = IsSet(v.items, "biMinimize");
+       r.form.BorderIconMaximize = IsSet(v.items, "biMaximize");
+     }},
+    {"Position",
+     [](FormReading& r, const LayoutValue& v) {
+       r.form.Position = v.text == "poDesktopCenter"  ? TPosition::poDesktopCenter
+                         : v.text == "poScreenCenter" ? TPosition::poScreenCenter
+                                                      : TPosition::poDesigned;
+     }},
+    {"Color", [](FormReading& r, const LayoutValue& v) { r.form.Color = ColorValue(v); }},
+    // Kept by the designer; a layout stored at 96 pixels per inch is used as it is.
+    {"OldCreateOrder", DesignerOnly},
+    {"PixelsPerInch", DesignerOnly},
+    {"TextHeight", DesignerOnly},
+};
+
+// A control as its properties are read. It keeps the form's font unless the
+// layout says ParentFont = False; then the layout's Font.* properties,
+// gathered over the form's, become its own.
+struct ControlReading {
+  TControl& control;
+  const std::string& name;
+  const std::map<std::string, TNotifyEvent>& handlers;
+  TFont font;
+  bool ownFont = false;
+};
+
+constexpr PropertyHandler<ControlReading> kControlProperties[] = {
+    {"Left", [](ControlReading& r, const LayoutValue& v) { r.control.Left = Integer(v); }},
+    {"Top", [](ControlReading& r, const LayoutValue& v) { r.control.Top = Integer(v); }},
+    {"Width", [](ControlReading& r, const LayoutValue& v) { r.control.Width = Integer(v); }},
+    {"Height", [](ControlReading& r, const LayoutValue& v) { r.control.Height = Integer(v); }},
+    {"Caption", [](ControlReading& r, const LayoutValue& v) { r.control.Caption = v.text; }},
+    {"Enabled", [](ControlReading& r, const LayoutValue& v) { r.control.Enabled = IsTrue(v); }},
+    {"TabOrder", [](ControlReading& r, const LayoutValue& v) { r.control.TabOrder = Integer(v); }},
+    {"ParentFont", [](ControlReading& r, const LayoutValue& v) { r.ownFont = !IsTrue(v); }},
+    // A handler that the form published; only a button is clicked.
+    {"OnClick",
+     [](ControlReading& r, const LayoutValue& v) {
+       auto* button = dynamic_cast<TButton*>(&r.control);
+       const auto handler = r.handlers.find(v.text);
+       if (!button || handler == r.handlers.end()) {
+         throw Exception("form layout: no handler " + v.text + " for " + r.name);
+       }
+       button->OnClick = handler->second;
+     }},
+};
+
+TProgressBar& Bar(ControlReading& r) { return static_cast<TProgressBar&>(r.control); }
+
+constexpr PropertyHandler<ControlReading> kProgressBarProperties[] = {
+    {"Min", [](ControlReading& r, const LayoutValue& v) { Bar(r).Min = Integer(v); }},
+    {"Max", [](ControlReading& r, const LayoutValue& v) { Bar(r).Max = Integer(v); }},
+    {"Position", [](ControlReading& r, const LayoutValue& v) { Bar(r).Position = Integer(v); }},
+};
+
+// The classes of control that a layout may create: how each is made, the
+// properties it has beside every control's, and whether its TabOrder puts
+// it in the keyboard's Tab order. Only a button takes the focus: a label
+// and a progress bar only show, whatever TabOrder the layout stored.
+struct ControlClass {
+  std::string_view name;
+  TControl* (*create)(TForm& form);
+  PropertyTable<ControlReading> ownProperties;
+  bool takesFocus;
+};
+
+constexpr ControlClass kControlClasses[] = {
+    {"TLabel", [](TForm& form) -> TControl* { return new TLabel(&form, &form); }, {}, false},
+    {"TButton", [](TForm& form) -> TControl* { return new TButton(&form, &form); }, {}, true},
+    {"TProgressBar", [](TForm& form) -> TControl* { return new TProgressBar(&form, &form); },
+     kProgressBarProperties, false},
+};
+
+// The window's frame and place, as the form's properties give them.
+FormStyle StyleOf(const TForm& form) {
+  FormStyle style;
+  style.sizeable = form.BorderStyle == TBorderStyle::bsSizeable;
+  style.systemMenu = form.BorderIconSystemMenu;
+  style.minimize = form.BorderIconMinimize;
+  style.maximize = form.BorderIconMaximize && style.sizeable;
+  style.clientWidth = form.ClientWidth;
+  style.clientHeight = form.ClientHeight;
+  style.desktopCenter =
+      form.Position == TPosition::poDesktopCenter || form.Position == TPosition::poScreenCenter;
+  style.left = form.Left;
+  style.top = form.Top;
+  return style;
+}
+
+const ControlClass& ClassNamed(const std::string& name) {
+  for (const ControlClass& c : kControlClasses) {
+    if (c.name == name) return c;
+  }
+  throw Exception("form layout: unknown class " + name);
 }
 
 }  // namespace
@@ -168,101 +313,36 @@ bool IsTrue(const LayoutValue& v) {
 void TForm::ReadLayout(std::string_view layout) {
   const LayoutObject root = ParseLayout(layout);
   Name = root.name;
-  TFont font = Font;
+  FormReading form{*this, Font};
   for (const auto& [name, v] : root.properties) {
-    if (ApplyFontProperty(font, name, v)) continue;
-    if (name == "Caption") {
-      Caption = v.text;
-    } else if (name == "ClientWidth") {
-      ClientWidth = static_cast<int>(v.integer);
-    } else if (name == "ClientHeight") {
-      ClientHeight = static_cast<int>(v.integer);
-    } else if (name == "Left") {
-      Left = static_cast<int>(v.integer);
-    } else if (name == "Top") {
-      Top = static_cast<int>(v.integer);
-    } else if (name == "BorderStyle") {
-      BorderStyle = v.text == "bsSingle"   ? TBorderStyle::bsSingle
-                    : v.text == "bsDialog" ? TBorderStyle::bsDialog
-                    : v.text == "bsNone"   ? TBorderStyle::bsNone
-                                           : TBorderStyle::bsSizeable;
-    } else if (name == "BorderIcons") {
-      BorderIconSystemMenu = IsSet(v.items, "biSystemMenu");
-      BorderIconMinimize = IsSet(v.items, "biMinimize");
-      BorderIconMaximize = IsSet(v.items, "biMaximize");
-    } else if (name == "Position") {
-      Position = v.text == "poDesktopCenter"  ? TPosition::poDesktopCenter
-                 : v.text == "poScreenCenter" ? TPosition::poScreenCenter
-                                              : TPosition::poDesigned;
-    } else if (name == "Color") {
-      Color = ColorValue(v);
-    } else if (name == "OldCreateOrder" || name == "PixelsPerInch" || name == "TextHeight") {
-      // Kept by the designer; a layout stored at 96 pixels per inch is used as it is.
-    } else {
+    if (!Apply<TFont>(kFontProperties, form.font, name, v) &&
+        !Apply<FormReading>(kFormProperties, form, name, v)) {
       throw Exception("form layout: unknown form property " + name);
     }
   }
-  Font = font;
+  Font = form.font;
 
   std::vector<std::pair<int, ControlPeer*>> tabOrder;
   for (const LayoutObject& child : root.children) {
-    TControl* control = nullptr;
-    if (child.className == "TLabel") {
-      control = new TLabel(this, this);
-    } else if (child.className == "TButton") {
-      control = new TButton(this, this);
-    } else if (child.className == "TProgressBar") {
-      control = new TProgressBar(this, this);
-    } else {
-      throw Exception("form layout: unknown class " + child.className);
-    }
+    const ControlClass& controlClass = ClassNamed(child.className);
+    TControl* control = controlClass.create(*this);  // owned by the form from here on
     control->Name = child.name;
-    TFont controlFont = Font;
-    bool ownFont = false;
+    ControlReading reading{*control, child.name, handlers_, Font};
     for (const auto& [name, v] : child.properties) {
-      if (ApplyFontProperty(controlFont, name, v)) continue;
-      if (name == "Left") {
-        control->Left = static_cast<int>(v.integer);
-      } else if (name == "Top") {
-        control->Top = static_cast<int>(v.integer);
-      } else if (name == "Width") {
-        control->Width = static_cast<int>(v.integer);
-      } else if (name == "Height") {
-        control->Height = static_cast<int>(v.integer);
-      } else if (name == "Caption") {
-        control->Caption = v.text;
-      } else if (name == "Enabled") {
-        control->Enabled = IsTrue(v);
-      } else if (name == "TabOrder") {
-        control->TabOrder = static_cast<int>(v.integer);
-      } else if (name == "ParentFont") {
-        ownFont = !IsTrue(v);
-      } else if (name == "OnClick") {
-        auto* button = dynamic_cast<TButton*>(control);
-        auto handler = handlers_.find(v.text);
-        if (!button || handler == handlers_.end()) {
-          throw Exception("form layout: no handler " + v.text + " for " + child.name);
-        }
-        button->OnClick = handler->second;
-      } else if (auto* bar = dynamic_cast<TProgressBar*>(control);
-                 bar && (name == "Min" || name == "Max" || name == "Position")) {
-        (name == "Min"   ? bar->Min
-         : name == "Max" ? bar->Max
-                         : bar->Position) = static_cast<int>(v.integer);
-      } else {
+      if (!Apply<TFont>(kFontProperties, reading.font, name, v) &&
+          !Apply<ControlReading>(kControlProperties, reading, name, v) &&
+          !Apply(controlClass.ownProperties, reading, name, v)) {
         throw Exception("form layout: unknown property " + name + " of " + child.name);
       }
     }
-    if (ownFont) {
+    if (reading.ownFont) {
       control->ParentFont = false;
-      control->Font = controlFont;
+      control->Font = reading.font;
     }
     if (auto field = fields_.find(child.name); field != fields_.end() && !field->second(control)) {
       throw Exception("form layout: " + child.name + " is not a " + child.className);
     }
-    // Labels take no focus; every other control with a tab order does, except
-    // a progress bar, which shows only.
-    if (control->TabOrder >= 0 && child.className == "TButton") {
+    if (controlClass.takesFocus && control->TabOrder >= 0) {
       tabOrder.emplace_back(control->TabOrder, &control->Peer());
     }
   }
@@ -272,18 +352,7 @@ void TForm::ReadLayout(std::string_view layout) {
   for (const auto& [index, peer] : tabOrder) order.push_back(peer);
   peer_->SetTabOrder(order);
 
-  FormStyle style;
-  style.sizeable = BorderStyle == TBorderStyle::bsSizeable;
-  style.systemMenu = BorderIconSystemMenu;
-  style.minimize = BorderIconMinimize;
-  style.maximize = BorderIconMaximize && style.sizeable;
-  style.clientWidth = ClientWidth;
-  style.clientHeight = ClientHeight;
-  style.desktopCenter =
-      Position == TPosition::poDesktopCenter || Position == TPosition::poScreenCenter;
-  style.left = Left;
-  style.top = Top;
-  peer_->SetStyle(style);
+  peer_->SetStyle(StyleOf(*this));
   if (!Application->Icon().pixels.empty()) peer_->SetIcon(Application->Icon());
 }
 
