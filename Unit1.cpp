@@ -49,20 +49,20 @@ class TForm1::EngineHost final : public engine::ConversionObserver {
   bool stopAfterEntry_ = false;
 };
 
-TForm1::TForm1(TComponent* Owner) : TForm(Owner) {
+TForm1::TForm1(TComponent* owner) : TForm(owner) {
   Publish("MessageLabel", MessageLabel);
   Publish("StartButton", StartButton);
   Publish("StopButton", StopButton);
   Publish("ProgressBar", ProgressBar);
-  PublishHandler("StartButtonClick", [this](TObject* Sender) {
+  PublishHandler("StartButtonClick", [this](TObject* sender) {
     try {
-      StartButtonClick(Sender);
+      StartButtonClick(sender);
     } catch (...) {
       RestoreIdle();
       throw;  // on to the standard exception box
     }
   });
-  PublishHandler("StopButtonClick", [this](TObject* Sender) { StopButtonClick(Sender); });
+  PublishHandler("StopButtonClick", [this](TObject* sender) { StopButtonClick(sender); });
   std::optional<std::string_view> layout = FindLinkedResource("TFORM1");
   if (!layout) throw Exception("the form layout TFORM1 is missing");
   ReadLayout(*layout);
@@ -73,32 +73,32 @@ TForm1::TForm1(TComponent* Owner) : TForm(Owner) {
 
 TForm1::~TForm1() = default;
 
-void TForm1::StartButtonClick(TObject* /*Sender*/) {
+void TForm1::StartButtonClick(TObject* /*sender*/) {
   StartButton->Enabled = false;
-  auto OpenDialog = std::make_unique<TOpenDialog>(nullptr);
-  OpenDialog->Filter = kFilter;
-  OpenDialog->Options.insert(
+  auto openDialog = std::make_unique<TOpenDialog>(nullptr);
+  openDialog->Filter = kFilter;
+  openDialog->Options.insert(
       {TOpenOption::ofHideReadOnly, TOpenOption::ofPathMustExist, TOpenOption::ofFileMustExist});
-  std::string InstallPath;
-  if (ReadInstallPath(InstallPath)) OpenDialog->InitialDir = InstallPath;
-  if (OpenDialog->Execute()) {
+  std::string installPath;
+  if (ReadInstallPath(installPath)) openDialog->InitialDir = installPath;
+  if (openDialog->Execute()) {
     MessageLabel->Caption = kConverting;
     StopRequested = false;
     StopButton->Enabled = true;
     ProgressBar->Max = 0;
     ProgressBar->Position = 0;
-    ArchivePath = OpenDialog->FileName;
+    ArchivePath = openDialog->FileName;
     ConvertArchive();
     MessageBeep(MB_ICONWARNING);
     ShowMessage(StopRequested ? messages::kStopped : messages::kFinished);
     StopButton->Enabled = false;
     MessageLabel->Caption = kPrompt;
   }
-  OpenDialog.reset();
+  openDialog.reset();
   StartButton->Enabled = true;
 }
 
-void TForm1::StopButtonClick(TObject* /*Sender*/) { StopRequested = true; }
+void TForm1::StopButtonClick(TObject* /*sender*/) { StopRequested = true; }
 
 void TForm1::ConvertArchive() {
   EngineHost host(*this);
@@ -117,15 +117,15 @@ void TForm1::ConvertArchive() {
 bool TForm1::ReadInstallPath(std::string& path) {
   bool result = false;
   // Released on every path, the error paths included.
-  auto Registry = std::make_unique<TRegistry>();
-  Registry->RootKey = HKEY_CURRENT_USER;
-  Registry->OpenKey("\\Software\\Marumado\\Yumemidori\\", false);
-  if (Registry->ValueExists("InstallPath")) {
-    path = Registry->ReadString("InstallPath");
+  auto registry = std::make_unique<TRegistry>();
+  registry->RootKey = HKEY_CURRENT_USER;
+  registry->OpenKey("\\Software\\Marumado\\Yumemidori\\", false);
+  if (registry->ValueExists("InstallPath")) {
+    path = registry->ReadString("InstallPath");
     result = true;
   }
-  Registry->CloseKey();
-  Registry.reset();
+  registry->CloseKey();
+  registry.reset();
   return result;
 }
 

@@ -13,11 +13,11 @@ class TForm1 : public vcl::TForm {
   vcl::TButton* StartButton = nullptr;
   vcl::TButton* StopButton = nullptr;
   vcl::TProgressBar* ProgressBar = nullptr;
-  void StartButtonClick(vcl::TObject* Sender);
-  void StopButtonClick(vcl::TObject* Sender);
+  void StartButtonClick(vcl::TObject* sender);
+  void StopButtonClick(vcl::TObject* sender);
 
  public:
-  explicit TForm1(vcl::TComponent* Owner);
+  explicit TForm1(vcl::TComponent* owner);
   ~TForm1() override;
 
   std::string OutputDir;    // the executable's folder and a separator

@@ -65,7 +65,7 @@ std::string GameFolder() {
 
 }  // namespace
 
-TBrowseForm::TBrowseForm(vcl::TComponent* Owner) : TSizeableForm(Owner) {
+TBrowseForm::TBrowseForm(vcl::TComponent* owner) : TSizeableForm(owner) {
   const char* echo = std::getenv("PCSBROWSE_ECHO");
   echo_ = echo && *echo;
   Caption = Tr("Voice archive browser");
@@ -165,7 +165,7 @@ void TBrowseForm::BuildMenu() {
                             N_("Sort by si&ze")};
   for (int column = 0; column < browse::kColumns; ++column) {
     // Again: the other way round, as a second click on the column's header.
-    view.items.push_back(
+    view.Items.push_back(
         {Tr(byColumn[column]), {'1' + column, true}, [this, column] { SortBy(column); }});
   }
   menus.push_back(std::move(view));
@@ -240,14 +240,14 @@ void TBrowseForm::OpenArchive(const std::string& path) {
   engine::ArchiveIndex index = engine::ArchiveIndex::Read(archive);
   table_.Reset(nullptr);
   open_ = std::make_unique<OpenArchiveData>(OpenArchiveData{std::move(archive), std::move(index)});
-  table_.Reset(&open_->index);
+  table_.Reset(&open_->Index);
   directoryNote_.clear();
-  if (const std::optional<engine::Fault>& end = open_->index.End()) {
+  if (const std::optional<engine::Fault>& end = open_->Index.End()) {
     std::string notice = messages::NoticeText(*end);
     std::replace(notice.begin(), notice.end(), '\n', ' ');
     directoryNote_ = Format(Tr("The directory ends early: {0} of its {1} entries were read. {2}"),
-                            {std::to_string(open_->index.Entries().size()),
-                             std::to_string(open_->index.Header().EntryCount), notice});
+                            {std::to_string(open_->Index.Entries().size()),
+                             std::to_string(open_->Index.Header().EntryCount), notice});
   }
   SearchEdit->Caption = "";  // shows every row
   EntryList->SetSortIndicator(0, true);
@@ -303,7 +303,7 @@ void TBrowseForm::PlaySelected() {
     SetStatus(Tr("Choose a sound entry in the list first."));
     return;
   }
-  const engine::IndexedEntry& chosen = open_->index.Entries()[*entry];
+  const engine::IndexedEntry& chosen = open_->Index.Entries()[*entry];
   if (!chosen.IsSound()) {
     player_.Stop();
     SetStatus(Format(Tr("{0} is no sound."), {engine::ReadableName(chosen.Name())}));
@@ -311,7 +311,7 @@ void TBrowseForm::PlaySelected() {
   }
   const std::uint64_t from = pending_ == entry ? pendingFrame_ : 0;
   std::string why;
-  if (player_.Play(open_->archive, chosen, from, why)) {
+  if (player_.Play(open_->Archive, chosen, from, why)) {
     pending_ = entry;
     pendingFrame_ = 0;
     SetStatus(Format(Tr("Playing {0}"), {engine::ReadableName(chosen.Name())}));
@@ -348,7 +348,7 @@ void TBrowseForm::Seek(std::int64_t milliseconds, bool relative) {
   const std::uint64_t frame = static_cast<std::uint64_t>(target) * rate / 1000;
   if (player_.Playing()) {
     std::string why;
-    if (!player_.Play(open_->archive, open_->index.Entries()[*pending_], frame, why)) {
+    if (!player_.Play(open_->Archive, open_->Index.Entries()[*pending_], frame, why)) {
       SetStatus(Format(Tr("No sound can be played: {0}"), {why}));
     }
   } else {
@@ -360,7 +360,7 @@ void TBrowseForm::Seek(std::int64_t milliseconds, bool relative) {
 void TBrowseForm::SelectionMoved() {
   if (!player_.Playing()) return;
   const std::optional<std::uint32_t> entry = CursorEntry();
-  if (entry && *entry != player_.Entry() && open_->index.Entries()[*entry].IsSound()) {
+  if (entry && *entry != player_.Entry() && open_->Index.Entries()[*entry].IsSound()) {
     PlaySelected();
   }
 }
@@ -369,7 +369,7 @@ void TBrowseForm::ShowPosition() {
   std::uint64_t frame = 0, frames = 0;
   unsigned rate = 1;
   if (open_ && pending_) {
-    const engine::IndexedEntry& entry = open_->index.Entries()[*pending_];
+    const engine::IndexedEntry& entry = open_->Index.Entries()[*pending_];
     rate = std::max<unsigned>(1, entry.Format.SampleRate);
     frames = entry.Samples() / std::max<unsigned>(1, entry.Format.Channels);
     frame = player_.Playing() && player_.Entry() == *pending_ ? player_.Position() : pendingFrame_;
@@ -416,7 +416,7 @@ void TBrowseForm::Extract(bool all) {
   extractionFolder_ = dialog.Folder;
   ProgressBar->Max = 0;
   ProgressBar->Position = 0;
-  extraction_ = std::make_unique<browse::Extraction>(open_->archive, open_->index, dialog.Folder,
+  extraction_ = std::make_unique<browse::Extraction>(open_->Archive, open_->Index, dialog.Folder,
                                                      std::move(chosen), all);
   StopExtractButton->Enabled = true;
   for (int id : {openId_, extractSelectedId_, extractAllId_}) EnableMenuItem(id, false);
@@ -432,9 +432,9 @@ void TBrowseForm::StopExtractClick() {
 
 void TBrowseForm::ExtractionTick() {
   const browse::ExtractionState state = extraction_->State();
-  ProgressBar->Max = static_cast<int>(state.chosen);
-  ProgressBar->Position = static_cast<int>(state.done);
-  if (state.finished) FinishExtraction();
+  ProgressBar->Max = static_cast<int>(state.Chosen);
+  ProgressBar->Position = static_cast<int>(state.Done);
+  if (state.Finished) FinishExtraction();
 }
 
 void TBrowseForm::FinishExtraction() {
@@ -444,20 +444,20 @@ void TBrowseForm::FinishExtraction() {
   StopExtractButton->Enabled = false;
   for (int id : {openId_, extractSelectedId_, extractAllId_}) EnableMenuItem(id, true);
   std::string text =
-      state.outcome == engine::WalkOutcome::Stopped || (stopped && state.done < state.chosen)
+      state.Outcome == engine::WalkOutcome::Stopped || (stopped && state.Done < state.Chosen)
           ? Tr("Extraction stopped.")
           : Tr("Extraction finished.");
   text += "\n" +
           Format(Tr("{0} files written ({1} bytes) into {2}."),
-                 {std::to_string(state.written), std::to_string(state.bytes), extractionFolder_});
+                 {std::to_string(state.Written), std::to_string(state.Bytes), extractionFolder_});
   // The faults as the engine told them; a long run of them is counted.
   constexpr std::size_t kShown = 8;
-  for (std::size_t i = 0; i < std::min(state.faults.size(), kShown); ++i) {
-    text += "\n\n" + messages::NoticeText(state.faults[i]);
+  for (std::size_t i = 0; i < std::min(state.Faults.size(), kShown); ++i) {
+    text += "\n\n" + messages::NoticeText(state.Faults[i]);
   }
-  if (state.faults.size() > kShown) {
+  if (state.Faults.size() > kShown) {
     text +=
-        "\n\n" + Format(Tr("... and {0} more."), {std::to_string(state.faults.size() - kShown)});
+        "\n\n" + Format(Tr("... and {0} more."), {std::to_string(state.Faults.size() - kShown)});
   }
   SetStatus(CountStatus());
   ShowBox(text);

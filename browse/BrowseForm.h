@@ -18,7 +18,7 @@
 
 class TBrowseForm : public vcl::TSizeableForm {
  public:
-  explicit TBrowseForm(vcl::TComponent* Owner);
+  explicit TBrowseForm(vcl::TComponent* owner);
   ~TBrowseForm() override;
 
   vcl::TLabel* SearchLabel = nullptr;
@@ -47,8 +47,8 @@ class TBrowseForm : public vcl::TSizeableForm {
 
  private:
   struct OpenArchiveData {
-    engine::Archive archive;
-    engine::ArchiveIndex index;
+    engine::Archive Archive;
+    engine::ArchiveIndex Index;
   };
 
   void BuildMenu();

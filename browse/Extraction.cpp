@@ -12,20 +12,20 @@ class Extraction::Observer final : public engine::ConversionObserver {
   explicit Observer(Extraction& owner) : owner_(owner) {}
   void Begun(const engine::ArchiveIndex&, std::uint32_t chosen) override {
     std::lock_guard lock(owner_.mutex_);
-    owner_.state_.chosen = chosen;
+    owner_.state_.Chosen = chosen;
   }
   void FileWritten(const engine::IndexedEntry&, std::uint64_t bytes) override {
     std::lock_guard lock(owner_.mutex_);
-    ++owner_.state_.written;
-    owner_.state_.bytes += bytes;
+    ++owner_.state_.Written;
+    owner_.state_.Bytes += bytes;
   }
   void Faulted(const engine::Fault& fault) override {
     std::lock_guard lock(owner_.mutex_);
-    owner_.state_.faults.push_back(fault);
+    owner_.state_.Faults.push_back(fault);
   }
   void EntryFinished(const engine::IndexedEntry&) override {
     std::lock_guard lock(owner_.mutex_);
-    ++owner_.state_.done;
+    ++owner_.state_.Done;
   }
 
  private:
@@ -49,9 +49,9 @@ Extraction::Extraction(const engine::Archive& archive, const engine::ArchiveInde
         const engine::WalkResult result =
             engine::WalkArchive(archive, index, *output, options, stop, observer);
         std::lock_guard lock(mutex_);
-        state_.outcome = result.Outcome;
-        state_.passedOver = result.EntriesPassedOver;
-        state_.finished = true;
+        state_.Outcome = result.Outcome;
+        state_.PassedOver = result.EntriesPassedOver;
+        state_.Finished = true;
       });
 }
 

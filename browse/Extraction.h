@@ -18,12 +18,12 @@
 namespace browse {
 
 struct ExtractionState {
-  std::uint32_t chosen = 0, done = 0, written = 0;
-  std::uint64_t bytes = 0;
-  std::vector<engine::Fault> faults;  // as the walk told them
-  bool finished = false;
-  engine::WalkOutcome outcome = engine::WalkOutcome::Completed;
-  std::uint32_t passedOver = 0;
+  std::uint32_t Chosen = 0, Done = 0, Written = 0;
+  std::uint64_t Bytes = 0;
+  std::vector<engine::Fault> Faults;  // as the walk told them
+  bool Finished = false;
+  engine::WalkOutcome Outcome = engine::WalkOutcome::Completed;
+  std::uint32_t PassedOver = 0;
 };
 
 class Extraction {

@@ -43,10 +43,10 @@ TEST(BoxText, BreaksLongLinesAndCutsTheirMiddleWhenThereIsNoRoom) {
   const std::string name = Escapes(0x80, 30);
   const std::string letters = "abcdefghijklmnopqrstuvwxyz";  // 182 pixels
   struct Case {
-    const char* what;
-    std::string text;
-    int maxWidth, maxLines;
-    std::string fitted;
+    const char* What;
+    std::string Text;
+    int MaxWidth, MaxLines;
+    std::string Fitted;
   };
   const std::vector<Case> cases = {
       {"lines that fit are kept", notice + "\nab", 160, 5, notice + "\nab"},
@@ -71,8 +71,8 @@ TEST(BoxText, BreaksLongLinesAndCutsTheirMiddleWhenThereIsNoRoom) {
        "abcdef…uvwxyz\nabcdef…uvwxyz"},
   };
   for (const Case& c : cases) {
-    const std::string fitted = vcl::FitBoxText(c.text, Width, c.maxWidth, c.maxLines);
-    EXPECT_EQ(fitted, c.fitted) << c.what;
+    const std::string fitted = vcl::FitBoxText(c.Text, Width, c.MaxWidth, c.MaxLines);
+    EXPECT_EQ(fitted, c.Fitted) << c.What;
   }
 }
 

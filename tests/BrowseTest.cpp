@@ -78,8 +78,8 @@ class Browse : public testing::Test {
 
 TEST_F(Browse, SortsByEveryColumnEachWay) {
   struct Case {
-    Column column;
-    std::vector<std::uint32_t> ascending;
+    browse::Column Column;
+    std::vector<std::uint32_t> Ascending;
   };
   // Entries alike in a column keep their index order, either way.
   const Case cases[] = {
@@ -94,24 +94,24 @@ TEST_F(Browse, SortsByEveryColumnEachWay) {
       {Column::Size, {6, 4, 3, 5, 1, 0, 2}},
   };
   for (const Case& c : cases) {
-    table.SortBy(c.column, true);
-    EXPECT_EQ(Rows(), c.ascending) << "column " << static_cast<int>(c.column);
+    table.SortBy(c.Column, true);
+    EXPECT_EQ(Rows(), c.Ascending) << "column " << static_cast<int>(c.Column);
     // Descending: the groups reversed, ties still in index order.
-    table.SortBy(c.column, false);
+    table.SortBy(c.Column, false);
     std::vector<std::uint32_t> descending = Rows();
-    std::vector<std::uint32_t> expected(c.ascending.rbegin(), c.ascending.rend());
-    if (c.column == Column::Kind) expected = {6, 3, 0, 1, 2, 4, 5};
-    if (c.column == Column::Seconds) expected = {0, 2, 1, 5, 4, 3, 6};
-    if (c.column == Column::Rate) expected = {2, 0, 4, 5, 1, 3, 6};
-    if (c.column == Column::Channels) expected = {1, 0, 2, 4, 5, 3, 6};
-    EXPECT_EQ(descending, expected) << "column " << static_cast<int>(c.column) << " descending";
+    std::vector<std::uint32_t> expected(c.Ascending.rbegin(), c.Ascending.rend());
+    if (c.Column == Column::Kind) expected = {6, 3, 0, 1, 2, 4, 5};
+    if (c.Column == Column::Seconds) expected = {0, 2, 1, 5, 4, 3, 6};
+    if (c.Column == Column::Rate) expected = {2, 0, 4, 5, 1, 3, 6};
+    if (c.Column == Column::Channels) expected = {1, 0, 2, 4, 5, 3, 6};
+    EXPECT_EQ(descending, expected) << "column " << static_cast<int>(c.Column) << " descending";
   }
 }
 
 TEST_F(Browse, SearchesByPartOfTheNameOrByPattern) {
   struct Case {
-    std::string query;
-    std::vector<std::uint32_t> rows;
+    std::string Query;
+    std::vector<std::uint32_t> Rows;
   };
   const Case cases[] = {
       {"", {0, 1, 2, 3, 4, 5, 6}},
@@ -129,10 +129,10 @@ TEST_F(Browse, SearchesByPartOfTheNameOrByPattern) {
       {"#5", {5}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(table.Search(c.query), "") << c.query;
-    EXPECT_EQ(Rows(), c.rows) << c.query;
-    for (std::size_t row = 0; row < c.rows.size(); ++row)
-      EXPECT_EQ(table.RowOf(c.rows[row]), static_cast<int>(row)) << c.query;
+    EXPECT_EQ(table.Search(c.Query), "") << c.Query;
+    EXPECT_EQ(Rows(), c.Rows) << c.Query;
+    for (std::size_t row = 0; row < c.Rows.size(); ++row)
+      EXPECT_EQ(table.RowOf(c.Rows[row]), static_cast<int>(row)) << c.Query;
   }
   EXPECT_EQ(table.RowOf(0), -1);  // left out by the last search
   // A malformed index is refused, and then no row is shown.
@@ -150,8 +150,8 @@ TEST_F(Browse, SearchKeepsTheOrderAndSortingKeepsTheSearch) {
 
 TEST_F(Browse, CellsSayWhatEachEntryIs) {
   struct Case {
-    std::uint32_t entry;
-    std::vector<std::string> cells;  // index, name, kind, seconds, rate, channels, size
+    std::uint32_t Entry;
+    std::vector<std::string> Cells;  // index, name, kind, seconds, rate, channels, size
   };
   const Case cases[] = {
       {0, {"0", "c_long", "sound", "2.000", "22050", "1", "22110"}},
@@ -165,9 +165,9 @@ TEST_F(Browse, CellsSayWhatEachEntryIs) {
   };
   for (const Case& c : cases) {
     for (int column = 0; column < browse::kColumns; ++column) {
-      EXPECT_EQ(table.Cell(c.entry, static_cast<Column>(column), Same),
-                c.cells[static_cast<std::size_t>(column)])
-          << "entry " << c.entry << " column " << column;
+      EXPECT_EQ(table.Cell(c.Entry, static_cast<Column>(column), Same),
+                c.Cells[static_cast<std::size_t>(column)])
+          << "entry " << c.Entry << " column " << column;
     }
   }
 }
@@ -185,9 +185,9 @@ TEST_F(Browse, ExtractsTheChosenEntriesAsTheConverterDoes) {
   ASSERT_EQ(all.size(), 5u);  // the five sounds
 
   struct Case {
-    std::set<std::uint32_t> chosen;
-    bool all;
-    std::set<std::string> files;
+    std::set<std::uint32_t> Chosen;
+    bool All;
+    std::set<std::string> Files;
   };
   const Case cases[] = {
       {{}, true, {"c_long.wav", "A_stereo.wav", "b_fast.wav", "sub/x.wav", "ひかり.wav"}},
@@ -199,21 +199,21 @@ TEST_F(Browse, ExtractsTheChosenEntriesAsTheConverterDoes) {
     std::filesystem::create_directory(out / "sub");
     browse::ExtractionState state;
     {
-      browse::Extraction extraction(*archive, *index, out.path().string(), c.chosen, c.all);
-      while (!(state = extraction.State()).finished)
+      browse::Extraction extraction(*archive, *index, out.path().string(), c.Chosen, c.All);
+      while (!(state = extraction.State()).Finished)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    EXPECT_EQ(state.outcome, engine::WalkOutcome::Completed);
-    EXPECT_EQ(state.written, c.files.size());
+    EXPECT_EQ(state.Outcome, engine::WalkOutcome::Completed);
+    EXPECT_EQ(state.Written, c.Files.size());
     const auto written = out.Files();
     std::set<std::string> names;
     for (const auto& [name, bytes] : written) {
       names.insert(name);
       EXPECT_EQ(bytes, all.at(name)) << name;
     }
-    EXPECT_EQ(names, c.files);
+    EXPECT_EQ(names, c.Files);
     // The broken entry is told as the walk tells it, when it is chosen.
-    EXPECT_EQ(state.faults.size(), c.all ? 1u : 0u);
+    EXPECT_EQ(state.Faults.size(), c.All ? 1u : 0u);
   }
 }
 
@@ -230,11 +230,11 @@ TEST(BrowseExtraction, StopsBetweenEntries) {
   {
     browse::Extraction extraction(archive, index, out.path().string(), {}, true);
     extraction.RequestStop();
-    while (!(state = extraction.State()).finished)
+    while (!(state = extraction.State()).Finished)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  EXPECT_LT(state.written, 200u);
-  EXPECT_EQ(out.Files().size(), state.written);  // complete files only, no temporary one
+  EXPECT_LT(state.Written, 200u);
+  EXPECT_EQ(out.Files().size(), state.Written);  // complete files only, no temporary one
 }
 
 TEST(AnchoredLayout, KeepsTheDistancesToTheAnchoredEdges) {
@@ -244,8 +244,8 @@ TEST(AnchoredLayout, KeepsTheDistancesToTheAnchoredEdges) {
   using vcl::akTop;
   const vcl::Bounds laidOut{10, 20, 100, 50};  // in a design of 400 x 300
   struct Case {
-    unsigned anchors;
-    vcl::Bounds atLarger;  // in 500 x 360
+    unsigned Anchors;
+    vcl::Bounds AtLarger;  // in 500 x 360
   };
   const Case cases[] = {
       {akLeft | akTop, {10, 20, 100, 50}},
@@ -255,10 +255,10 @@ TEST(AnchoredLayout, KeepsTheDistancesToTheAnchoredEdges) {
       {akLeft | akTop | akRight | akBottom, {10, 20, 200, 110}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(vcl::AnchoredBounds(laidOut, c.anchors, 400, 300, 500, 360), c.atLarger) << c.anchors;
+    EXPECT_EQ(vcl::AnchoredBounds(laidOut, c.Anchors, 400, 300, 500, 360), c.AtLarger) << c.Anchors;
   }
   // Shrunk past its size, a stretched control keeps no negative width.
-  EXPECT_EQ(vcl::AnchoredBounds(laidOut, akLeft | akRight, 400, 300, 200, 300).width, 0);
+  EXPECT_EQ(vcl::AnchoredBounds(laidOut, akLeft | akRight, 400, 300, 200, 300).Width, 0);
 }
 
 TEST(Catalogue, ReadsAPoFileAsGettextDoes) {

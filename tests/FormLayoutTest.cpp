@@ -10,7 +10,7 @@
 
 namespace {
 
-using Kind = vcl::LayoutValue::Kind;
+using vcl::LayoutValueKind;
 
 TEST(FormLayout, ReadsObjectsAndEveryValueForm) {
   const vcl::LayoutObject form = vcl::ParseLayout(
@@ -25,33 +25,33 @@ TEST(FormLayout, ReadsObjectsAndEveryValueForm) {
       "    OnClick = StartButtonClick\n"
       "  end\n"
       "end\n");
-  EXPECT_EQ(form.name, "Form1");
-  EXPECT_EQ(form.className, "TForm1");
-  ASSERT_EQ(form.properties.size(), 5u);
+  EXPECT_EQ(form.Name, "Form1");
+  EXPECT_EQ(form.ClassName, "TForm1");
+  ASSERT_EQ(form.Properties.size(), 5u);
   struct Expected {
-    const char* name;
-    Kind kind;
-    long long integer;
-    std::string text;
-    std::vector<std::string> items;
+    const char* Name;
+    LayoutValueKind Kind;
+    long long Integer;
+    std::string Text;
+    std::vector<std::string> Items;
   };
   const std::vector<Expected> expected = {
-      {"Left", Kind::Integer, -12, "", {}},
-      {"BorderIcons", Kind::Set, 0, "", {"biSystemMenu", "biMinimize"}},
-      {"Font.Style", Kind::Set, 0, "", {}},
-      {"BorderStyle", Kind::Identifier, 0, "bsSingle", {}},
-      {"Caption", Kind::String, 0, "it's あxA", {}}};
+      {"Left", LayoutValueKind::Integer, -12, "", {}},
+      {"BorderIcons", LayoutValueKind::Set, 0, "", {"biSystemMenu", "biMinimize"}},
+      {"Font.Style", LayoutValueKind::Set, 0, "", {}},
+      {"BorderStyle", LayoutValueKind::Identifier, 0, "bsSingle", {}},
+      {"Caption", LayoutValueKind::String, 0, "it's あxA", {}}};
   for (std::size_t i = 0; i < expected.size(); ++i) {
-    const auto& [name, value] = form.properties[i];
-    EXPECT_EQ(name, expected[i].name);
-    EXPECT_EQ(value.kind, expected[i].kind) << name;
-    EXPECT_EQ(value.integer, expected[i].integer) << name;
-    EXPECT_EQ(value.text, expected[i].text) << name;
-    EXPECT_EQ(value.items, expected[i].items) << name;
+    const auto& [name, value] = form.Properties[i];
+    EXPECT_EQ(name, expected[i].Name);
+    EXPECT_EQ(value.Kind, expected[i].Kind) << name;
+    EXPECT_EQ(value.Integer, expected[i].Integer) << name;
+    EXPECT_EQ(value.Text, expected[i].Text) << name;
+    EXPECT_EQ(value.Items, expected[i].Items) << name;
   }
-  ASSERT_EQ(form.children.size(), 1u);
-  EXPECT_EQ(form.children[0].name, "StartButton");
-  EXPECT_EQ(form.children[0].properties.at(0).second.text, "StartButtonClick");
+  ASSERT_EQ(form.Children.size(), 1u);
+  EXPECT_EQ(form.Children[0].Name, "StartButton");
+  EXPECT_EQ(form.Children[0].Properties.at(0).second.Text, "StartButtonClick");
 }
 
 TEST(FormLayout, NamesTheLineOfTheFirstError) {
@@ -124,29 +124,29 @@ TEST_F(ReadLayout, GivesEachPropertyToItsObjectAndOnlyButtonsTheFocus) {
       "    OnClick = GoClick\n"
       "  end\n"
       "end\n");
-  const auto& peer = *backend->forms.at(0);
-  EXPECT_EQ(peer.caption, "form");
-  EXPECT_EQ(peer.style.clientWidth, 200);
-  ASSERT_EQ(peer.controls.size(), 4u);
-  const auto& note = *peer.controls[0];
-  const auto& bar = *peer.controls[1];
-  const auto& other = *peer.controls[2];
-  const auto& go = *peer.controls[3];
+  const auto& peer = *backend->Forms.at(0);
+  EXPECT_EQ(peer.Caption, "form");
+  EXPECT_EQ(peer.Style.ClientWidth, 200);
+  ASSERT_EQ(peer.Controls.size(), 4u);
+  const auto& note = *peer.Controls[0];
+  const auto& bar = *peer.Controls[1];
+  const auto& other = *peer.Controls[2];
+  const auto& go = *peer.Controls[3];
   // Only ParentFont = False makes a control's Font.* its own.
-  EXPECT_EQ(note.font.name, "face");
-  EXPECT_EQ(note.font.height, -16);
-  EXPECT_EQ(other.font.height, -12);
+  EXPECT_EQ(note.Font.Name, "face");
+  EXPECT_EQ(note.Font.Height, -16);
+  EXPECT_EQ(other.Font.Height, -12);
   // A progress bar keeps its position within its range.
-  EXPECT_EQ(bar.max, 7);
-  EXPECT_EQ(bar.position, 7);
-  EXPECT_EQ(go.left, 5);
-  EXPECT_FALSE(go.enabled);
+  EXPECT_EQ(bar.Max, 7);
+  EXPECT_EQ(bar.Position, 7);
+  EXPECT_EQ(go.Left, 5);
+  EXPECT_FALSE(go.Enabled);
   ASSERT_NE(form.Go, nullptr);
   EXPECT_EQ(&form.Go->Peer(), &go);
   form.Go->OnClick(form.Go);
   EXPECT_EQ(form.Clicks, 1);
   // The buttons by their TabOrder; the label and the bar take no focus.
-  EXPECT_EQ(peer.tabOrder, (std::vector<vcl::ControlPeer*>{&form.Go->Peer(), peer.controls[2]}));
+  EXPECT_EQ(peer.TabOrder, (std::vector<vcl::ControlPeer*>{&form.Go->Peer(), peer.Controls[2]}));
 }
 
 TEST_F(ReadLayout, RefusesWhatItCannotGiveToTheObject) {

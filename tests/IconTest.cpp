@@ -12,8 +12,8 @@ namespace {
 TEST(Icon, TheWindowsIconIsTheTextIcon) {
   const fixtures::Bytes text = fixtures::ReadFile(SOURCE_DIR "/MAINICON.txt");
   const vcl::IconImage icon = vcl::ParseIconText(std::string(text.begin(), text.end()));
-  EXPECT_EQ(icon.width, 32);
-  EXPECT_EQ(icon.height, 32);
+  EXPECT_EQ(icon.Width, 32);
+  EXPECT_EQ(icon.Height, 32);
   EXPECT_EQ(vcl::EncodeIco(icon), fixtures::ReadFile(SOURCE_DIR "/MAINICON.ico"))
       << "run: build/default/tools/make_icon MAINICON.txt MAINICON.ico";
 }

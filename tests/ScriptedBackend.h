@@ -20,69 +20,69 @@ class ScriptedBackend : public vcl::Backend {
   struct Form;
 
   struct Control : vcl::ControlPeer {
-    vcl::ControlKind kind{};
-    int left = 0, top = 0, width = 0, height = 0;
-    std::string caption;
-    bool enabled = true;
-    vcl::FontSpec font;
-    int min = 0, max = 0, position = 0;
-    std::function<void()> onClick;
-    Form* form = nullptr;
+    vcl::ControlKind Kind{};
+    int Left = 0, Top = 0, Width = 0, Height = 0;
+    std::string Caption;
+    bool Enabled = true;
+    vcl::FontSpec Font;
+    int Min = 0, Max = 0, Position = 0;
+    std::function<void()> OnClick;
+    Form* Parent = nullptr;
 
     void SetBounds(int l, int t, int w, int h) override {
-      left = l, top = t, width = w, height = h;
+      Left = l, Top = t, Width = w, Height = h;
     }
-    void SetCaption(const std::string& c) override { caption = c; }
+    void SetCaption(const std::string& c) override { Caption = c; }
     // As on the real systems, a control that is disabled loses the focus.
     void SetEnabled(bool e) override {
-      enabled = e;
-      if (!e && Focused()) form->focus = nullptr;
+      Enabled = e;
+      if (!e && Focused()) Parent->Focus = nullptr;
     }
-    void SetFont(const vcl::FontSpec& f) override { font = f; }
-    void SetProgress(int mn, int mx, int p) override { min = mn, max = mx, position = p; }
-    bool Focused() override { return form->focus == this; }
+    void SetFont(const vcl::FontSpec& f) override { Font = f; }
+    void SetProgress(int mn, int mx, int p) override { Min = mn, Max = mx, Position = p; }
+    bool Focused() override { return Parent->Focus == this; }
     void SetFocus() override {
-      if (enabled) form->focus = this;
+      if (Enabled) Parent->Focus = this;
     }
     // A click as the user makes it: only on an enabled control, which takes
     // the focus.
     void Click() {
-      if (!enabled) return;
-      form->focus = this;
-      if (onClick) onClick();
+      if (!Enabled) return;
+      Parent->Focus = this;
+      if (OnClick) OnClick();
     }
   };
 
   struct Form : vcl::FormPeer {
-    std::vector<Control*> controls;
-    vcl::FormStyle style;
-    vcl::IconImage icon;
-    std::vector<vcl::ControlPeer*> tabOrder;
-    std::string caption;
-    bool shown = false;
-    std::function<void()> onCloseRequest;
-    Control* focus = nullptr;  // the control with the keyboard focus
+    std::vector<Control*> Controls;
+    vcl::FormStyle Style;
+    vcl::IconImage Icon;
+    std::vector<vcl::ControlPeer*> TabOrder;
+    std::string Caption;
+    bool Shown = false;
+    std::function<void()> OnCloseRequest;
+    Control* Focus = nullptr;  // the control with the keyboard focus
 
     std::unique_ptr<vcl::ControlPeer> CreateControl(vcl::ControlKind kind,
                                                     std::function<void()> onClick) override {
       auto control = std::make_unique<Control>();
-      control->kind = kind;
-      control->form = this;
-      control->onClick = std::move(onClick);
-      controls.push_back(control.get());
+      control->Kind = kind;
+      control->Parent = this;
+      control->OnClick = std::move(onClick);
+      Controls.push_back(control.get());
       return control;
     }
-    void SetStyle(const vcl::FormStyle& s) override { style = s; }
-    void SetIcon(const vcl::IconImage& i) override { icon = i; }
-    void SetTabOrder(const std::vector<vcl::ControlPeer*>& order) override { tabOrder = order; }
-    bool ControlFocused() override { return focus != nullptr; }
+    void SetStyle(const vcl::FormStyle& s) override { Style = s; }
+    void SetIcon(const vcl::IconImage& i) override { Icon = i; }
+    void SetTabOrder(const std::vector<vcl::ControlPeer*>& order) override { TabOrder = order; }
+    bool ControlFocused() override { return Focus != nullptr; }
     // The first control of the Tab order starts with the focus.
     void Show() override {
-      shown = true;
-      if (!tabOrder.empty()) tabOrder.front()->SetFocus();
+      Shown = true;
+      if (!TabOrder.empty()) TabOrder.front()->SetFocus();
     }
     void SetBounds(int, int, int, int) override {}
-    void SetCaption(const std::string& c) override { caption = c; }
+    void SetCaption(const std::string& c) override { Caption = c; }
     void SetEnabled(bool) override {}
     void SetFont(const vcl::FontSpec&) override {}
     void SetProgress(int, int, int) override {}
@@ -91,58 +91,58 @@ class ScriptedBackend : public vcl::Backend {
   };
 
   struct Box {
-    std::string text, caption;
-    vcl::BoxIcon icon;
+    std::string Text, Caption;
+    vcl::BoxIcon Icon;
   };
 
   std::unique_ptr<vcl::FormPeer> CreateForm(std::function<void()> onCloseRequest) override {
     auto form = std::make_unique<Form>();
-    form->onCloseRequest = std::move(onCloseRequest);
-    forms.push_back(form.get());
+    form->OnCloseRequest = std::move(onCloseRequest);
+    Forms.push_back(form.get());
     return form;
   }
   void RunMessageLoop() override {
-    if (onMessageLoop && !quit) onMessageLoop();
+    if (OnMessageLoop && !Quit) OnMessageLoop();
   }
-  void QuitMessageLoop() override { quit = true; }
+  void QuitMessageLoop() override { Quit = true; }
   void ProcessMessages() override {
-    ++pumps;
-    if (onProcessMessages) onProcessMessages();
+    ++Pumps;
+    if (OnProcessMessages) OnProcessMessages();
   }
   std::optional<std::string> RunOpenDialog(const vcl::OpenDialogRequest& request) override {
-    dialogRequests.push_back(request);
-    events.push_back("dialog");
-    return answerDialog ? answerDialog(request) : std::nullopt;
+    DialogRequests.push_back(request);
+    Events.push_back("dialog");
+    return AnswerDialog ? AnswerDialog(request) : std::nullopt;
   }
   vcl::BoxAnswer ShowBox(const std::string& text, const std::string& caption,
                          vcl::BoxIcon icon) override {
-    boxes.push_back({text, caption, icon});
-    events.push_back("box " + text);
-    if (echoBoxes) std::fprintf(stderr, "box: %s\n", text.c_str());
-    if (onBox) onBox(boxes.back());
-    return answerBox ? answerBox(boxes.back()) : vcl::BoxAnswer::Ok;
+    Boxes.push_back({text, caption, icon});
+    Events.push_back("box " + text);
+    if (EchoBoxes) std::fprintf(stderr, "box: %s\n", text.c_str());
+    if (OnBox) OnBox(Boxes.back());
+    return AnswerBox ? AnswerBox(Boxes.back()) : vcl::BoxAnswer::Ok;
   }
   void Beep(unsigned type) override {
-    beeps.push_back(type);
-    events.push_back("beep");
+    Beeps.push_back(type);
+    Events.push_back("beep");
   }
-  std::string ExecutablePath() override { return executablePath; }
+  std::string ExecutablePath() override { return Executable; }
 
-  std::string executablePath = "/nowhere/Project1";
-  std::vector<Form*> forms;
-  std::function<std::optional<std::string>(const vcl::OpenDialogRequest&)> answerDialog;
-  std::vector<vcl::OpenDialogRequest> dialogRequests;
-  std::vector<Box> boxes;
-  std::vector<unsigned> beeps;
-  std::vector<std::string> events;
-  std::function<void()> onProcessMessages;
-  std::function<void()> onMessageLoop;
-  std::function<void(const Box&)> onBox;
+  std::string Executable = "/nowhere/Project1";
+  std::vector<Form*> Forms;
+  std::function<std::optional<std::string>(const vcl::OpenDialogRequest&)> AnswerDialog;
+  std::vector<vcl::OpenDialogRequest> DialogRequests;
+  std::vector<Box> Boxes;
+  std::vector<unsigned> Beeps;
+  std::vector<std::string> Events;
+  std::function<void()> OnProcessMessages;
+  std::function<void()> OnMessageLoop;
+  std::function<void(const Box&)> OnBox;
   // How the user closes each box; with OK when empty.
-  std::function<vcl::BoxAnswer(const Box&)> answerBox;
-  int pumps = 0;
-  bool quit = false;
-  bool echoBoxes = false;
+  std::function<vcl::BoxAnswer(const Box&)> AnswerBox;
+  int Pumps = 0;
+  bool Quit = false;
+  bool EchoBoxes = false;
 };
 
 inline ScriptedBackend::Control& PeerOf(vcl::TControl* control) {

@@ -4,13 +4,13 @@
 
 namespace {
 
-using Faces = std::vector<std::vector<vcl::TextFit>>;
+using FaceFits = std::vector<std::vector<vcl::TextFit>>;
 
 TEST(StandInFace, FitsTheLayoutFirstAndFillsItBest) {
   struct Case {
-    const char* what;
-    Faces faces;
-    std::optional<std::size_t> best;
+    const char* What;
+    FaceFits Faces;
+    std::optional<std::size_t> Best;
   };
   // The prompt is 317 pixels wide in the layout, "変換" 71.
   const std::vector<Case> cases = {
@@ -21,7 +21,7 @@ TEST(StandInFace, FitsTheLayoutFirstAndFillsItBest) {
       {"overflow adds up over the texts", {{{319, 317}, {30, 71}}, {{310, 317}, {80, 71}}}, 0},
       {"a tie: the first", {{{300, 317}}, {{300, 317}}}, 0},
   };
-  for (const Case& c : cases) EXPECT_EQ(vcl::BestStandIn(c.faces), c.best) << c.what;
+  for (const Case& c : cases) EXPECT_EQ(vcl::BestStandIn(c.Faces), c.Best) << c.What;
 }
 
 }  // namespace

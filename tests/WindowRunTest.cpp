@@ -32,7 +32,7 @@ class Window : public testing::Test {
 #endif
     auto scripted = std::make_unique<ScriptedBackend>();
     backend = scripted.get();
-    backend->executablePath = exeDir / "Project1";
+    backend->Executable = exeDir / "Project1";
     vcl::InstallBackend(std::move(scripted));
     savedApplication = vcl::Application;
     application = std::make_unique<vcl::TApplication>();
@@ -62,14 +62,14 @@ class Window : public testing::Test {
     return in / "voice.pcs";
   }
   void Choose(const std::optional<std::string>& path) {
-    backend->answerDialog = [path](const vcl::OpenDialogRequest&) { return path; };
+    backend->AnswerDialog = [path](const vcl::OpenDialogRequest&) { return path; };
   }
   void ClickStart() { PeerOf(form->StartButton).Click(); }
 
   void ExpectIdle() {
-    EXPECT_TRUE(PeerOf(form->StartButton).enabled);
-    EXPECT_FALSE(PeerOf(form->StopButton).enabled);
-    EXPECT_EQ(PeerOf(form->MessageLabel).caption, kPrompt);
+    EXPECT_TRUE(PeerOf(form->StartButton).Enabled);
+    EXPECT_FALSE(PeerOf(form->StopButton).Enabled);
+    EXPECT_EQ(PeerOf(form->MessageLabel).Caption, kPrompt);
   }
   std::size_t WaveFiles() const {
     std::size_t n = 0;
@@ -95,44 +95,44 @@ class Window : public testing::Test {
 };
 
 TEST_F(Window, IsBuiltFromItsStoredLayout) {
-  ASSERT_EQ(backend->forms.size(), 1u);
-  const ScriptedBackend::Form& peer = *backend->forms[0];
-  EXPECT_EQ(peer.caption, "「ゆめみどり」音声変換プログラム");
-  EXPECT_EQ(peer.style.clientWidth, 357);
-  EXPECT_EQ(peer.style.clientHeight, 163);
-  EXPECT_FALSE(peer.style.sizeable);
-  EXPECT_TRUE(peer.style.systemMenu);
-  EXPECT_TRUE(peer.style.minimize);
-  EXPECT_FALSE(peer.style.maximize);
-  EXPECT_TRUE(peer.style.desktopCenter);
-  EXPECT_EQ(peer.icon.width, 32);
-  EXPECT_EQ(peer.icon.height, 32);
-  EXPECT_EQ(peer.icon.pixels.size(), 32u * 32u);
+  ASSERT_EQ(backend->Forms.size(), 1u);
+  const ScriptedBackend::Form& peer = *backend->Forms[0];
+  EXPECT_EQ(peer.Caption, "「ゆめみどり」音声変換プログラム");
+  EXPECT_EQ(peer.Style.ClientWidth, 357);
+  EXPECT_EQ(peer.Style.ClientHeight, 163);
+  EXPECT_FALSE(peer.Style.Sizeable);
+  EXPECT_TRUE(peer.Style.SystemMenu);
+  EXPECT_TRUE(peer.Style.Minimize);
+  EXPECT_FALSE(peer.Style.Maximize);
+  EXPECT_TRUE(peer.Style.DesktopCenter);
+  EXPECT_EQ(peer.Icon.Width, 32);
+  EXPECT_EQ(peer.Icon.Height, 32);
+  EXPECT_EQ(peer.Icon.Pixels.size(), 32u * 32u);
 
   struct Expected {
-    vcl::TControl* control;
-    int left, top, width, height;
-    std::string caption;
-    bool enabled;
-    int fontHeight;
+    vcl::TControl* Control;
+    int Left, Top, Width, Height;
+    std::string Caption;
+    bool Enabled;
+    int FontHeight;
   };
   for (const Expected& e :
        std::vector<Expected>{{form->MessageLabel, 26, 19, 317, 16, kPrompt, true, -16},
                              {form->StartButton, 64, 115, 71, 33, "変換", true, -12},
                              {form->StopButton, 198, 115, 72, 33, "中止", false, -12},
                              {form->ProgressBar, 38, 64, 289, 17, "", true, -12}}) {
-    const auto& c = PeerOf(e.control);
-    EXPECT_EQ((std::vector<int>{c.left, c.top, c.width, c.height}),
-              (std::vector<int>{e.left, e.top, e.width, e.height}))
-        << e.control->Name;
-    EXPECT_EQ(c.caption, e.caption) << e.control->Name;
-    EXPECT_EQ(c.enabled, e.enabled) << e.control->Name;
-    EXPECT_EQ(c.font.name, "ＭＳ Ｐゴシック") << e.control->Name;
-    EXPECT_EQ(c.font.height, e.fontHeight) << e.control->Name;
-    EXPECT_EQ(c.font.charset, vcl::SHIFTJIS_CHARSET) << e.control->Name;
+    const auto& c = PeerOf(e.Control);
+    EXPECT_EQ((std::vector<int>{c.Left, c.Top, c.Width, c.Height}),
+              (std::vector<int>{e.Left, e.Top, e.Width, e.Height}))
+        << e.Control->Name;
+    EXPECT_EQ(c.Caption, e.Caption) << e.Control->Name;
+    EXPECT_EQ(c.Enabled, e.Enabled) << e.Control->Name;
+    EXPECT_EQ(c.Font.Name, "ＭＳ Ｐゴシック") << e.Control->Name;
+    EXPECT_EQ(c.Font.Height, e.FontHeight) << e.Control->Name;
+    EXPECT_EQ(c.Font.Charset, vcl::SHIFTJIS_CHARSET) << e.Control->Name;
   }
-  EXPECT_EQ(PeerOf(form->ProgressBar).max, 100);
-  EXPECT_EQ(peer.tabOrder, (std::vector<vcl::ControlPeer*>{&form->StartButton->Peer(),
+  EXPECT_EQ(PeerOf(form->ProgressBar).Max, 100);
+  EXPECT_EQ(peer.TabOrder, (std::vector<vcl::ControlPeer*>{&form->StartButton->Peer(),
                                                            &form->StopButton->Peer()}));
   EXPECT_EQ(form->OutputDir, TempDir::Utf8(exeDir.path()) + platform::PathDelim);
   EXPECT_EQ(form->ArchivePath, "");
@@ -144,38 +144,38 @@ TEST_F(Window, RunConvertsIntoTheExecutablesFolder) {
   const std::string archive = Archive(3);
   Choose(archive);
   std::vector<std::string> duringRun;
-  backend->onProcessMessages = [&] {
-    duringRun.push_back(PeerOf(form->MessageLabel).caption);
-    EXPECT_FALSE(PeerOf(form->StartButton).enabled);
-    EXPECT_TRUE(PeerOf(form->StopButton).enabled);
+  backend->OnProcessMessages = [&] {
+    duringRun.push_back(PeerOf(form->MessageLabel).Caption);
+    EXPECT_FALSE(PeerOf(form->StartButton).Enabled);
+    EXPECT_TRUE(PeerOf(form->StopButton).Enabled);
   };
-  backend->answerDialog = [&](const vcl::OpenDialogRequest&) {
-    EXPECT_FALSE(PeerOf(form->StartButton).enabled) << "disabled while the dialog is open";
-    EXPECT_FALSE(PeerOf(form->StopButton).enabled);
+  backend->AnswerDialog = [&](const vcl::OpenDialogRequest&) {
+    EXPECT_FALSE(PeerOf(form->StartButton).Enabled) << "disabled while the dialog is open";
+    EXPECT_FALSE(PeerOf(form->StopButton).Enabled);
     return std::optional<std::string>(archive);
   };
   ClickStart();
 
-  ASSERT_EQ(backend->dialogRequests.size(), 1u);
-  const vcl::OpenDialogRequest& request = backend->dialogRequests[0];
-  EXPECT_EQ(request.filters, (std::vector<std::pair<std::string, std::string>>{
+  ASSERT_EQ(backend->DialogRequests.size(), 1u);
+  const vcl::OpenDialogRequest& request = backend->DialogRequests[0];
+  EXPECT_EQ(request.Filters, (std::vector<std::pair<std::string, std::string>>{
                                  {"ゆめみどり(*.pcs)", "*.PCS"}, {"All files (*.*)", "*.*"}}));
-  EXPECT_EQ(request.filterIndex, 1);
-  EXPECT_TRUE(request.hideReadOnly && request.pathMustExist && request.fileMustExist &&
-              request.enableSizing);
-  EXPECT_EQ(request.initialDir, "");
-  EXPECT_EQ(request.title, "");
-  EXPECT_EQ(request.fileName, "");
+  EXPECT_EQ(request.FilterIndex, 1);
+  EXPECT_TRUE(request.HideReadOnly && request.PathMustExist && request.FileMustExist &&
+              request.EnableSizing);
+  EXPECT_EQ(request.InitialDir, "");
+  EXPECT_EQ(request.Title, "");
+  EXPECT_EQ(request.FileName, "");
 
   EXPECT_EQ(duringRun, std::vector<std::string>(3, "変換中．．．"));
-  EXPECT_EQ(backend->events,
+  EXPECT_EQ(backend->Events,
             (std::vector<std::string>{"dialog", "beep", std::string("box ") + kFinished}));
-  EXPECT_EQ(backend->beeps, std::vector<unsigned>{vcl::MB_ICONWARNING});
-  EXPECT_EQ(backend->boxes[0].caption, "Project1");
-  EXPECT_EQ(backend->boxes[0].icon, vcl::BoxIcon::None);
+  EXPECT_EQ(backend->Beeps, std::vector<unsigned>{vcl::MB_ICONWARNING});
+  EXPECT_EQ(backend->Boxes[0].Caption, "Project1");
+  EXPECT_EQ(backend->Boxes[0].Icon, vcl::BoxIcon::None);
   ExpectIdle();
-  EXPECT_EQ(PeerOf(form->ProgressBar).max, 3);
-  EXPECT_EQ(PeerOf(form->ProgressBar).position, 3);
+  EXPECT_EQ(PeerOf(form->ProgressBar).Max, 3);
+  EXPECT_EQ(PeerOf(form->ProgressBar).Position, 3);
   EXPECT_EQ(form->ArchivePath, archive);
 
   auto files = exeDir.Files();
@@ -198,21 +198,21 @@ TEST_F(Window, StopTakesEffectBetweenEntries) {
     for (const auto& entry : std::filesystem::directory_iterator(exeDir.path())) {
       std::filesystem::remove(entry.path());
     }
-    backend->events.clear();
+    backend->Events.clear();
     int pump = 0;
-    backend->onProcessMessages = [&] {
+    backend->OnProcessMessages = [&] {
       if (++pump == 1) {
         EXPECT_FALSE(form->StopRequested);
-        EXPECT_EQ(PeerOf(form->ProgressBar).position, 0);
+        EXPECT_EQ(PeerOf(form->ProgressBar).Position, 0);
       }
       if (pump == k + 2) PeerOf(form->StopButton).Click();
     };
     ClickStart();
     const bool stopped = k < kEntries - 1;
-    EXPECT_EQ(backend->events.back(), std::string("box ") + (stopped ? kStopped : kFinished)) << k;
+    EXPECT_EQ(backend->Events.back(), std::string("box ") + (stopped ? kStopped : kFinished)) << k;
     EXPECT_EQ(WaveFiles(), static_cast<std::size_t>(k + 1)) << k;
-    EXPECT_EQ(PeerOf(form->ProgressBar).position, k + 1) << "the bar keeps the count reached";
-    EXPECT_EQ(std::count(backend->events.begin(), backend->events.end(), "beep"), 1);
+    EXPECT_EQ(PeerOf(form->ProgressBar).Position, k + 1) << "the bar keeps the count reached";
+    EXPECT_EQ(std::count(backend->Events.begin(), backend->Events.end(), "beep"), 1);
     ExpectIdle();
   }
 }
@@ -224,20 +224,20 @@ TEST_F(Window, TheClosingBoxIsShownOverTheRunningWindow) {
   Choose(Archive(3));
   for (const bool stop : {false, true}) {
     int pump = 0;
-    backend->onProcessMessages = [&] {
+    backend->OnProcessMessages = [&] {
       if (stop && ++pump == 2) PeerOf(form->StopButton).Click();
     };
     std::vector<std::string> seen;
-    backend->onBox = [&](const ScriptedBackend::Box& box) {
-      seen.push_back(box.text + (PeerOf(form->StartButton).enabled ? " start" : "") +
-                     (PeerOf(form->StopButton).enabled ? " stop" : "") + " " +
-                     PeerOf(form->MessageLabel).caption);
+    backend->OnBox = [&](const ScriptedBackend::Box& box) {
+      seen.push_back(box.Text + (PeerOf(form->StartButton).Enabled ? " start" : "") +
+                     (PeerOf(form->StopButton).Enabled ? " stop" : "") + " " +
+                     PeerOf(form->MessageLabel).Caption);
     };
-    backend->events.clear();
+    backend->Events.clear();
     ClickStart();
     EXPECT_EQ(seen, std::vector<std::string>{std::string(stop ? kStopped : kFinished) +
                                              " stop 変換中．．．"});
-    EXPECT_EQ(backend->events,
+    EXPECT_EQ(backend->Events,
               (std::vector<std::string>{"dialog", "beep",
                                         "box " + std::string(stop ? kStopped : kFinished)}));
     ExpectIdle();
@@ -247,20 +247,20 @@ TEST_F(Window, TheClosingBoxIsShownOverTheRunningWindow) {
 TEST_F(Window, CancelChangesNothingButTheStartButton) {
   Choose(Archive(3));
   int pump = 0;
-  backend->onProcessMessages = [&] {
+  backend->OnProcessMessages = [&] {
     if (++pump == 2) PeerOf(form->StopButton).Click();
   };
   ClickStart();  // a stopped run leaves a flag, a bar and a path behind
   const std::string path = form->ArchivePath;
-  backend->events.clear();
+  backend->Events.clear();
   Choose(std::nullopt);
   ClickStart();
-  EXPECT_EQ(backend->events, std::vector<std::string>{"dialog"});
+  EXPECT_EQ(backend->Events, std::vector<std::string>{"dialog"});
   ExpectIdle();
   EXPECT_TRUE(form->StopRequested);
   EXPECT_EQ(form->ArchivePath, path);
-  EXPECT_EQ(PeerOf(form->ProgressBar).max, 3);
-  EXPECT_EQ(PeerOf(form->ProgressBar).position, 1);
+  EXPECT_EQ(PeerOf(form->ProgressBar).Max, 3);
+  EXPECT_EQ(PeerOf(form->ProgressBar).Position, 1);
 }
 
 // "変換" is disabled while the dialog and the run are up, and a disabled
@@ -268,53 +268,53 @@ TEST_F(Window, CancelChangesNothingButTheStartButton) {
 // enabled again, so Space and Enter work without a Tab after every run.
 TEST_F(Window, TheKeyboardFocusComesBackToTheStartButton) {
   form->Show();
-  const ScriptedBackend::Form& peer = *backend->forms[0];
+  const ScriptedBackend::Form& peer = *backend->Forms[0];
   ScriptedBackend::Control* start = &PeerOf(form->StartButton);
   ScriptedBackend::Control* stop = &PeerOf(form->StopButton);
-  ASSERT_EQ(peer.focus, start);
-  backend->answerDialog = [&](const vcl::OpenDialogRequest&) -> std::optional<std::string> {
-    EXPECT_EQ(peer.focus, nullptr) << "no disabled control keeps the focus";
+  ASSERT_EQ(peer.Focus, start);
+  backend->AnswerDialog = [&](const vcl::OpenDialogRequest&) -> std::optional<std::string> {
+    EXPECT_EQ(peer.Focus, nullptr) << "no disabled control keeps the focus";
     return std::nullopt;
   };
   ClickStart();
-  EXPECT_EQ(peer.focus, start) << "after a cancelled dialog";
+  EXPECT_EQ(peer.Focus, start) << "after a cancelled dialog";
 
   Choose(Archive(3));
   ClickStart();
-  EXPECT_EQ(peer.focus, start) << "after a run";
+  EXPECT_EQ(peer.Focus, start) << "after a run";
 
   // "中止" takes the focus when it is clicked, and loses it when the run ends.
   int pump = 0;
-  backend->onProcessMessages = [&] {
+  backend->OnProcessMessages = [&] {
     if (++pump == 2) stop->Click();
   };
   ClickStart();
-  EXPECT_EQ(backend->boxes.back().text, kStopped);
-  EXPECT_EQ(peer.focus, start) << "after a stopped run";
+  EXPECT_EQ(backend->Boxes.back().Text, kStopped);
+  EXPECT_EQ(peer.Focus, start) << "after a stopped run";
 
   // A control the user has moved the focus to keeps it.
-  backend->onProcessMessages = nullptr;
-  backend->answerDialog = [&](const vcl::OpenDialogRequest&) -> std::optional<std::string> {
+  backend->OnProcessMessages = nullptr;
+  backend->AnswerDialog = [&](const vcl::OpenDialogRequest&) -> std::optional<std::string> {
     form->ProgressBar->Peer().SetFocus();
     return std::nullopt;
   };
   ClickStart();
-  EXPECT_EQ(peer.focus, &PeerOf(form->ProgressBar));
+  EXPECT_EQ(peer.Focus, &PeerOf(form->ProgressBar));
 }
 
 TEST_F(Window, EngineFailuresCloseLikeAnyRun) {
   fixtures::WriteFile(in / "riff.pcs",
                       Bytes{'R', 'I', 'F', 'F', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
   for (const std::string& path : {in / "missing.pcs", in / "riff.pcs"}) {
-    backend->events.clear();
+    backend->Events.clear();
     Choose(path);
     ClickStart();
     const std::string message = path.ends_with("missing.pcs") ? "ファイルオープンエラー！\n"
                                                               : "このファイルは変換できません！\n";
-    EXPECT_EQ(backend->events, (std::vector<std::string>{"dialog", "box " + message + path, "beep",
+    EXPECT_EQ(backend->Events, (std::vector<std::string>{"dialog", "box " + message + path, "beep",
                                                          std::string("box ") + kFinished}));
-    EXPECT_EQ(PeerOf(form->ProgressBar).max, 0);
-    EXPECT_EQ(PeerOf(form->ProgressBar).position, 0);
+    EXPECT_EQ(PeerOf(form->ProgressBar).Max, 0);
+    EXPECT_EQ(PeerOf(form->ProgressBar).Position, 0);
     ExpectIdle();
   }
 }
@@ -331,32 +331,32 @@ TEST_F(Window, ANoticeClosedRatherThanConfirmedStopsTheRunAfterItsEntry) {
   }
   fixtures::WriteFile(in / "cut.pcs", builder.Build());
   Choose(in / "cut.pcs");
-  backend->answerBox = [&](const ScriptedBackend::Box& box) {
-    return box.text.ends_with(broken3) ? vcl::BoxAnswer::Closed : vcl::BoxAnswer::Ok;
+  backend->AnswerBox = [&](const ScriptedBackend::Box& box) {
+    return box.Text.ends_with(broken3) ? vcl::BoxAnswer::Closed : vcl::BoxAnswer::Ok;
   };
   ClickStart();
-  EXPECT_EQ(backend->events,
+  EXPECT_EQ(backend->Events,
             (std::vector<std::string>{"dialog", "box データが壊れています！\n" + broken1,
                                       "box データが壊れています！\n" + broken3, "beep",
                                       std::string("box ") + kStopped}));
   auto files = exeDir.Files();
   EXPECT_EQ(files.size(), 2u);
   EXPECT_TRUE(files.count("s0.wav") && files.count("s2.wav"));
-  EXPECT_EQ(PeerOf(form->ProgressBar).position, 4) << "the bar counts the entry of the notice";
+  EXPECT_EQ(PeerOf(form->ProgressBar).Position, 4) << "the bar counts the entry of the notice";
   ExpectIdle();
 
   // A run that the fault ends anyway closes as before, whichever way its
   // notice was closed; so does a run whose closing box is closed.
-  backend->events.clear();
-  backend->answerBox = [](const ScriptedBackend::Box&) { return vcl::BoxAnswer::Closed; };
+  backend->Events.clear();
+  backend->AnswerBox = [](const ScriptedBackend::Box&) { return vcl::BoxAnswer::Closed; };
   Choose(in / "missing.pcs");
   ClickStart();
-  EXPECT_EQ(backend->events, (std::vector<std::string>{
+  EXPECT_EQ(backend->Events, (std::vector<std::string>{
                                  "dialog", "box ファイルオープンエラー！\n" + in / "missing.pcs",
                                  "beep", std::string("box ") + kFinished}));
   Choose(Archive(2));
   ClickStart();
-  EXPECT_EQ(backend->events.back(), std::string("box ") + kFinished);
+  EXPECT_EQ(backend->Events.back(), std::string("box ") + kFinished);
   EXPECT_FALSE(form->StopRequested);
   ExpectIdle();
 }
@@ -364,27 +364,27 @@ TEST_F(Window, ANoticeClosedRatherThanConfirmedStopsTheRunAfterItsEntry) {
 TEST_F(Window, ClosingDuringARunStopsItBetweenEntries) {
   Choose(Archive(4));
   int pump = 0;
-  backend->onProcessMessages = [&] {
-    if (++pump == 3) backend->forms[0]->onCloseRequest();
+  backend->OnProcessMessages = [&] {
+    if (++pump == 3) backend->Forms[0]->OnCloseRequest();
   };
   ClickStart();
   EXPECT_TRUE(vcl::Application->Terminated());
-  EXPECT_TRUE(backend->quit);
+  EXPECT_TRUE(backend->Quit);
   EXPECT_EQ(WaveFiles(), 2u) << "the entry in progress was finished, no other started";
-  EXPECT_EQ(backend->boxes.size(), 0u) << "the pending quit closes the closing box at once";
+  EXPECT_EQ(backend->Boxes.size(), 0u) << "the pending quit closes the closing box at once";
   ExpectIdle();
 }
 
 TEST_F(Window, AnExceptionInTheRunIsShownAndTheWindowGoesBackToIdle) {
-  backend->answerDialog = [](const vcl::OpenDialogRequest&) -> std::optional<std::string> {
+  backend->AnswerDialog = [](const vcl::OpenDialogRequest&) -> std::optional<std::string> {
     throw vcl::Exception("'InstallPath' のデータ型が不正です");
   };
   ClickStart();
-  ASSERT_EQ(backend->boxes.size(), 1u);
-  EXPECT_EQ(backend->boxes[0].text, "'InstallPath' のデータ型が不正です.");
-  EXPECT_EQ(backend->boxes[0].caption, "Project1");
-  EXPECT_EQ(backend->boxes[0].icon, vcl::BoxIcon::Error);
-  EXPECT_TRUE(backend->beeps.empty());
+  ASSERT_EQ(backend->Boxes.size(), 1u);
+  EXPECT_EQ(backend->Boxes[0].Text, "'InstallPath' のデータ型が不正です.");
+  EXPECT_EQ(backend->Boxes[0].Caption, "Project1");
+  EXPECT_EQ(backend->Boxes[0].Icon, vcl::BoxIcon::Error);
+  EXPECT_TRUE(backend->Beeps.empty());
   ExpectIdle();
 }
 
@@ -393,10 +393,10 @@ TEST_F(Window, AnExceptionInTheRunIsShownAndTheWindowGoesBackToIdle) {
 // registry is tested with values written by "reg add" (tests/wine/).
 TEST_F(Window, ReadsTheInstallationFolderFromTheRegistry) {
   struct Case {
-    const char* what;
-    std::optional<std::string> hive;  // value lines; nothing: no hive at all
-    bool found;
-    std::string path;
+    const char* What;
+    std::optional<std::string> Hive;  // value lines; nothing: no hive at all
+    bool Found;
+    std::string Path;
   };
   const std::vector<Case> cases = {
       {"no hive", std::nullopt, false, ""},
@@ -413,10 +413,10 @@ TEST_F(Window, ReadsTheInstallationFolderFromTheRegistry) {
   };
   for (const Case& c : cases) {
     std::filesystem::remove(prefix / "user.reg");
-    if (c.hive) WriteHive(*c.hive);
+    if (c.Hive) WriteHive(*c.Hive);
     std::string path = "untouched";
-    EXPECT_EQ(form->ReadInstallPath(path), c.found) << c.what;
-    EXPECT_EQ(path, c.found ? c.path : "untouched") << c.what;
+    EXPECT_EQ(form->ReadInstallPath(path), c.Found) << c.What;
+    EXPECT_EQ(path, c.Found ? c.Path : "untouched") << c.What;
   }
 
   WriteHive("\"InstallPath\"=\"C:\\\\Games\"", "Software\\\\Marumado");
@@ -432,18 +432,18 @@ TEST_F(Window, TheDialogStartsInTheInstallationFolder) {
   WriteHive("\"InstallPath\"=\"C:\\\\Games\\\\\\x3086\\x3081\\x307f\\x3069\\x308a\"");
   Choose(std::nullopt);
   ClickStart();
-  ASSERT_EQ(backend->dialogRequests.size(), 1u);
-  EXPECT_EQ(backend->dialogRequests[0].initialDir, "C:\\Games\\ゆめみどり");
+  ASSERT_EQ(backend->DialogRequests.size(), 1u);
+  EXPECT_EQ(backend->DialogRequests[0].InitialDir, "C:\\Games\\ゆめみどり");
 }
 
 TEST_F(Window, AValueOfTheWrongTypeReachesTheExceptionBox) {
   WriteHive("\"InstallPath\"=dword:0000000a");
   Choose(Archive(1));
   ClickStart();
-  EXPECT_EQ(backend->events, std::vector<std::string>{"box 'InstallPath' のデータ型が不正です."})
+  EXPECT_EQ(backend->Events, std::vector<std::string>{"box 'InstallPath' のデータ型が不正です."})
       << "no dialog is shown";
-  EXPECT_EQ(backend->boxes[0].icon, vcl::BoxIcon::Error);
-  EXPECT_EQ(backend->boxes[0].caption, "Project1");
+  EXPECT_EQ(backend->Boxes[0].Icon, vcl::BoxIcon::Error);
+  EXPECT_EQ(backend->Boxes[0].Caption, "Project1");
   ExpectIdle();
 }
 
@@ -488,7 +488,7 @@ TEST(StandardExceptionBox, AddsAFullStopWhenTheLastCharacterSortsAfterIt) {
     ScriptedBackend* b = scripted.get();
     vcl::InstallBackend(std::move(scripted));
     vcl::Application->ShowException(vcl::Exception(message));
-    EXPECT_EQ(b->boxes.at(0).text, shown) << message;
+    EXPECT_EQ(b->Boxes.at(0).Text, shown) << message;
     vcl::InstallBackend(nullptr);
   }
 }
@@ -500,9 +500,9 @@ TEST(WindowDeath, AnOutputThatCannotBeWrittenEndsTheProcessWithCode1) {
   EXPECT_EXIT(
       {
         auto scripted = std::make_unique<ScriptedBackend>();
-        scripted->executablePath = exeDir / "Project1";
-        scripted->echoBoxes = true;
-        scripted->answerDialog = [&](const vcl::OpenDialogRequest&) {
+        scripted->Executable = exeDir / "Project1";
+        scripted->EchoBoxes = true;
+        scripted->AnswerDialog = [&](const vcl::OpenDialogRequest&) {
           return std::optional<std::string>(in / "h.pcs");
         };
         vcl::InstallBackend(std::move(scripted));

@@ -45,9 +45,9 @@ TEST(WineHive, ReadsEveryValueForm) {
   const vcl::WineKey* key = hive->FindKey("SOFTWARE\\marumado\\Yumemidori\\");
   ASSERT_TRUE(key);
   struct Expected {
-    const char* name;
-    std::uint32_t type;
-    std::vector<std::uint8_t> data;
+    const char* Name;
+    std::uint32_t Type;
+    std::vector<std::uint8_t> Data;
   };
   for (const Expected& e :
        std::vector<Expected>{{"plain", 1, Utf16(u"C:\\Games\\ゲーム")},
@@ -60,10 +60,10 @@ TEST(WineHive, ReadsEveryValueForm) {
                              {"Smile", 1, Utf16(u"\U0001F600")},
                              {"Raw", 1, Utf16(u"日本")},
                              {"", 1, Utf16(u"default")}}) {
-    const vcl::WineValue* value = key->FindValue(e.name);
-    ASSERT_TRUE(value) << e.name;
-    EXPECT_EQ(value->type, e.type) << e.name;
-    EXPECT_EQ(value->data, e.data) << e.name;
+    const vcl::WineValue* value = key->FindValue(e.Name);
+    ASSERT_TRUE(value) << e.Name;
+    EXPECT_EQ(value->Type, e.Type) << e.Name;
+    EXPECT_EQ(value->Data, e.Data) << e.Name;
   }
   EXPECT_FALSE(key->FindValue("Broken"));
   EXPECT_TRUE(hive->FindKey("Software\\Other")->FindValue("a"));
@@ -76,7 +76,7 @@ TEST(WineHive, KeyNamesMatchWhateverTheirTrailingBackslashes) {
   const auto hive = vcl::WineHive::Parse("WINE REGISTRY Version 2\n[A\\\\] 1\n\"x\"=\"y\"\n");
   ASSERT_TRUE(hive);
   ASSERT_EQ(hive->Keys().size(), 1u);
-  EXPECT_EQ(hive->Keys()[0].path, "A\\");
+  EXPECT_EQ(hive->Keys()[0].Path, "A\\");
   EXPECT_TRUE(hive->FindKey("A\\"));
   EXPECT_TRUE(hive->FindKey("a"));
 }

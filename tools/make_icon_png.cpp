@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
     }
     GdkPixbuf* image = vcl::IconPixbuf(icon);
     GdkPixbuf* scaled = gdk_pixbuf_scale_simple(
-        image, size, size, size % icon.width == 0 ? GDK_INTERP_NEAREST : GDK_INTERP_HYPER);
+        image, size, size, size % icon.Width == 0 ? GDK_INTERP_NEAREST : GDK_INTERP_HYPER);
     GError* error = nullptr;
     const bool saved = gdk_pixbuf_save(scaled, operands[2].c_str(), "png", &error, nullptr);
     g_object_unref(scaled);

@@ -13,8 +13,8 @@
 namespace vcl {
 
 struct AudioFormat {
-  unsigned channels = 1;
-  unsigned rate = 22050;
+  unsigned Channels = 1;
+  unsigned Rate = 22050;
 };
 
 class AudioOutput {

@@ -16,11 +16,11 @@
 namespace vcl {
 
 struct FontSpec {
-  std::string name;
-  int height = -12;                  // negative: character height in pixels
-  int charset = 1;                   // DEFAULT_CHARSET
-  std::uint32_t color = 0x80000008;  // clWindowText
-  bool bold = false, italic = false, underline = false, strikeOut = false;
+  std::string Name;
+  int Height = -12;                  // negative: character height in pixels
+  int Charset = 1;                   // DEFAULT_CHARSET
+  std::uint32_t Color = 0x80000008;  // clWindowText
+  bool Bold = false, Italic = false, Underline = false, StrikeOut = false;
 };
 
 enum class ControlKind { Label, Button, ProgressBar };
@@ -43,11 +43,11 @@ class ControlPeer {
 };
 
 struct FormStyle {
-  bool sizeable = false;
-  bool systemMenu = true, minimize = true, maximize = false;
-  int clientWidth = 0, clientHeight = 0;
-  bool desktopCenter = true;
-  int left = 0, top = 0;  // where desktopCenter is false
+  bool Sizeable = false;
+  bool SystemMenu = true, Minimize = true, Maximize = false;
+  int ClientWidth = 0, ClientHeight = 0;
+  bool DesktopCenter = true;
+  int Left = 0, Top = 0;  // where DesktopCenter is false
 };
 
 class FormPeer : public ControlPeer {
@@ -66,16 +66,16 @@ class FormPeer : public ControlPeer {
 
 struct OpenDialogRequest {
   std::vector<std::pair<std::string, std::string>>
-      filters;          // description, patterns (";"-separated)
-  int filterIndex = 1;  // 1-based
-  std::string initialDir;
-  std::string title;  // empty: the system's
-  std::string defaultExt;
-  std::string fileName;
-  bool hideReadOnly = false, pathMustExist = false, fileMustExist = false, enableSizing = false;
+      Filters;          // description, patterns (";"-separated)
+  int FilterIndex = 1;  // 1-based
+  std::string InitialDir;
+  std::string Title;  // empty: the system's
+  std::string DefaultExt;
+  std::string FileName;
+  bool HideReadOnly = false, PathMustExist = false, FileMustExist = false, EnableSizing = false;
   // The buttons' texts where the system's dialog has none of its own (GTK),
   // '&' before the mnemonic; empty: Japanese, as the seed's window shows.
-  std::string acceptLabel, cancelLabel;
+  std::string AcceptLabel, CancelLabel;
 };
 
 enum class BoxIcon { None, Error };

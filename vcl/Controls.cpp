@@ -11,16 +11,16 @@ Bounds AnchoredBounds(const Bounds& laidOut, unsigned anchors, int designWidth, 
   const int dx = clientWidth - designWidth, dy = clientHeight - designHeight;
   if (anchors & akRight) {
     if (anchors & akLeft) {
-      b.width = std::max(0, b.width + dx);
+      b.Width = std::max(0, b.Width + dx);
     } else {
-      b.left += dx;
+      b.Left += dx;
     }
   }
   if (anchors & akBottom) {
     if (anchors & akTop) {
-      b.height = std::max(0, b.height + dy);
+      b.Height = std::max(0, b.Height + dy);
     } else {
-      b.top += dy;
+      b.Top += dy;
     }
   }
   return b;
@@ -28,8 +28,8 @@ Bounds AnchoredBounds(const Bounds& laidOut, unsigned anchors, int designWidth, 
 
 // --- TSizeableForm ---
 
-TSizeableForm::TSizeableForm(TComponent* AOwner)
-    : TForm(AOwner, [this](std::function<void()> onCloseRequest) {
+TSizeableForm::TSizeableForm(TComponent* owner)
+    : TForm(owner, [this](std::function<void()> onCloseRequest) {
         std::unique_ptr<WidgetFormPeer> peer =
             CurrentWidgetBackend().CreateForm([this, close = std::move(onCloseRequest)] {
               Application->Dispatch([&] {
@@ -59,23 +59,23 @@ void TSizeableForm::Place(TControl& control, Bounds bounds, unsigned anchors) {
   widgets_->ClientSize(width, height);
   if (width <= 0 || height <= 0) width = designWidth_, height = designHeight_;
   const Bounds b = AnchoredBounds(bounds, anchors, designWidth_, designHeight_, width, height);
-  control.Left = b.left;
-  control.Top = b.top;
-  control.Width = b.width;
-  control.Height = b.height;
+  control.Left = b.Left;
+  control.Top = b.Top;
+  control.Width = b.Width;
+  control.Height = b.Height;
 }
 
 void TSizeableForm::Realign(int width, int height) {
   for (const Anchored& a : anchored_) {
     const Bounds b =
-        AnchoredBounds(a.bounds, a.anchors, designWidth_, designHeight_, width, height);
-    if (b == Bounds{a.control->Left, a.control->Top, a.control->Width, a.control->Height}) {
+        AnchoredBounds(a.Bounds, a.Anchors, designWidth_, designHeight_, width, height);
+    if (b == Bounds{a.Control->Left, a.Control->Top, a.Control->Width, a.Control->Height}) {
       continue;
     }
-    a.control->Left = b.left;
-    a.control->Top = b.top;
-    a.control->Width = b.width;
-    a.control->Height = b.height;
+    a.Control->Left = b.Left;
+    a.Control->Top = b.Top;
+    a.Control->Width = b.Width;
+    a.Control->Height = b.Height;
   }
 }
 
@@ -86,13 +86,13 @@ std::vector<int> TSizeableForm::SetMenu(std::vector<Menu> menus) {
   int next = 1;
   for (Menu& menu : menus) {
     MenuSpec& spec = specs.emplace_back();
-    spec.caption = menu.caption;
-    for (MenuItem& item : menu.items) {
-      item.id = item.caption.empty() ? 0 : next++;
-      spec.items.push_back({item.caption, item.shortCut, item.id});
-      if (item.id) {
-        ids.push_back(item.id);
-        menuHandlers_[item.id] = std::move(item.onClick);
+    spec.Caption = menu.Caption;
+    for (MenuItem& item : menu.Items) {
+      item.Id = item.Caption.empty() ? 0 : next++;
+      spec.Items.push_back({item.Caption, item.ShortCut, item.Id});
+      if (item.Id) {
+        ids.push_back(item.Id);
+        menuHandlers_[item.Id] = std::move(item.OnClick);
       }
     }
   }
@@ -109,25 +109,25 @@ void TSizeableForm::EnableMenuItem(int id, bool enabled) {
 
 // --- the controls ---
 
-TListView::TListView(TComponent* AOwner, TSizeableForm* AParent)
-    : TControl(AOwner, AParent, [this, AParent](std::function<void()>) {
+TListView::TListView(TComponent* owner, TSizeableForm* parent)
+    : TControl(owner, parent, [this, parent](std::function<void()>) {
         ListViewEvents events;
-        events.text = [this](int row, int column) {
+        events.Text = [this](int row, int column) {
           return OnData ? OnData(row, column) : std::string();
         };
-        events.columnClick = [this](int column) {
+        events.ColumnClick = [this](int column) {
           if (OnColumnClick) Application->Dispatch([&] { OnColumnClick(column); });
         };
-        events.selectionChanged = [this] {
+        events.SelectionChanged = [this] {
           if (OnSelectItem) Application->Dispatch([this] { OnSelectItem(this); });
         };
-        events.activate = [this] {
+        events.Activate = [this] {
           if (OnActivate) Application->Dispatch([this] { OnActivate(this); });
         };
-        events.space = [this] {
+        events.Space = [this] {
           if (OnSpace) Application->Dispatch([this] { OnSpace(this); });
         };
-        return std::unique_ptr<ControlPeer>(AParent->Widgets().CreateListView(std::move(events)));
+        return std::unique_ptr<ControlPeer>(parent->Widgets().CreateListView(std::move(events)));
       }) {
   list_ = dynamic_cast<ListViewPeer*>(&Peer());
 }
@@ -137,20 +137,20 @@ void TListView::SetRowCount(int count) {
   list_->SetRowCount(count);
 }
 
-TEdit::TEdit(TComponent* AOwner, TSizeableForm* AParent)
-    : TControl(AOwner, AParent, [this, AParent](std::function<void()>) {
-        return std::unique_ptr<ControlPeer>(AParent->Widgets().CreateEdit([this] {
+TEdit::TEdit(TComponent* owner, TSizeableForm* parent)
+    : TControl(owner, parent, [this, parent](std::function<void()>) {
+        return std::unique_ptr<ControlPeer>(parent->Widgets().CreateEdit([this] {
           if (OnChange) Application->Dispatch([this] { OnChange(this); });
         }));
       }) {
   edit_ = dynamic_cast<EditPeer*>(&Peer());
 }
 
-TTrackBar::TTrackBar(TComponent* AOwner, TSizeableForm* AParent)
-    : TControl(AOwner, AParent,
-               [this, AParent](std::function<void()>) {
+TTrackBar::TTrackBar(TComponent* owner, TSizeableForm* parent)
+    : TControl(owner, parent,
+               [this, parent](std::function<void()>) {
                  return std::unique_ptr<ControlPeer>(
-                     AParent->Widgets().CreateTrackBar([this](int position) {
+                     parent->Widgets().CreateTrackBar([this](int position) {
                        Position = position;
                        if (OnChange) Application->Dispatch([this] { OnChange(this); });
                      }));
@@ -165,9 +165,9 @@ TTrackBar::TTrackBar(TComponent* AOwner, TSizeableForm* AParent)
   bar_->SetRange(Max);
 }
 
-TStatusBar::TStatusBar(TComponent* AOwner, TSizeableForm* AParent)
-    : TControl(AOwner, AParent,
-               [AParent](std::function<void()>) { return AParent->Widgets().CreateStatusBar(); }) {}
+TStatusBar::TStatusBar(TComponent* owner, TSizeableForm* parent)
+    : TControl(owner, parent,
+               [parent](std::function<void()>) { return parent->Widgets().CreateStatusBar(); }) {}
 
 void TTimer::SetEnabled(bool enabled) {
   if (!enabled) {

@@ -25,7 +25,7 @@ enum TAnchor : unsigned { akLeft = 1, akTop = 2, akRight = 4, akBottom = 8 };
 // The bounds that keep a control's distances to the anchored edges of a
 // client area of `client` that was laid out as `design`.
 struct Bounds {
-  int left = 0, top = 0, width = 0, height = 0;
+  int Left = 0, Top = 0, Width = 0, Height = 0;
   bool operator==(const Bounds&) const = default;
 };
 Bounds AnchoredBounds(const Bounds& laidOut, unsigned anchors, int designWidth, int designHeight,
@@ -33,7 +33,7 @@ Bounds AnchoredBounds(const Bounds& laidOut, unsigned anchors, int designWidth, 
 
 class TSizeableForm : public TForm {
  public:
-  explicit TSizeableForm(TComponent* AOwner);
+  explicit TSizeableForm(TComponent* owner);
   ~TSizeableForm() override;
 
   WidgetFormPeer& Widgets() { return *widgets_; }
@@ -47,14 +47,14 @@ class TSizeableForm : public TForm {
   // The menu bar; each item's handler runs when it is chosen or its key
   // pressed.
   struct MenuItem {
-    std::string caption;  // empty: a separator
-    ShortCut shortCut;
-    std::function<void()> onClick;
-    int id = 0;  // filled in by SetMenu
+    std::string Caption;  // empty: a separator
+    vcl::ShortCut ShortCut;
+    std::function<void()> OnClick;
+    int Id = 0;  // filled in by SetMenu
   };
   struct Menu {
-    std::string caption;
-    std::vector<MenuItem> items;
+    std::string Caption;
+    std::vector<MenuItem> Items;
   };
   // Returns each item's id, in order, for EnableMenuItem.
   std::vector<int> SetMenu(std::vector<Menu> menus);
@@ -73,9 +73,9 @@ class TSizeableForm : public TForm {
   WidgetFormPeer* widgets_ = nullptr;
   int designWidth_ = 0, designHeight_ = 0;
   struct Anchored {
-    TControl* control;
-    Bounds bounds;
-    unsigned anchors;
+    TControl* Control;
+    vcl::Bounds Bounds;
+    unsigned Anchors;
   };
   std::vector<Anchored> anchored_;
   std::map<int, std::function<void()>> menuHandlers_;
@@ -83,7 +83,7 @@ class TSizeableForm : public TForm {
 
 class TListView : public TControl {
  public:
-  TListView(TComponent* AOwner, TSizeableForm* AParent);
+  TListView(TComponent* owner, TSizeableForm* parent);
 
   void SetColumns(const std::vector<ListColumn>& columns) { list_->SetColumns(columns); }
   void SetSortIndicator(int column, bool ascending) { list_->SetSortIndicator(column, ascending); }
@@ -108,7 +108,7 @@ class TListView : public TControl {
 
 class TEdit : public TControl {
  public:
-  TEdit(TComponent* AOwner, TSizeableForm* AParent);
+  TEdit(TComponent* owner, TSizeableForm* parent);
   std::string Text() { return edit_->Text(); }
   TNotifyEvent OnChange;
 
@@ -118,7 +118,7 @@ class TEdit : public TControl {
 
 class TTrackBar : public TControl {
  public:
-  TTrackBar(TComponent* AOwner, TSizeableForm* AParent);
+  TTrackBar(TComponent* owner, TSizeableForm* parent);
   Property<int> Max, Position;
   // The user moved the thumb to Position.
   TNotifyEvent OnChange;
@@ -130,12 +130,12 @@ class TTrackBar : public TControl {
 // The line at the foot of the window; Caption is its text.
 class TStatusBar : public TControl {
  public:
-  TStatusBar(TComponent* AOwner, TSizeableForm* AParent);
+  TStatusBar(TComponent* owner, TSizeableForm* parent);
 };
 
 class TTimer : public TComponent {
  public:
-  explicit TTimer(TComponent* AOwner) : TComponent(AOwner) {}
+  explicit TTimer(TComponent* owner) : TComponent(owner) {}
   // Runs OnTimer every `Interval` milliseconds while enabled.
   void SetEnabled(bool enabled);
   bool Enabled() const { return handle_ != nullptr; }
@@ -148,7 +148,7 @@ class TTimer : public TComponent {
 
 class TSelectFolderDialog : public TComponent {
  public:
-  explicit TSelectFolderDialog(TComponent* AOwner) : TComponent(AOwner) {}
+  explicit TSelectFolderDialog(TComponent* owner) : TComponent(owner) {}
   std::string Title, AcceptLabel, CancelLabel, InitialDir;
   std::string Folder;  // the chosen one
   bool Execute();

@@ -16,19 +16,19 @@ bool TOpenDialog::Execute() {
     } else {
       pos = Filter.size();
     }
-    request.filters.emplace_back(std::move(description), std::move(patterns));
+    request.Filters.emplace_back(std::move(description), std::move(patterns));
   }
-  request.filterIndex = FilterIndex;
-  request.initialDir = InitialDir;
-  request.title = Title;
-  request.defaultExt = DefaultExt;
-  request.fileName = FileName;
-  request.acceptLabel = AcceptLabel;
-  request.cancelLabel = CancelLabel;
-  request.hideReadOnly = Options.count(TOpenOption::ofHideReadOnly) > 0;
-  request.pathMustExist = Options.count(TOpenOption::ofPathMustExist) > 0;
-  request.fileMustExist = Options.count(TOpenOption::ofFileMustExist) > 0;
-  request.enableSizing = Options.count(TOpenOption::ofEnableSizing) > 0;
+  request.FilterIndex = FilterIndex;
+  request.InitialDir = InitialDir;
+  request.Title = Title;
+  request.DefaultExt = DefaultExt;
+  request.FileName = FileName;
+  request.AcceptLabel = AcceptLabel;
+  request.CancelLabel = CancelLabel;
+  request.HideReadOnly = Options.count(TOpenOption::ofHideReadOnly) > 0;
+  request.PathMustExist = Options.count(TOpenOption::ofPathMustExist) > 0;
+  request.FileMustExist = Options.count(TOpenOption::ofFileMustExist) > 0;
+  request.EnableSizing = Options.count(TOpenOption::ofEnableSizing) > 0;
   std::optional<std::string> chosen = CurrentBackend().RunOpenDialog(request);
   if (!chosen) return false;
   FileName = *chosen;

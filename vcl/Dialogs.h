@@ -20,7 +20,7 @@ using TOpenOptions = std::set<TOpenOption>;
 
 class TOpenDialog : public TComponent {
  public:
-  explicit TOpenDialog(TComponent* AOwner) : TComponent(AOwner) {}
+  explicit TOpenDialog(TComponent* owner) : TComponent(owner) {}
 
   // "description|patterns|description|patterns", patterns separated by ";".
   std::string Filter;

@@ -50,19 +50,19 @@ class Parser {
     const std::size_t colon = header.find(':');
     if (colon == std::string_view::npos) Fail("'name: class' expected");
     LayoutObject object;
-    object.name = std::string(Trim(header.substr(0, colon)));
-    object.className = std::string(Trim(header.substr(colon + 1)));
+    object.Name = std::string(Trim(header.substr(0, colon)));
+    object.ClassName = std::string(Trim(header.substr(colon + 1)));
     while (true) {
       std::string_view line = NextLine();
       if (line.empty()) Fail("'end' expected");
       if (line == "end") return object;
       if (line.starts_with("object ")) {
-        object.children.push_back(ParseObject(line));
+        object.Children.push_back(ParseObject(line));
         continue;
       }
       const std::size_t eq = line.find('=');
       if (eq == std::string_view::npos) Fail("'property = value' expected");
-      object.properties.emplace_back(std::string(Trim(line.substr(0, eq))),
+      object.Properties.emplace_back(std::string(Trim(line.substr(0, eq))),
                                      ParseValue(Trim(line.substr(eq + 1))));
     }
   }
@@ -72,18 +72,18 @@ class Parser {
     if (v.empty()) Fail("value expected");
     if (v.front() == '[') {
       if (v.back() != ']') Fail("']' expected");
-      value.kind = LayoutValue::Kind::Set;
+      value.Kind = LayoutValueKind::Set;
       std::string_view items = v.substr(1, v.size() - 2);
       while (!Trim(items).empty()) {
         const std::size_t comma = items.find(',');
-        value.items.emplace_back(Trim(items.substr(0, comma)));
+        value.Items.emplace_back(Trim(items.substr(0, comma)));
         if (comma == std::string_view::npos) break;
         items.remove_prefix(comma + 1);
       }
       return value;
     }
     if (v.front() == '\'' || v.front() == '#') {
-      value.kind = LayoutValue::Kind::String;
+      value.Kind = LayoutValueKind::String;
       std::size_t i = 0;
       while (i < v.size()) {
         if (v[i] == '\'') {
@@ -92,20 +92,20 @@ class Parser {
             if (i >= v.size()) Fail("unterminated string");
             if (v[i] == '\'') {
               if (i + 1 < v.size() && v[i + 1] == '\'') {
-                value.text += '\'';
+                value.Text += '\'';
                 i += 2;
                 continue;
               }
               ++i;
               break;
             }
-            value.text += v[i++];
+            value.Text += v[i++];
           }
         } else if (v[i] == '#') {
           unsigned long cp = 0;
           auto [end, ec] = std::from_chars(v.data() + i + 1, v.data() + v.size(), cp);
           if (ec != std::errc() || cp > 0x10FFFF) Fail("bad character code");
-          platform::AppendUtf8(value.text, static_cast<char32_t>(cp));
+          platform::AppendUtf8(value.Text, static_cast<char32_t>(cp));
           i = static_cast<std::size_t>(end - v.data());
         } else {
           Fail("bad string");
@@ -114,13 +114,13 @@ class Parser {
       return value;
     }
     if (v.front() == '-' || std::isdigit(static_cast<unsigned char>(v.front()))) {
-      value.kind = LayoutValue::Kind::Integer;
-      auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), value.integer);
+      value.Kind = LayoutValueKind::Integer;
+      auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), value.Integer);
       if (ec != std::errc() || end != v.data() + v.size()) Fail("bad number");
       return value;
     }
-    value.kind = LayoutValue::Kind::Identifier;
-    value.text = std::string(v);
+    value.Kind = LayoutValueKind::Identifier;
+    value.Text = std::string(v);
     return value;
   }
 

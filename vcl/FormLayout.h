@@ -23,19 +23,20 @@
 
 namespace vcl {
 
+enum class LayoutValueKind { Integer, Identifier, String, Set };
+
 struct LayoutValue {
-  enum class Kind { Integer, Identifier, String, Set };
-  Kind kind = Kind::Integer;
-  long long integer = 0;
-  std::string text;                // identifier or string
-  std::vector<std::string> items;  // set members
+  LayoutValueKind Kind = LayoutValueKind::Integer;
+  long long Integer = 0;
+  std::string Text;                // identifier or string
+  std::vector<std::string> Items;  // set members
 };
 
 struct LayoutObject {
-  std::string name;
-  std::string className;
-  std::vector<std::pair<std::string, LayoutValue>> properties;
-  std::vector<LayoutObject> children;
+  std::string Name;
+  std::string ClassName;
+  std::vector<std::pair<std::string, LayoutValue>> Properties;
+  std::vector<LayoutObject> Children;
 };
 
 // Throws vcl::Exception naming the line of the first error.

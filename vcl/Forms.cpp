@@ -20,7 +20,7 @@ TApplication* Application = &theApplication;
 
 // --- TComponent ---
 
-TComponent::TComponent(TComponent* AOwner) : owner_(AOwner) {
+TComponent::TComponent(TComponent* owner) : owner_(owner) {
   if (owner_) owner_->components_.push_back(this);
 }
 
@@ -39,13 +39,13 @@ TComponent::~TComponent() {
 
 // --- TControl ---
 
-TControl::TControl(TComponent* AOwner, TForm* AParent, ControlKind kind)
-    : TControl(AOwner, AParent, [AParent, kind](std::function<void()> onClick) {
-        return AParent->Peer().CreateControl(kind, std::move(onClick));
+TControl::TControl(TComponent* owner, TForm* parent, ControlKind kind)
+    : TControl(owner, parent, [parent, kind](std::function<void()> onClick) {
+        return parent->Peer().CreateControl(kind, std::move(onClick));
       }) {}
 
-TControl::TControl(TComponent* AOwner, TForm* AParent, const PeerMaker& makePeer)
-    : TComponent(AOwner),
+TControl::TControl(TComponent* owner, TForm* parent, const PeerMaker& makePeer)
+    : TComponent(owner),
       Left(0, [this](const int&) { UpdateBounds(); }),
       Top(0, [this](const int&) { UpdateBounds(); }),
       Width(0, [this](const int&) { UpdateBounds(); }),
@@ -57,8 +57,8 @@ TControl::TControl(TComponent* AOwner, TForm* AParent, const PeerMaker& makePeer
                  [this](const bool& v) {
                    if (v) peer_->SetFont(parent_->Font);
                  }),
-      Font(AParent->Font.Get(), [this](const TFont& f) { peer_->SetFont(f); }),
-      parent_(AParent) {
+      Font(parent->Font.Get(), [this](const TFont& f) { peer_->SetFont(f); }),
+      parent_(parent) {
   peer_ = makePeer([this] { Application->Dispatch([this] { Click(); }); });
   peer_->SetFont(parent_->Font);
 }
@@ -78,8 +78,8 @@ void TButton::Click() {
   if (OnClick) OnClick(this);
 }
 
-TProgressBar::TProgressBar(TComponent* AOwner, TForm* AParent)
-    : TControl(AOwner, AParent, ControlKind::ProgressBar),
+TProgressBar::TProgressBar(TComponent* owner, TForm* parent)
+    : TControl(owner, parent, ControlKind::ProgressBar),
       Min(0, [this](const int&) { Update(); }),
       Max(
           100,
@@ -98,13 +98,13 @@ void TProgressBar::Update() { peer_->SetProgress(Min, Max, Position); }
 
 // --- TForm ---
 
-TForm::TForm(TComponent* AOwner)
-    : TForm(AOwner, [](std::function<void()> onCloseRequest) {
+TForm::TForm(TComponent* owner)
+    : TForm(owner, [](std::function<void()> onCloseRequest) {
         return CurrentBackend().CreateForm(std::move(onCloseRequest));
       }) {}
 
-TForm::TForm(TComponent* AOwner, const PeerMaker& makePeer)
-    : TComponent(AOwner),
+TForm::TForm(TComponent* owner, const PeerMaker& makePeer)
+    : TComponent(owner),
       Caption("", [this](const std::string& v) { peer_->SetCaption(v); }),
       Font(TFont{"MS Sans Serif", -11, DEFAULT_CHARSET, clWindowText},
            [this](const TFont& f) { peer_->SetFont(f); }) {
@@ -125,24 +125,24 @@ bool IsSet(const std::vector<std::string>& items, std::string_view item) {
   return std::find(items.begin(), items.end(), item) != items.end();
 }
 
-int Integer(const LayoutValue& v) { return static_cast<int>(v.integer); }
+int Integer(const LayoutValue& v) { return static_cast<int>(v.Integer); }
 
 bool IsTrue(const LayoutValue& v) {
-  return v.kind == LayoutValue::Kind::Identifier && v.text == "True";
+  return v.Kind == LayoutValueKind::Identifier && v.Text == "True";
 }
 
 int Charset(const LayoutValue& v) {
-  if (v.kind == LayoutValue::Kind::Integer) return Integer(v);
-  if (v.text == "SHIFTJIS_CHARSET") return SHIFTJIS_CHARSET;
-  if (v.text == "DEFAULT_CHARSET") return DEFAULT_CHARSET;
-  throw Exception("form layout: unknown charset " + v.text);
+  if (v.Kind == LayoutValueKind::Integer) return Integer(v);
+  if (v.Text == "SHIFTJIS_CHARSET") return SHIFTJIS_CHARSET;
+  if (v.Text == "DEFAULT_CHARSET") return DEFAULT_CHARSET;
+  throw Exception("form layout: unknown charset " + v.Text);
 }
 
 std::uint32_t ColorValue(const LayoutValue& v) {
-  if (v.kind == LayoutValue::Kind::Integer) return static_cast<std::uint32_t>(v.integer);
-  if (v.text == "clWindowText") return clWindowText;
-  if (v.text == "clBtnFace") return clBtnFace;
-  throw Exception("form layout: unknown colour " + v.text);
+  if (v.Kind == LayoutValueKind::Integer) return static_cast<std::uint32_t>(v.Integer);
+  if (v.Text == "clWindowText") return clWindowText;
+  if (v.Text == "clBtnFace") return clBtnFace;
+  throw Exception("form layout: unknown colour " + v.Text);
 }
 
 // A stored layout is read through tables: each property that an object of
@@ -151,8 +151,8 @@ std::uint32_t ColorValue(const LayoutValue& v) {
 // property of a layout is dropped unseen.
 template <class Target>
 struct PropertyHandler {
-  std::string_view name;
-  void (*apply)(Target& target, const LayoutValue& value);
+  std::string_view Name;
+  void (*Apply)(Target& target, const LayoutValue& value);
 };
 
 template <class Target>
@@ -161,66 +161,66 @@ using PropertyTable = std::span<const PropertyHandler<Target>>;
 // Gives `value` to `target` by the handler that `table` has for `name`;
 // false when it has none.
 template <class Target>
-bool Apply(PropertyTable<Target> table, Target& target, std::string_view name,
-           const LayoutValue& value) {
+bool ApplyProperty(PropertyTable<Target> table, Target& target, std::string_view name,
+                   const LayoutValue& value) {
   const auto handler =
-      std::find_if(table.begin(), table.end(), [name](const auto& h) { return h.name == name; });
+      std::find_if(table.begin(), table.end(), [name](const auto& h) { return h.Name == name; });
   if (handler == table.end()) return false;
-  handler->apply(target, value);
+  handler->Apply(target, value);
   return true;
 }
 
 // The "Font.*" properties, of the form and of any control alike.
 constexpr PropertyHandler<TFont> kFontProperties[] = {
-    {"Font.Name", [](TFont& font, const LayoutValue& v) { font.name = v.text; }},
-    {"Font.Height", [](TFont& font, const LayoutValue& v) { font.height = Integer(v); }},
-    {"Font.Charset", [](TFont& font, const LayoutValue& v) { font.charset = Charset(v); }},
-    {"Font.Color", [](TFont& font, const LayoutValue& v) { font.color = ColorValue(v); }},
+    {"Font.Name", [](TFont& font, const LayoutValue& v) { font.Name = v.Text; }},
+    {"Font.Height", [](TFont& font, const LayoutValue& v) { font.Height = Integer(v); }},
+    {"Font.Charset", [](TFont& font, const LayoutValue& v) { font.Charset = Charset(v); }},
+    {"Font.Color", [](TFont& font, const LayoutValue& v) { font.Color = ColorValue(v); }},
     {"Font.Style",
      [](TFont& font, const LayoutValue& v) {
-       font.bold = IsSet(v.items, "fsBold");
-       font.italic = IsSet(v.items, "fsItalic");
-       font.underline = IsSet(v.items, "fsUnderline");
-       font.strikeOut = IsSet(v.items, "fsStrikeOut");
+       font.Bold = IsSet(v.Items, "fsBold");
+       font.Italic = IsSet(v.Items, "fsItalic");
+       font.Underline = IsSet(v.Items, "fsUnderline");
+       font.StrikeOut = IsSet(v.Items, "fsStrikeOut");
      }},
 };
 
 // The form as its own properties are read; its font is set once, after all
 // of them, so that its controls start from the whole of it.
 struct FormReading {
-  TForm& form;
-  TFont font;
+  TForm& Form;
+  TFont Font;
 };
 
 void DesignerOnly(FormReading&, const LayoutValue&) {}
 
 constexpr PropertyHandler<FormReading> kFormProperties[] = {
-    {"Caption", [](FormReading& r, const LayoutValue& v) { r.form.Caption = v.text; }},
-    {"ClientWidth", [](FormReading& r, const LayoutValue& v) { r.form.ClientWidth = Integer(v); }},
+    {"Caption", [](FormReading& r, const LayoutValue& v) { r.Form.Caption = v.Text; }},
+    {"ClientWidth", [](FormReading& r, const LayoutValue& v) { r.Form.ClientWidth = Integer(v); }},
     {"ClientHeight",
-     [](FormReading& r, const LayoutValue& v) { r.form.ClientHeight = Integer(v); }},
-    {"Left", [](FormReading& r, const LayoutValue& v) { r.form.Left = Integer(v); }},
-    {"Top", [](FormReading& r, const LayoutValue& v) { r.form.Top = Integer(v); }},
+     [](FormReading& r, const LayoutValue& v) { r.Form.ClientHeight = Integer(v); }},
+    {"Left", [](FormReading& r, const LayoutValue& v) { r.Form.Left = Integer(v); }},
+    {"Top", [](FormReading& r, const LayoutValue& v) { r.Form.Top = Integer(v); }},
     {"BorderStyle",
      [](FormReading& r, const LayoutValue& v) {
-       r.form.BorderStyle = v.text == "bsSingle"   ? TBorderStyle::bsSingle
-                            : v.text == "bsDialog" ? TBorderStyle::bsDialog
-                            : v.text == "bsNone"   ? TBorderStyle::bsNone
+       r.Form.BorderStyle = v.Text == "bsSingle"   ? TBorderStyle::bsSingle
+                            : v.Text == "bsDialog" ? TBorderStyle::bsDialog
+                            : v.Text == "bsNone"   ? TBorderStyle::bsNone
                                                    : TBorderStyle::bsSizeable;
      }},
     {"BorderIcons",
      [](FormReading& r, const LayoutValue& v) {
-       r.form.BorderIconSystemMenu = IsSet(v.items, "biSystemMenu");
-       r.form.BorderIconMinimize = IsSet(v.items, "biMinimize");
-       r.form.BorderIconMaximize = IsSet(v.items, "biMaximize");
+       r.Form.BorderIconSystemMenu = IsSet(v.Items, "biSystemMenu");
+       r.Form.BorderIconMinimize = IsSet(v.Items, "biMinimize");
+       r.Form.BorderIconMaximize = IsSet(v.Items, "biMaximize");
      }},
     {"Position",
      [](FormReading& r, const LayoutValue& v) {
-       r.form.Position = v.text == "poDesktopCenter"  ? TPosition::poDesktopCenter
-                         : v.text == "poScreenCenter" ? TPosition::poScreenCenter
+       r.Form.Position = v.Text == "poDesktopCenter"  ? TPosition::poDesktopCenter
+                         : v.Text == "poScreenCenter" ? TPosition::poScreenCenter
                                                       : TPosition::poDesigned;
      }},
-    {"Color", [](FormReading& r, const LayoutValue& v) { r.form.Color = ColorValue(v); }},
+    {"Color", [](FormReading& r, const LayoutValue& v) { r.Form.Color = ColorValue(v); }},
     // Kept by the designer; a layout stored at 96 pixels per inch is used as it is.
     {"OldCreateOrder", DesignerOnly},
     {"PixelsPerInch", DesignerOnly},
@@ -231,35 +231,35 @@ constexpr PropertyHandler<FormReading> kFormProperties[] = {
 // layout says ParentFont = False; then the layout's Font.* properties,
 // gathered over the form's, become its own.
 struct ControlReading {
-  TControl& control;
-  const std::string& name;
-  const std::map<std::string, TNotifyEvent>& handlers;
-  TFont font;
-  bool ownFont = false;
+  TControl& Control;
+  const std::string& Name;
+  const std::map<std::string, TNotifyEvent>& Handlers;
+  TFont Font;
+  bool OwnFont = false;
 };
 
 constexpr PropertyHandler<ControlReading> kControlProperties[] = {
-    {"Left", [](ControlReading& r, const LayoutValue& v) { r.control.Left = Integer(v); }},
-    {"Top", [](ControlReading& r, const LayoutValue& v) { r.control.Top = Integer(v); }},
-    {"Width", [](ControlReading& r, const LayoutValue& v) { r.control.Width = Integer(v); }},
-    {"Height", [](ControlReading& r, const LayoutValue& v) { r.control.Height = Integer(v); }},
-    {"Caption", [](ControlReading& r, const LayoutValue& v) { r.control.Caption = v.text; }},
-    {"Enabled", [](ControlReading& r, const LayoutValue& v) { r.control.Enabled = IsTrue(v); }},
-    {"TabOrder", [](ControlReading& r, const LayoutValue& v) { r.control.TabOrder = Integer(v); }},
-    {"ParentFont", [](ControlReading& r, const LayoutValue& v) { r.ownFont = !IsTrue(v); }},
+    {"Left", [](ControlReading& r, const LayoutValue& v) { r.Control.Left = Integer(v); }},
+    {"Top", [](ControlReading& r, const LayoutValue& v) { r.Control.Top = Integer(v); }},
+    {"Width", [](ControlReading& r, const LayoutValue& v) { r.Control.Width = Integer(v); }},
+    {"Height", [](ControlReading& r, const LayoutValue& v) { r.Control.Height = Integer(v); }},
+    {"Caption", [](ControlReading& r, const LayoutValue& v) { r.Control.Caption = v.Text; }},
+    {"Enabled", [](ControlReading& r, const LayoutValue& v) { r.Control.Enabled = IsTrue(v); }},
+    {"TabOrder", [](ControlReading& r, const LayoutValue& v) { r.Control.TabOrder = Integer(v); }},
+    {"ParentFont", [](ControlReading& r, const LayoutValue& v) { r.OwnFont = !IsTrue(v); }},
     // A handler that the form published; only a button is clicked.
     {"OnClick",
      [](ControlReading& r, const LayoutValue& v) {
-       auto* button = dynamic_cast<TButton*>(&r.control);
-       const auto handler = r.handlers.find(v.text);
-       if (!button || handler == r.handlers.end()) {
-         throw Exception("form layout: no handler " + v.text + " for " + r.name);
+       auto* button = dynamic_cast<TButton*>(&r.Control);
+       const auto handler = r.Handlers.find(v.Text);
+       if (!button || handler == r.Handlers.end()) {
+         throw Exception("form layout: no handler " + v.Text + " for " + r.Name);
        }
        button->OnClick = handler->second;
      }},
 };
 
-TProgressBar& Bar(ControlReading& r) { return static_cast<TProgressBar&>(r.control); }
+TProgressBar& Bar(ControlReading& r) { return static_cast<TProgressBar&>(r.Control); }
 
 constexpr PropertyHandler<ControlReading> kProgressBarProperties[] = {
     {"Min", [](ControlReading& r, const LayoutValue& v) { Bar(r).Min = Integer(v); }},
@@ -272,10 +272,10 @@ constexpr PropertyHandler<ControlReading> kProgressBarProperties[] = {
 // it in the keyboard's Tab order. Only a button takes the focus: a label
 // and a progress bar only show, whatever TabOrder the layout stored.
 struct ControlClass {
-  std::string_view name;
-  TControl* (*create)(TForm& form);
-  PropertyTable<ControlReading> ownProperties;
-  bool takesFocus;
+  std::string_view Name;
+  TControl* (*Create)(TForm& form);
+  PropertyTable<ControlReading> OwnProperties;
+  bool TakesFocus;
 };
 
 constexpr ControlClass kControlClasses[] = {
@@ -288,22 +288,22 @@ constexpr ControlClass kControlClasses[] = {
 // The window's frame and place, as the form's properties give them.
 FormStyle StyleOf(const TForm& form) {
   FormStyle style;
-  style.sizeable = form.BorderStyle == TBorderStyle::bsSizeable;
-  style.systemMenu = form.BorderIconSystemMenu;
-  style.minimize = form.BorderIconMinimize;
-  style.maximize = form.BorderIconMaximize && style.sizeable;
-  style.clientWidth = form.ClientWidth;
-  style.clientHeight = form.ClientHeight;
-  style.desktopCenter =
+  style.Sizeable = form.BorderStyle == TBorderStyle::bsSizeable;
+  style.SystemMenu = form.BorderIconSystemMenu;
+  style.Minimize = form.BorderIconMinimize;
+  style.Maximize = form.BorderIconMaximize && style.Sizeable;
+  style.ClientWidth = form.ClientWidth;
+  style.ClientHeight = form.ClientHeight;
+  style.DesktopCenter =
       form.Position == TPosition::poDesktopCenter || form.Position == TPosition::poScreenCenter;
-  style.left = form.Left;
-  style.top = form.Top;
+  style.Left = form.Left;
+  style.Top = form.Top;
   return style;
 }
 
 const ControlClass& ClassNamed(const std::string& name) {
   for (const ControlClass& c : kControlClasses) {
-    if (c.name == name) return c;
+    if (c.Name == name) return c;
   }
   throw Exception("form layout: unknown class " + name);
 }
@@ -312,37 +312,37 @@ const ControlClass& ClassNamed(const std::string& name) {
 
 void TForm::ReadLayout(std::string_view layout) {
   const LayoutObject root = ParseLayout(layout);
-  Name = root.name;
+  Name = root.Name;
   FormReading form{*this, Font};
-  for (const auto& [name, v] : root.properties) {
-    if (!Apply<TFont>(kFontProperties, form.font, name, v) &&
-        !Apply<FormReading>(kFormProperties, form, name, v)) {
+  for (const auto& [name, v] : root.Properties) {
+    if (!ApplyProperty<TFont>(kFontProperties, form.Font, name, v) &&
+        !ApplyProperty<FormReading>(kFormProperties, form, name, v)) {
       throw Exception("form layout: unknown form property " + name);
     }
   }
-  Font = form.font;
+  Font = form.Font;
 
   std::vector<std::pair<int, ControlPeer*>> tabOrder;
-  for (const LayoutObject& child : root.children) {
-    const ControlClass& controlClass = ClassNamed(child.className);
-    TControl* control = controlClass.create(*this);  // owned by the form from here on
-    control->Name = child.name;
-    ControlReading reading{*control, child.name, handlers_, Font};
-    for (const auto& [name, v] : child.properties) {
-      if (!Apply<TFont>(kFontProperties, reading.font, name, v) &&
-          !Apply<ControlReading>(kControlProperties, reading, name, v) &&
-          !Apply(controlClass.ownProperties, reading, name, v)) {
-        throw Exception("form layout: unknown property " + name + " of " + child.name);
+  for (const LayoutObject& child : root.Children) {
+    const ControlClass& controlClass = ClassNamed(child.ClassName);
+    TControl* control = controlClass.Create(*this);  // owned by the form from here on
+    control->Name = child.Name;
+    ControlReading reading{*control, child.Name, handlers_, Font};
+    for (const auto& [name, v] : child.Properties) {
+      if (!ApplyProperty<TFont>(kFontProperties, reading.Font, name, v) &&
+          !ApplyProperty<ControlReading>(kControlProperties, reading, name, v) &&
+          !ApplyProperty(controlClass.OwnProperties, reading, name, v)) {
+        throw Exception("form layout: unknown property " + name + " of " + child.Name);
       }
     }
-    if (reading.ownFont) {
+    if (reading.OwnFont) {
       control->ParentFont = false;
-      control->Font = reading.font;
+      control->Font = reading.Font;
     }
-    if (auto field = fields_.find(child.name); field != fields_.end() && !field->second(control)) {
-      throw Exception("form layout: " + child.name + " is not a " + child.className);
+    if (auto field = fields_.find(child.Name); field != fields_.end() && !field->second(control)) {
+      throw Exception("form layout: " + child.Name + " is not a " + child.ClassName);
     }
-    if (controlClass.takesFocus && control->TabOrder >= 0) {
+    if (controlClass.TakesFocus && control->TabOrder >= 0) {
       tabOrder.emplace_back(control->TabOrder, &control->Peer());
     }
   }
@@ -353,7 +353,7 @@ void TForm::ReadLayout(std::string_view layout) {
   peer_->SetTabOrder(order);
 
   peer_->SetStyle(StyleOf(*this));
-  if (!Application->Icon().pixels.empty()) peer_->SetIcon(Application->Icon());
+  if (!Application->Icon().Pixels.empty()) peer_->SetIcon(Application->Icon());
 }
 
 // --- TApplication ---

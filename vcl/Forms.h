@@ -21,13 +21,13 @@ class TObject {
   virtual ~TObject() = default;
 };
 
-using TNotifyEvent = std::function<void(TObject* Sender)>;
+using TNotifyEvent = std::function<void(TObject* sender)>;
 
 // Components own the components created with them as owner, and destroy
 // them, the last created first, when they are destroyed themselves.
 class TComponent : public TObject {
  public:
-  explicit TComponent(TComponent* AOwner);
+  explicit TComponent(TComponent* owner);
   ~TComponent() override;
   TComponent(const TComponent&) = delete;
   TComponent& operator=(const TComponent&) = delete;
@@ -52,11 +52,11 @@ class TForm;
 
 class TControl : public TComponent {
  public:
-  TControl(TComponent* AOwner, TForm* AParent, ControlKind kind);
+  TControl(TComponent* owner, TForm* parent, ControlKind kind);
   // For controls of other kinds (Controls.h): `makePeer` makes the peer,
   // given what a click runs.
   using PeerMaker = std::function<std::unique_ptr<ControlPeer>(std::function<void()> onClick)>;
-  TControl(TComponent* AOwner, TForm* AParent, const PeerMaker& makePeer);
+  TControl(TComponent* owner, TForm* parent, const PeerMaker& makePeer);
 
   Property<int> Left, Top, Width, Height;
   Property<std::string> Caption;
@@ -80,19 +80,19 @@ class TControl : public TComponent {
 
 class TLabel : public TControl {
  public:
-  TLabel(TComponent* AOwner, TForm* AParent) : TControl(AOwner, AParent, ControlKind::Label) {}
+  TLabel(TComponent* owner, TForm* parent) : TControl(owner, parent, ControlKind::Label) {}
 };
 
 class TButton : public TControl {
  public:
-  TButton(TComponent* AOwner, TForm* AParent) : TControl(AOwner, AParent, ControlKind::Button) {}
+  TButton(TComponent* owner, TForm* parent) : TControl(owner, parent, ControlKind::Button) {}
   TNotifyEvent OnClick;
   void Click() override;
 };
 
 class TProgressBar : public TControl {
  public:
-  TProgressBar(TComponent* AOwner, TForm* AParent);
+  TProgressBar(TComponent* owner, TForm* parent);
   Property<int> Min, Max, Position;
 
  private:
@@ -106,7 +106,7 @@ enum class TPosition { poDesigned, poScreenCenter, poDesktopCenter };
 
 class TForm : public TComponent {
  public:
-  explicit TForm(TComponent* AOwner);
+  explicit TForm(TComponent* owner);
   ~TForm() override;
 
   Property<std::string> Caption;
@@ -127,7 +127,7 @@ class TForm : public TComponent {
   // For forms of another kind of window (Controls.h): `makePeer` makes the
   // peer, given what the user's request to close it runs.
   using PeerMaker = std::function<std::unique_ptr<FormPeer>(std::function<void()> onCloseRequest)>;
-  TForm(TComponent* AOwner, const PeerMaker& makePeer);
+  TForm(TComponent* owner, const PeerMaker& makePeer);
 
   // Creates the controls that the layout names and connects them to the
   // fields and handlers published below; call from the form's constructor.

@@ -18,19 +18,19 @@ IconImage ParseIconText(std::string_view text) {
     while (!row.empty() && std::isspace(static_cast<unsigned char>(row.back())))
       row.remove_suffix(1);
     if (row.empty() || row.front() == '#') continue;
-    if (icon.width == 0) icon.width = static_cast<int>(row.size());
-    if (static_cast<int>(row.size()) != icon.width) throw Exception("icon: rows of unequal length");
+    if (icon.Width == 0) icon.Width = static_cast<int>(row.size());
+    if (static_cast<int>(row.size()) != icon.Width) throw Exception("icon: rows of unequal length");
     for (char c : row) {
       const auto u = static_cast<unsigned char>(c);
       if (c == '.') {
-        icon.pixels.push_back(-1);
+        icon.Pixels.push_back(-1);
       } else if (std::isxdigit(u)) {
-        icon.pixels.push_back(std::isdigit(u) ? c - '0' : std::toupper(u) - 'A' + 10);
+        icon.Pixels.push_back(std::isdigit(u) ? c - '0' : std::toupper(u) - 'A' + 10);
       } else {
         throw Exception("icon: unknown colour '" + std::string(1, c) + "'");
       }
     }
-    ++icon.height;
+    ++icon.Height;
   }
   return icon;
 }
@@ -45,8 +45,8 @@ std::vector<std::uint8_t> EncodeIco(const IconImage& icon) {
     u16(v & 0xFFFF);
     u16(v >> 16);
   };
-  const auto width = static_cast<unsigned>(icon.width);
-  const auto height = static_cast<unsigned>(icon.height);
+  const auto width = static_cast<unsigned>(icon.Width);
+  const auto height = static_cast<unsigned>(icon.Height);
   const unsigned xorStride = ((width * 4 + 31) / 32) * 4;
   const unsigned andStride = ((width + 31) / 32) * 4;
   const unsigned imageSize = 40 + 16 * 4 + (xorStride + andStride) * height;
@@ -83,7 +83,7 @@ std::vector<std::uint8_t> EncodeIco(const IconImage& icon) {
   for (unsigned y = height; y-- > 0;) {
     std::vector<std::uint8_t> row(xorStride, 0);
     for (unsigned x = 0; x < width; ++x) {
-      const int index = icon.pixels[y * width + x];
+      const int index = icon.Pixels[y * width + x];
       const auto nibble = static_cast<std::uint8_t>(index < 0 ? 0 : index);
       row[x / 2] |= static_cast<std::uint8_t>(x % 2 == 0 ? nibble << 4 : nibble);
     }
@@ -92,7 +92,7 @@ std::vector<std::uint8_t> EncodeIco(const IconImage& icon) {
   for (unsigned y = height; y-- > 0;) {
     std::vector<std::uint8_t> row(andStride, 0);
     for (unsigned x = 0; x < width; ++x) {
-      if (icon.pixels[y * width + x] < 0) row[x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+      if (icon.Pixels[y * width + x] < 0) row[x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
     }
     out.insert(out.end(), row.begin(), row.end());
   }

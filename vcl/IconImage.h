@@ -28,8 +28,8 @@ inline constexpr std::array<std::array<std::uint8_t, 3>, 16> kPalette16 = {{{0, 
                                                                             {255, 255, 255}}};
 
 struct IconImage {
-  int width = 0, height = 0;
-  std::vector<int> pixels;  // palette indices, row by row from the top; -1 is transparent
+  int Width = 0, Height = 0;
+  std::vector<int> Pixels;  // palette indices, row by row from the top; -1 is transparent
 };
 
 // Rows of characters: '.' transparent, 0-9 and A-F the palette's indices;

@@ -33,7 +33,7 @@ bool TRegistry::ValueExists(const std::string& name) {
 
 std::string TRegistry::ReadString(const std::string& name) {
   const auto info = key_ ? key_->QueryValue(name) : std::nullopt;
-  const std::size_t size = info ? info->size : 0;
+  const std::size_t size = info ? info->Size : 0;
   if (size == 0) return {};
   std::uint32_t type = 0;
   std::optional<std::vector<std::uint8_t>> data = key_->FetchValue(name, size, type);

@@ -15,8 +15,8 @@ class RegistryKey {
   virtual ~RegistryKey() = default;
 
   struct ValueInfo {
-    std::uint32_t type = 0;
-    std::size_t size = 0;  // in bytes; strings are UTF-16 with their NUL
+    std::uint32_t Type = 0;
+    std::size_t Size = 0;  // in bytes; strings are UTF-16 with their NUL
   };
   // Nothing when the key has no such value. Names compare without regard
   // to case.

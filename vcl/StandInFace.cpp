@@ -10,8 +10,8 @@ std::optional<std::size_t> BestStandIn(const std::vector<std::vector<TextFit>>& 
   for (std::size_t i = 0; i < faces.size(); ++i) {
     long long overflow = 0, fill = 0;
     for (const TextFit& text : faces[i]) {
-      overflow += std::max(0, text.width - text.room);
-      fill += std::min(text.width, text.room);
+      overflow += std::max(0, text.Width - text.Room);
+      fill += std::min(text.Width, text.Room);
     }
     if (!best || overflow < bestOverflow || (overflow == bestOverflow && fill > bestFill)) {
       best = i;

@@ -11,8 +11,8 @@ namespace vcl {
 // One text of the layout drawn in one face: its width there and the width
 // of its control in the layout, in pixels.
 struct TextFit {
-  int width = 0;
-  int room = 0;
+  int Width = 0;
+  int Room = 0;
 };
 
 // Among the faces the system has, each given with the TextFit of every text

@@ -22,18 +22,18 @@
 namespace vcl {
 
 struct ListColumn {
-  std::string caption;
-  int width = 80;
-  bool rightAligned = false;
+  std::string Caption;
+  int Width = 80;
+  bool RightAligned = false;
 };
 
 // What a list view asks of its owner and tells it.
 struct ListViewEvents {
-  std::function<std::string(int row, int column)> text;  // as the row is drawn
-  std::function<void(int column)> columnClick;
-  std::function<void()> selectionChanged;  // the selection or the cursor row moved
-  std::function<void()> activate;          // Enter, or a double click on a row
-  std::function<void()> space;             // Space on the list
+  std::function<std::string(int row, int column)> Text;  // as the row is drawn
+  std::function<void(int column)> ColumnClick;
+  std::function<void()> SelectionChanged;  // the selection or the cursor row moved
+  std::function<void()> Activate;          // Enter, or a double click on a row
+  std::function<void()> Space;             // Space on the list
 };
 
 class ListViewPeer : public virtual ControlPeer {
@@ -65,20 +65,20 @@ class TrackBarPeer : public virtual ControlPeer {
 
 // A key that runs a menu item from anywhere in the window.
 struct ShortCut {
-  enum Key : int { None = 0, Escape = 0x1B, Left = 0x25, Right = 0x27, F1 = 0x70 };
-  int key = None;  // an upper-case letter, a digit, or one of Key
-  bool ctrl = false, shift = false;
+  enum KeyCode : int { None = 0, Escape = 0x1B, Left = 0x25, Right = 0x27, F1 = 0x70 };
+  int Key = None;  // an upper-case letter, a digit, or one of KeyCode
+  bool Ctrl = false, Shift = false;
 };
 
 struct MenuItemSpec {
-  std::string caption;  // '&' before the mnemonic letter; empty: a separator
-  ShortCut shortCut;
-  int id = 0;
+  std::string Caption;  // '&' before the mnemonic letter; empty: a separator
+  vcl::ShortCut ShortCut;
+  int Id = 0;
 };
 
 struct MenuSpec {
-  std::string caption;
-  std::vector<MenuItemSpec> items;
+  std::string Caption;
+  std::vector<MenuItemSpec> Items;
 };
 
 class WidgetFormPeer : public FormPeer {
@@ -101,8 +101,8 @@ class WidgetFormPeer : public FormPeer {
 };
 
 struct FolderDialogRequest {
-  std::string title, acceptLabel, cancelLabel;  // labels with '&' before the mnemonic
-  std::string initialDir;
+  std::string Title, AcceptLabel, CancelLabel;  // labels with '&' before the mnemonic
+  std::string InitialDir;
 };
 
 class WidgetBackend {

@@ -10,9 +10,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto hive = vcl::WineHive::Parse(text);
   if (!hive) return 0;
   for (const vcl::WineKey& key : hive->Keys()) {
-    if (hive->FindKey(key.path) == nullptr) std::abort();
-    for (const vcl::WineValue& value : key.values) {
-      if (key.FindValue(value.name) == nullptr) std::abort();
+    if (hive->FindKey(key.Path) == nullptr) std::abort();
+    for (const vcl::WineValue& value : key.Values) {
+      if (key.FindValue(value.Name) == nullptr) std::abort();
     }
   }
   hive->FindKey("Software\\Marumado\\Yumemidori\\");

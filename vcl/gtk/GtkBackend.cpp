@@ -33,20 +33,20 @@ std::string CssString(const std::string& s) {
 // Font names a Windows layout asks for, with the Linux fonts that stand in
 // for them, so Japanese text always renders.
 std::string CssFont(const FontSpec& font) {
-  std::string families = CssString(font.name);
-  if (font.name == "ＭＳ Ｐゴシック") families += ", \"MS PGothic\"";
-  if (font.name == "ＭＳ ゴシック") families += ", \"MS Gothic\"";
+  std::string families = CssString(font.Name);
+  if (font.Name == "ＭＳ Ｐゴシック") families += ", \"MS PGothic\"";
+  if (font.Name == "ＭＳ ゴシック") families += ", \"MS Gothic\"";
   families += ", \"IPAPGothic\", \"IPAGothic\", sans-serif";
   // A negative height is the character height in pixels; a positive one the
   // cell height, of which the character takes about seven eighths.
-  const int pixels = font.height < 0 ? -font.height : std::max(1, font.height * 7 / 8);
+  const int pixels = font.Height < 0 ? -font.Height : std::max(1, font.Height * 7 / 8);
   std::string css =
       "* { font-family: " + families + "; font-size: " + std::to_string(pixels) + "px;";
-  css += font.bold ? " font-weight: bold;" : " font-weight: normal;";
-  css += font.italic ? " font-style: italic;" : " font-style: normal;";
-  if (font.underline || font.strikeOut) {
-    css += std::string(" text-decoration-line:") + (font.underline ? " underline" : "") +
-           (font.strikeOut ? " line-through" : "") + ";";
+  css += font.Bold ? " font-weight: bold;" : " font-weight: normal;";
+  css += font.Italic ? " font-style: italic;" : " font-style: normal;";
+  if (font.Underline || font.StrikeOut) {
+    css += std::string(" text-decoration-line:") + (font.Underline ? " underline" : "") +
+           (font.StrikeOut ? " line-through" : "") + ";";
   }
   return css + " }";
 }
@@ -160,14 +160,14 @@ class GtkFormPeer final : public FormPeer {
 
   void SetStyle(const FormStyle& style) override {
     style_ = style;
-    gtk_window_set_resizable(Window(), style.sizeable);
-    gtk_window_set_deletable(Window(), style.systemMenu);
-    gtk_widget_set_size_request(fixed_, style.clientWidth, style.clientHeight);
-    if (!style.sizeable) {
+    gtk_window_set_resizable(Window(), style.Sizeable);
+    gtk_window_set_deletable(Window(), style.SystemMenu);
+    gtk_widget_set_size_request(fixed_, style.ClientWidth, style.ClientHeight);
+    if (!style.Sizeable) {
       // A fixed frame: the client area is exactly the layout's.
       GdkGeometry hints{};
-      hints.min_width = hints.max_width = style.clientWidth;
-      hints.min_height = hints.max_height = style.clientHeight;
+      hints.min_width = hints.max_width = style.ClientWidth;
+      hints.min_height = hints.max_height = style.ClientHeight;
       gtk_window_set_geometry_hints(Window(), nullptr, &hints,
                                     GdkWindowHints(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
     }
@@ -175,10 +175,10 @@ class GtkFormPeer final : public FormPeer {
     gtk_widget_realize(window_);
     int functions = GDK_FUNC_MOVE;
     int decorations = GDK_DECOR_BORDER | GDK_DECOR_TITLE;
-    if (style.sizeable) functions |= GDK_FUNC_RESIZE, decorations |= GDK_DECOR_RESIZEH;
-    if (style.systemMenu) functions |= GDK_FUNC_CLOSE, decorations |= GDK_DECOR_MENU;
-    if (style.minimize) functions |= GDK_FUNC_MINIMIZE, decorations |= GDK_DECOR_MINIMIZE;
-    if (style.maximize) functions |= GDK_FUNC_MAXIMIZE, decorations |= GDK_DECOR_MAXIMIZE;
+    if (style.Sizeable) functions |= GDK_FUNC_RESIZE, decorations |= GDK_DECOR_RESIZEH;
+    if (style.SystemMenu) functions |= GDK_FUNC_CLOSE, decorations |= GDK_DECOR_MENU;
+    if (style.Minimize) functions |= GDK_FUNC_MINIMIZE, decorations |= GDK_DECOR_MINIMIZE;
+    if (style.Maximize) functions |= GDK_FUNC_MAXIMIZE, decorations |= GDK_DECOR_MAXIMIZE;
     GdkWindow* frame = gtk_widget_get_window(window_);
     gdk_window_set_functions(frame, GdkWMFunction(functions));
     gdk_window_set_decorations(frame, GdkWMDecoration(decorations));
@@ -216,7 +216,7 @@ class GtkFormPeer final : public FormPeer {
 
   void Show() override {
     gtk_widget_show_all(window_);
-    if (style_.desktopCenter) {
+    if (style_.DesktopCenter) {
       // The desktop is the area of all monitors together.
       GdkDisplay* display = gtk_widget_get_display(window_);
       GdkRectangle desktop{};
@@ -230,7 +230,7 @@ class GtkFormPeer final : public FormPeer {
       gtk_window_move(Window(), std::max(0, (desktop.width - width) / 2),
                       std::max(0, (desktop.height - height) / 2));
     } else {
-      gtk_window_move(Window(), style_.left, style_.top);
+      gtk_window_move(Window(), style_.Left, style_.Top);
     }
     gtk_window_present(Window());
   }
@@ -329,11 +329,11 @@ class GtkBackend final : public Backend {
   }
 
   std::optional<std::string> RunOpenDialog(const OpenDialogRequest& request) override {
-    const char* title = request.title.empty() ? "開く" : request.title.c_str();
+    const char* title = request.Title.empty() ? "開く" : request.Title.c_str();
     const std::string cancel =
-        request.cancelLabel.empty() ? "キャンセル(_C)" : MnemonicLabel(request.cancelLabel);
+        request.CancelLabel.empty() ? "キャンセル(_C)" : MnemonicLabel(request.CancelLabel);
     const std::string open =
-        request.acceptLabel.empty() ? "開く(_O)" : MnemonicLabel(request.acceptLabel);
+        request.AcceptLabel.empty() ? "開く(_O)" : MnemonicLabel(request.AcceptLabel);
     const FoldersTheChooserMakes madeFolders;
     GtkWidget* dialog = gtk_file_chooser_dialog_new(
         title, mainWindow_, GTK_FILE_CHOOSER_ACTION_OPEN, cancel.c_str(), GTK_RESPONSE_CANCEL,
@@ -342,11 +342,11 @@ class GtkBackend final : public Backend {
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), kOpenResponse);
     gtk_file_chooser_set_local_only(chooser, TRUE);
-    gtk_window_set_resizable(GTK_WINDOW(dialog), request.enableSizing);
+    gtk_window_set_resizable(GTK_WINDOW(dialog), request.EnableSizing);
     g_signal_connect(dialog, "map", G_CALLBACK(PlaceFileDialog), mainWindow_);
     g_signal_connect(dialog, "key-press-event", G_CALLBACK(OnDialogKey), nullptr);
     int index = 1;
-    for (const auto& [description, patterns] : request.filters) {
+    for (const auto& [description, patterns] : request.Filters) {
       GtkFileFilter* filter = gtk_file_filter_new();
       gtk_file_filter_set_name(filter, description.c_str());
       std::size_t pos = 0;
@@ -358,11 +358,11 @@ class GtkBackend final : public Backend {
         pos = semi + 1;
       }
       gtk_file_chooser_add_filter(chooser, filter);
-      if (index++ == request.filterIndex) gtk_file_chooser_set_filter(chooser, filter);
+      if (index++ == request.FilterIndex) gtk_file_chooser_set_filter(chooser, filter);
     }
-    gtk_file_chooser_set_current_folder(chooser, DialogFolder(request.initialDir).c_str());
-    if (!request.fileName.empty())
-      gtk_file_chooser_set_current_name(chooser, request.fileName.c_str());
+    gtk_file_chooser_set_current_folder(chooser, DialogFolder(request.InitialDir).c_str());
+    if (!request.FileName.empty())
+      gtk_file_chooser_set_current_name(chooser, request.FileName.c_str());
 
     std::optional<std::string> chosen;
     while (!chosen && gtk_dialog_run(GTK_DIALOG(dialog)) == kOpenResponse) {
@@ -546,9 +546,9 @@ class GtkBackend final : public Backend {
     gchar* folder = g_path_get_dirname(path.c_str());
     const bool folderExists = g_file_test(folder, G_FILE_TEST_IS_DIR);
     g_free(folder);
-    if (request.pathMustExist && !folderExists)
+    if (request.PathMustExist && !folderExists)
       return "パスが見つかりません。\nパス名を確かめてください。";
-    if (request.fileMustExist && !g_file_test(path.c_str(), G_FILE_TEST_EXISTS))
+    if (request.FileMustExist && !g_file_test(path.c_str(), G_FILE_TEST_EXISTS))
       return "ファイルが見つかりません。\nファイル名を確かめてください。";
     return nullptr;
   }

@@ -156,7 +156,7 @@ class GtkVirtualList final : public GtkChild, public ListViewPeer {
   }
   std::vector<int> ColumnWidths() override {
     std::vector<int> widths;
-    for (const ListColumn& column : columns_) widths.push_back(column.width);
+    for (const ListColumn& column : columns_) widths.push_back(column.Width);
     return widths;
   }
 
@@ -207,12 +207,12 @@ class GtkVirtualList final : public GtkChild, public ListViewPeer {
     cursor_ = row;
     ScrollTo(row);
     gtk_widget_queue_draw(inner_);
-    if (events_.selectionChanged) events_.selectionChanged();
+    if (events_.SelectionChanged) events_.SelectionChanged();
   }
   int ColumnAt(double x) const {
     double left = 0;
     for (std::size_t i = 0; i < columns_.size(); ++i) {
-      left += columns_[i].width;
+      left += columns_[i].Width;
       if (x < left) return static_cast<int>(i);
     }
     return -1;
@@ -255,13 +255,13 @@ class GtkVirtualList final : public GtkChild, public ListViewPeer {
     double left = 0;
     for (std::size_t i = 0; i < list->columns_.size(); ++i) {
       const ListColumn& column = list->columns_[i];
-      std::string caption = column.caption;
+      std::string caption = column.Caption;
       if (static_cast<int>(i) == list->sortColumn_) caption += list->ascending_ ? " ▲" : " ▼";
-      cell(caption, left, 0, column.width, column.rightAligned, text);
+      cell(caption, left, 0, column.Width, column.RightAligned, text);
       gdk_cairo_set_source_rgba(cr, &border);
-      cairo_rectangle(cr, left + column.width - 1, 2, 1, headerHeight - 4);
+      cairo_rectangle(cr, left + column.Width - 1, 2, 1, headerHeight - 4);
       cairo_fill(cr);
-      left += column.width;
+      left += column.Width;
     }
     cairo_rectangle(cr, 0, headerHeight - 1, width, 1);
     cairo_fill(cr);
@@ -281,9 +281,9 @@ class GtkVirtualList final : public GtkChild, public ListViewPeer {
       for (std::size_t i = 0; i < list->columns_.size(); ++i) {
         const ListColumn& column = list->columns_[i];
         const std::string value =
-            list->events_.text ? list->events_.text(row, static_cast<int>(i)) : std::string();
-        cell(value, left, y, column.width, column.rightAligned, selected ? selectedFg : text);
-        left += column.width;
+            list->events_.Text ? list->events_.Text(row, static_cast<int>(i)) : std::string();
+        cell(value, left, y, column.Width, column.RightAligned, selected ? selectedFg : text);
+        left += column.Width;
       }
       if (focused && row == list->cursor_) {
         // The focus, always drawn.
@@ -309,15 +309,15 @@ class GtkVirtualList final : public GtkChild, public ListViewPeer {
     if (event->button != 1) return FALSE;
     if (event->y < list->HeaderHeight()) {
       const int column = list->ColumnAt(event->x);
-      if (event->type == GDK_BUTTON_PRESS && column >= 0 && list->events_.columnClick)
-        list->events_.columnClick(column);
+      if (event->type == GDK_BUTTON_PRESS && column >= 0 && list->events_.ColumnClick)
+        list->events_.ColumnClick(column);
       return TRUE;
     }
     const int row =
         list->Top() + static_cast<int>((event->y - list->HeaderHeight()) / list->RowHeight());
     if (row >= list->rows_) return TRUE;
     if (event->type == GDK_2BUTTON_PRESS) {
-      if (list->events_.activate) list->events_.activate();
+      if (list->events_.Activate) list->events_.Activate();
       return TRUE;
     }
     if (event->type != GDK_BUTTON_PRESS) return TRUE;
@@ -376,16 +376,16 @@ class GtkVirtualList final : public GtkChild, public ListViewPeer {
         if (!ctrl) return FALSE;
         std::fill(list->selected_.begin(), list->selected_.end(), true);
         gtk_widget_queue_draw(list->inner_);
-        if (list->events_.selectionChanged) list->events_.selectionChanged();
+        if (list->events_.SelectionChanged) list->events_.SelectionChanged();
         return TRUE;
       case GDK_KEY_space:
         if (modifiers != 0) return FALSE;
-        if (list->events_.space) list->events_.space();
+        if (list->events_.Space) list->events_.Space();
         return TRUE;
       case GDK_KEY_Return:
       case GDK_KEY_KP_Enter:
       case GDK_KEY_ISO_Enter:
-        if (list->events_.activate) list->events_.activate();
+        if (list->events_.Activate) list->events_.Activate();
         return TRUE;
       default:
         return FALSE;
@@ -460,7 +460,7 @@ class GtkPlainChild final : public GtkChild {
 };
 
 guint KeyValue(const ShortCut& key) {
-  switch (key.key) {
+  switch (key.Key) {
     case ShortCut::Escape:
       return GDK_KEY_Escape;
     case ShortCut::Left:
@@ -470,10 +470,10 @@ guint KeyValue(const ShortCut& key) {
     default:
       break;
   }
-  if (key.key >= ShortCut::F1 && key.key < ShortCut::F1 + 12)
-    return GDK_KEY_F1 + static_cast<guint>(key.key - ShortCut::F1);
-  if (key.key >= 'A' && key.key <= 'Z') return GDK_KEY_a + static_cast<guint>(key.key - 'A');
-  if (key.key >= '0' && key.key <= '9') return GDK_KEY_0 + static_cast<guint>(key.key - '0');
+  if (key.Key >= ShortCut::F1 && key.Key < ShortCut::F1 + 12)
+    return GDK_KEY_F1 + static_cast<guint>(key.Key - ShortCut::F1);
+  if (key.Key >= 'A' && key.Key <= 'Z') return GDK_KEY_a + static_cast<guint>(key.Key - 'A');
+  if (key.Key >= '0' && key.Key <= '9') return GDK_KEY_0 + static_cast<guint>(key.Key - '0');
   return 0;
 }
 
@@ -565,23 +565,23 @@ class GtkWidgetForm final : public WidgetFormPeer {
   void SetMenu(const std::vector<MenuSpec>& menus, std::function<void(int)> onItem) override {
     onItem_ = std::move(onItem);
     for (const MenuSpec& menu : menus) {
-      GtkWidget* top = gtk_menu_item_new_with_mnemonic(Mnemonic(menu.caption).c_str());
+      GtkWidget* top = gtk_menu_item_new_with_mnemonic(Mnemonic(menu.Caption).c_str());
       GtkWidget* items = gtk_menu_new();
       gtk_menu_set_accel_group(GTK_MENU(items), accelerators_);
-      for (const MenuItemSpec& spec : menu.items) {
-        GtkWidget* item = spec.caption.empty()
+      for (const MenuItemSpec& spec : menu.Items) {
+        GtkWidget* item = spec.Caption.empty()
                               ? gtk_separator_menu_item_new()
-                              : gtk_menu_item_new_with_mnemonic(Mnemonic(spec.caption).c_str());
-        if (!spec.caption.empty()) {
+                              : gtk_menu_item_new_with_mnemonic(Mnemonic(spec.Caption).c_str());
+        if (!spec.Caption.empty()) {
           Connect(item, "activate", G_CALLBACK(OnMenuItem),
-                  new std::pair<GtkWidgetForm*, int>(this, spec.id));
-          if (const guint key = KeyValue(spec.shortCut)) {
-            const int mods = (spec.shortCut.ctrl ? GDK_CONTROL_MASK : 0) |
-                             (spec.shortCut.shift ? GDK_SHIFT_MASK : 0);
+                  new std::pair<GtkWidgetForm*, int>(this, spec.Id));
+          if (const guint key = KeyValue(spec.ShortCut)) {
+            const int mods = (spec.ShortCut.Ctrl ? GDK_CONTROL_MASK : 0) |
+                             (spec.ShortCut.Shift ? GDK_SHIFT_MASK : 0);
             gtk_widget_add_accelerator(item, "activate", accelerators_, key, GdkModifierType(mods),
                                        GTK_ACCEL_VISIBLE);
           }
-          menuItems_[spec.id] = item;
+          menuItems_[spec.Id] = item;
         }
         gtk_menu_shell_append(GTK_MENU_SHELL(items), item);
       }
@@ -745,15 +745,15 @@ class GtkWidgetBackend final : public WidgetBackend {
     constexpr int kChoose = 1;
     const FoldersTheChooserMakes madeFolders;
     GtkWidget* dialog = gtk_file_chooser_dialog_new(
-        request.title.c_str(), nullptr, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER,
-        Mnemonic(request.cancelLabel).c_str(), GTK_RESPONSE_CANCEL,
-        Mnemonic(request.acceptLabel).c_str(), kChoose, nullptr);
+        request.Title.c_str(), nullptr, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER,
+        Mnemonic(request.CancelLabel).c_str(), GTK_RESPONSE_CANCEL,
+        Mnemonic(request.AcceptLabel).c_str(), kChoose, nullptr);
     madeFolders.RemoveThoseLeftEmpty();
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), kChoose);
     gtk_file_chooser_set_local_only(chooser, TRUE);
     gtk_file_chooser_set_create_folders(chooser, TRUE);
-    std::string start = request.initialDir;
+    std::string start = request.InitialDir;
     if (start.empty() || !g_file_test(start.c_str(), G_FILE_TEST_IS_DIR)) {
       gchar* current = g_get_current_dir();
       start = current;

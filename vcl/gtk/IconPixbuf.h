@@ -11,12 +11,12 @@ namespace vcl {
 // A new pixbuf of the icon's size, RGBA, transparent where the icon is; the
 // caller unrefs it.
 inline GdkPixbuf* IconPixbuf(const IconImage& icon) {
-  GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, icon.width, icon.height);
+  GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, icon.Width, icon.Height);
   const int stride = gdk_pixbuf_get_rowstride(pixbuf);
   guint8* pixels = gdk_pixbuf_get_pixels(pixbuf);
-  for (int y = 0; y < icon.height; ++y) {
-    for (int x = 0; x < icon.width; ++x) {
-      const int index = icon.pixels[static_cast<std::size_t>(y * icon.width + x)];
+  for (int y = 0; y < icon.Height; ++y) {
+    for (int x = 0; x < icon.Width; ++x) {
+      const int index = icon.Pixels[static_cast<std::size_t>(y * icon.Width + x)];
       guint8* p = pixels + y * stride + x * 4;
       const std::array<std::uint8_t, 3> black{};
       const auto& rgb = index < 0 ? black : kPalette16[static_cast<std::size_t>(index)];

@@ -60,8 +60,8 @@ class PulseAudioOutput final : public AudioOutput {
 
   bool Play(const AudioFormat& format, Pull pull, std::string& reason) override {
     Stop();
-    pa_sample_spec spec{PA_SAMPLE_S16NE, format.rate, static_cast<std::uint8_t>(format.channels)};
-    if (format.channels == 0 || format.channels > PA_CHANNELS_MAX || !pa_sample_spec_valid(&spec)) {
+    pa_sample_spec spec{PA_SAMPLE_S16NE, format.Rate, static_cast<std::uint8_t>(format.Channels)};
+    if (format.Channels == 0 || format.Channels > PA_CHANNELS_MAX || !pa_sample_spec_valid(&spec)) {
       reason = pa_strerror(PA_ERR_INVALID);
       return false;
     }
@@ -72,8 +72,8 @@ class PulseAudioOutput final : public AudioOutput {
       return false;
     }
     pull_ = std::move(pull);
-    channels_ = format.channels;
-    rate_ = format.rate;
+    channels_ = format.Channels;
+    rate_ = format.Rate;
     draining_ = false;
     stream_ = pa_stream_new(context_, "sound", &spec, nullptr);
     if (!stream_) {

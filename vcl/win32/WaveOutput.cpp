@@ -33,11 +33,11 @@ class WaveOutput final : public AudioOutput {
     Stop();
     WAVEFORMATEX wave{};
     wave.wFormatTag = WAVE_FORMAT_PCM;
-    wave.nChannels = static_cast<WORD>(format.channels);
-    wave.nSamplesPerSec = format.rate;
+    wave.nChannels = static_cast<WORD>(format.Channels);
+    wave.nSamplesPerSec = format.Rate;
     wave.wBitsPerSample = 16;
-    wave.nBlockAlign = static_cast<WORD>(format.channels * 2);
-    wave.nAvgBytesPerSec = format.rate * wave.nBlockAlign;
+    wave.nBlockAlign = static_cast<WORD>(format.Channels * 2);
+    wave.nAvgBytesPerSec = format.Rate * wave.nBlockAlign;
     event_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     const MMRESULT opened = waveOutOpen(&device_, WAVE_MAPPER, &wave,
                                         reinterpret_cast<DWORD_PTR>(event_), 0, CALLBACK_EVENT);
@@ -50,7 +50,7 @@ class WaveOutput final : public AudioOutput {
     }
     pull_ = std::move(pull);
     const std::size_t samples = std::max<std::size_t>(
-        format.channels, format.rate * kBufferMilliseconds / 1000 * format.channels);
+        format.Channels, format.Rate * kBufferMilliseconds / 1000 * format.Channels);
     for (std::size_t i = 0; i < kBuffers; ++i) {
       buffers_[i].assign(samples, 0);
       headers_[i] = {};

@@ -49,8 +49,8 @@ int SystemDpi() {
 int Scaled(int pixels) { return MulDiv(pixels, SystemDpi(), 96); }
 
 HFONT CreateFontIn(const FontSpec& font, const std::wstring& face) {
-  return CreateFontW(Scaled(font.height), 0, 0, 0, font.bold ? FW_BOLD : FW_NORMAL, font.italic,
-                     font.underline, font.strikeOut, static_cast<DWORD>(font.charset),
+  return CreateFontW(Scaled(font.Height), 0, 0, 0, font.Bold ? FW_BOLD : FW_NORMAL, font.Italic,
+                     font.Underline, font.StrikeOut, static_cast<DWORD>(font.Charset),
                      OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                      DEFAULT_PITCH | FF_DONTCARE, face.c_str());
 }
@@ -71,7 +71,7 @@ SIZE TextExtent(HWND window, HGDIOBJ font, const std::wstring& text) {
 // otherwise it carries the name of whatever face it fell back to.
 bool SystemHasFace(const std::wstring& face, int charset) {
   FontSpec probe;
-  probe.charset = charset;
+  probe.Charset = charset;
   HFONT font = CreateFontIn(probe, face);
   HDC dc = GetDC(nullptr);
   HGDIOBJ previous = SelectObject(dc, font);
@@ -228,13 +228,13 @@ class Win32FormPeer final : public FormPeer {
   void SetStyle(const FormStyle& style) override {
     style_ = style;
     DWORD windowStyle = WS_OVERLAPPED | WS_CAPTION | WS_CLIPCHILDREN;
-    if (style.systemMenu) windowStyle |= WS_SYSMENU;
-    if (style.minimize) windowStyle |= WS_MINIMIZEBOX;
-    if (style.maximize) windowStyle |= WS_MAXIMIZEBOX;
-    if (style.sizeable) windowStyle |= WS_THICKFRAME;
+    if (style.SystemMenu) windowStyle |= WS_SYSMENU;
+    if (style.Minimize) windowStyle |= WS_MINIMIZEBOX;
+    if (style.Maximize) windowStyle |= WS_MAXIMIZEBOX;
+    if (style.Sizeable) windowStyle |= WS_THICKFRAME;
     SetWindowLongPtrW(hwnd_, GWL_STYLE, static_cast<LONG_PTR>(windowStyle));
     // The outer size that gives exactly the layout's client area.
-    RECT frame{0, 0, Scaled(style.clientWidth), Scaled(style.clientHeight)};
+    RECT frame{0, 0, Scaled(style.ClientWidth), Scaled(style.ClientHeight)};
     AdjustWindowRectEx(&frame, windowStyle, FALSE, 0);
     SetWindowPos(hwnd_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_FRAMECHANGED | SWP_NOACTIVATE);
@@ -270,8 +270,8 @@ class Win32FormPeer final : public FormPeer {
   // The face a control's font is drawn in: the stand-in for a face the
   // system lacks, else the font's own.
   std::wstring FaceFor(const FontSpec& font) const {
-    std::wstring face = Widen(font.name);
-    const auto standIn = standIns_.find({face, font.charset});
+    std::wstring face = Widen(font.Name);
+    const auto standIn = standIns_.find({face, font.Charset});
     return standIn == standIns_.end() ? face : standIn->second;
   }
   // The control that takes the focus when the window is next activated.
@@ -282,8 +282,8 @@ class Win32FormPeer final : public FormPeer {
     RECT r{};
     GetWindowRect(hwnd_, &r);
     const int width = r.right - r.left, height = r.bottom - r.top;
-    int left = Scaled(style_.left), top = Scaled(style_.top);
-    if (style_.desktopCenter) {
+    int left = Scaled(style_.Left), top = Scaled(style_.Top);
+    if (style_.DesktopCenter) {
       // The desktop is the area of all monitors together.
       left = std::max(0, (GetSystemMetrics(SM_CXVIRTUALSCREEN) - width) / 2);
       top = std::max(0, (GetSystemMetrics(SM_CYVIRTUALSCREEN) - height) / 2);
@@ -377,7 +377,7 @@ class Win32FormPeer final : public FormPeer {
     std::map<std::pair<std::wstring, int>, std::vector<Win32ControlPeer*>> users;
     for (Win32ControlPeer* control : controls_) {
       if (const auto& font = control->Font()) {
-        users[{Widen(font->name), font->charset}].push_back(control);
+        users[{Widen(font->Name), font->Charset}].push_back(control);
       }
     }
     for (const auto& [key, controls] : users) {
@@ -569,35 +569,35 @@ class Win32Backend final : public Backend {
 
   std::optional<std::string> RunOpenDialog(const OpenDialogRequest& request) override {
     std::wstring filter;
-    for (const auto& [description, patterns] : request.filters) {
+    for (const auto& [description, patterns] : request.Filters) {
       filter += Widen(description);
       filter += L'\0';
       filter += Widen(patterns);
       filter += L'\0';
     }
     filter += L'\0';
-    std::wstring file = Widen(request.fileName);
+    std::wstring file = Widen(request.FileName);
     file.resize(32768, L'\0');
-    const std::wstring initialDir = Widen(request.initialDir);
-    const std::wstring title = Widen(request.title);
-    const std::wstring defaultExt = Widen(request.defaultExt);
+    const std::wstring initialDir = Widen(request.InitialDir);
+    const std::wstring title = Widen(request.Title);
+    const std::wstring defaultExt = Widen(request.DefaultExt);
 
     OPENFILENAMEW ofn{};
     ofn.lStructSize = sizeof ofn;
     ofn.hwndOwner = mainWindow_ && IsWindow(mainWindow_) ? mainWindow_ : nullptr;
     ofn.hInstance = Instance();
-    ofn.lpstrFilter = request.filters.empty() ? nullptr : filter.c_str();
-    ofn.nFilterIndex = static_cast<DWORD>(request.filterIndex);
+    ofn.lpstrFilter = request.Filters.empty() ? nullptr : filter.c_str();
+    ofn.nFilterIndex = static_cast<DWORD>(request.FilterIndex);
     ofn.lpstrFile = file.data();
     ofn.nMaxFile = static_cast<DWORD>(file.size());
     ofn.lpstrInitialDir = initialDir.empty() ? nullptr : initialDir.c_str();
     ofn.lpstrTitle = title.empty() ? nullptr : title.c_str();
     ofn.lpstrDefExt = defaultExt.empty() ? nullptr : defaultExt.c_str();
     ofn.Flags = OFN_EXPLORER;
-    if (request.hideReadOnly) ofn.Flags |= OFN_HIDEREADONLY;
-    if (request.pathMustExist) ofn.Flags |= OFN_PATHMUSTEXIST;
-    if (request.fileMustExist) ofn.Flags |= OFN_FILEMUSTEXIST;
-    if (request.enableSizing) ofn.Flags |= OFN_ENABLESIZING;
+    if (request.HideReadOnly) ofn.Flags |= OFN_HIDEREADONLY;
+    if (request.PathMustExist) ofn.Flags |= OFN_PATHMUSTEXIST;
+    if (request.FileMustExist) ofn.Flags |= OFN_FILEMUSTEXIST;
+    if (request.EnableSizing) ofn.Flags |= OFN_ENABLESIZING;
     if (!GetOpenFileNameW(&ofn)) return std::nullopt;
     return Narrow(file.c_str());
   }

@@ -166,11 +166,11 @@ class Win32ListView final : public Win32Child, public ListViewPeer {
     while (ListView_DeleteColumn(hwnd_, 0)) {
     }
     for (std::size_t i = 0; i < columns.size(); ++i) {
-      std::wstring caption = Widen(columns[i].caption);
+      std::wstring caption = Widen(columns[i].Caption);
       LVCOLUMNW column{};
       column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT | LVCF_SUBITEM;
-      column.fmt = columns[i].rightAligned ? LVCFMT_RIGHT : LVCFMT_LEFT;
-      column.cx = Scale(columns[i].width);
+      column.fmt = columns[i].RightAligned ? LVCFMT_RIGHT : LVCFMT_LEFT;
+      column.cx = Scale(columns[i].Width);
       column.pszText = caption.data();
       column.iSubItem = static_cast<int>(i);
       ListView_InsertColumn(hwnd_, static_cast<int>(i), &column);
@@ -219,7 +219,7 @@ class Win32ListView final : public Win32Child, public ListViewPeer {
       case LVN_GETDISPINFOW: {
         auto* info = reinterpret_cast<NMLVDISPINFOW*>(header);
         if ((info->item.mask & LVIF_TEXT) && info->item.pszText && info->item.cchTextMax > 0) {
-          text_ = Widen(events_.text ? events_.text(info->item.iItem, info->item.iSubItem) : "");
+          text_ = Widen(events_.Text ? events_.Text(info->item.iItem, info->item.iSubItem) : "");
           const std::size_t n =
               std::min(text_.size(), static_cast<std::size_t>(info->item.cchTextMax - 1));
           std::copy_n(text_.c_str(), n, info->item.pszText);
@@ -228,26 +228,26 @@ class Win32ListView final : public Win32Child, public ListViewPeer {
         return 0;
       }
       case LVN_COLUMNCLICK:
-        if (events_.columnClick)
-          events_.columnClick(reinterpret_cast<NMLISTVIEW*>(header)->iSubItem);
+        if (events_.ColumnClick)
+          events_.ColumnClick(reinterpret_cast<NMLISTVIEW*>(header)->iSubItem);
         return 0;
       case LVN_ITEMCHANGED: {
         auto* change = reinterpret_cast<NMLISTVIEW*>(header);
         if (((change->uNewState ^ change->uOldState) & (LVIS_SELECTED | LVIS_FOCUSED)) &&
-            events_.selectionChanged) {
-          events_.selectionChanged();
+            events_.SelectionChanged) {
+          events_.SelectionChanged();
         }
         return 0;
       }
       case LVN_ODSTATECHANGED:
-        if (events_.selectionChanged) events_.selectionChanged();
+        if (events_.SelectionChanged) events_.SelectionChanged();
         return 0;
       case NM_DBLCLK:
-        if (events_.activate) events_.activate();
+        if (events_.Activate) events_.Activate();
         return 0;
       case LVN_KEYDOWN: {
         const WORD key = reinterpret_cast<NMLVKEYDOWN*>(header)->wVKey;
-        if (key == VK_SPACE && events_.space) events_.space();
+        if (key == VK_SPACE && events_.Space) events_.Space();
         // Ctrl+A chooses every row, as in GTK's list and the file manager.
         if (key == 'A' && GetKeyState(VK_CONTROL) < 0)
           ListView_SetItemState(hwnd_, -1, LVIS_SELECTED, LVIS_SELECTED);
@@ -258,7 +258,7 @@ class Win32ListView final : public Win32Child, public ListViewPeer {
     }
   }
   void Activate() {
-    if (events_.activate) events_.activate();
+    if (events_.Activate) events_.Activate();
   }
 
  private:
@@ -304,9 +304,9 @@ class Win32TrackBar final : public Win32Child, public TrackBarPeer {
 
 std::wstring KeyName(const ShortCut& key) {
   std::wstring name;
-  if (key.ctrl) name += L"Ctrl+";
-  if (key.shift) name += L"Shift+";
-  switch (key.key) {
+  if (key.Ctrl) name += L"Ctrl+";
+  if (key.Shift) name += L"Shift+";
+  switch (key.Key) {
     case ShortCut::Escape:
       return name + L"Esc";
     case ShortCut::Left:
@@ -316,9 +316,9 @@ std::wstring KeyName(const ShortCut& key) {
     default:
       break;
   }
-  if (key.key >= ShortCut::F1 && key.key < ShortCut::F1 + 12)
-    return name + L"F" + std::to_wstring(key.key - ShortCut::F1 + 1);
-  return name + static_cast<wchar_t>(key.key);
+  if (key.Key >= ShortCut::F1 && key.Key < ShortCut::F1 + 12)
+    return name + L"F" + std::to_wstring(key.Key - ShortCut::F1 + 1);
+  return name + static_cast<wchar_t>(key.Key);
 }
 
 std::set<Win32WidgetForm*>& LiveForms() {
@@ -391,19 +391,19 @@ class Win32WidgetForm final : public WidgetFormPeer {
     menu_ = CreateMenu();
     for (const MenuSpec& spec : menus) {
       HMENU popup = CreatePopupMenu();
-      for (const MenuItemSpec& item : spec.items) {
-        if (item.caption.empty()) {
+      for (const MenuItemSpec& item : spec.Items) {
+        if (item.Caption.empty()) {
           AppendMenuW(popup, MF_SEPARATOR, 0, nullptr);
           continue;
         }
-        std::wstring text = Widen(item.caption);
-        if (item.shortCut.key != ShortCut::None) {
-          text += L"\t" + KeyName(item.shortCut);
-          shortCuts_.emplace_back(item.shortCut, item.id);
+        std::wstring text = Widen(item.Caption);
+        if (item.ShortCut.Key != ShortCut::None) {
+          text += L"\t" + KeyName(item.ShortCut);
+          shortCuts_.emplace_back(item.ShortCut, item.Id);
         }
-        AppendMenuW(popup, MF_STRING, static_cast<UINT_PTR>(kMenuBase + item.id), text.c_str());
+        AppendMenuW(popup, MF_STRING, static_cast<UINT_PTR>(kMenuBase + item.Id), text.c_str());
       }
-      AppendMenuW(menu_, MF_POPUP, reinterpret_cast<UINT_PTR>(popup), Widen(spec.caption).c_str());
+      AppendMenuW(menu_, MF_POPUP, reinterpret_cast<UINT_PTR>(popup), Widen(spec.Caption).c_str());
     }
     ::SetMenu(hwnd_, menu_);
     SetClientSize(width_, height_);
@@ -476,7 +476,7 @@ class Win32WidgetForm final : public WidgetFormPeer {
     if (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN) return false;
     const bool ctrl = GetKeyState(VK_CONTROL) < 0, shift = GetKeyState(VK_SHIFT) < 0;
     for (const auto& [key, id] : shortCuts_) {
-      if (static_cast<int>(msg.wParam) != key.key || key.ctrl != ctrl || key.shift != shift)
+      if (static_cast<int>(msg.wParam) != key.Key || key.Ctrl != ctrl || key.Shift != shift)
         continue;
       const UINT state = GetMenuState(menu_, static_cast<UINT>(kMenuBase + id), MF_BYCOMMAND);
       if (state != static_cast<UINT>(-1) && !(state & (MF_GRAYED | MF_DISABLED)))
@@ -669,11 +669,11 @@ class Win32WidgetBackend final : public WidgetBackend {
       dialog->GetOptions(&options);
       dialog->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM | FOS_PATHMUSTEXIST |
                          FOS_NOCHANGEDIR);
-      dialog->SetTitle(Widen(request.title).c_str());
-      dialog->SetOkButtonLabel(Widen(request.acceptLabel).c_str());
-      if (!request.initialDir.empty()) {
+      dialog->SetTitle(Widen(request.Title).c_str());
+      dialog->SetOkButtonLabel(Widen(request.AcceptLabel).c_str());
+      if (!request.InitialDir.empty()) {
         IShellItem* folder = nullptr;
-        if (SUCCEEDED(SHCreateItemFromParsingName(Widen(request.initialDir).c_str(), nullptr,
+        if (SUCCEEDED(SHCreateItemFromParsingName(Widen(request.InitialDir).c_str(), nullptr,
                                                   IID_IShellItem,
                                                   reinterpret_cast<void**>(&folder)))) {
           dialog->SetFolder(folder);

@@ -19,15 +19,15 @@ class WineRegistryKey final : public RegistryKey {
   std::optional<ValueInfo> QueryValue(const std::string& name) override {
     const WineValue* value = key_.FindValue(name);
     if (!value) return std::nullopt;
-    return ValueInfo{value->type, value->data.size()};
+    return ValueInfo{value->Type, value->Data.size()};
   }
 
   std::optional<std::vector<std::uint8_t>> FetchValue(const std::string& name, std::size_t size,
                                                       std::uint32_t& type) override {
     const WineValue* value = key_.FindValue(name);
-    if (!value || value->data.size() > size) return std::nullopt;
-    type = value->type;
-    return value->data;
+    if (!value || value->Data.size() > size) return std::nullopt;
+    type = value->Type;
+    return value->Data;
   }
 
  private:

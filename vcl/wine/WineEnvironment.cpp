@@ -21,9 +21,9 @@ std::optional<std::string> StringValue(const WineHive* hive, std::string_view ke
                                        std::string_view name, const Environment& environment) {
   const WineKey* found = hive ? hive->FindKey(key) : nullptr;
   const WineValue* value = found ? found->FindValue(name) : nullptr;
-  if (!value || (value->type != REG_SZ && value->type != REG_EXPAND_SZ)) return std::nullopt;
-  std::string text = StringData(value->data);
-  if (value->type == REG_EXPAND_SZ) text = ExpandReferences(text, environment);
+  if (!value || (value->Type != REG_SZ && value->Type != REG_EXPAND_SZ)) return std::nullopt;
+  std::string text = StringData(value->Data);
+  if (value->Type == REG_EXPAND_SZ) text = ExpandReferences(text, environment);
   return text.empty() ? std::nullopt : std::optional(std::move(text));
 }
 
@@ -33,10 +33,10 @@ void SetFromKey(Environment& environment, const WineHive* hive, std::string_view
   const WineKey* found = hive ? hive->FindKey(key) : nullptr;
   if (!found) return;
   for (const std::uint32_t type : {REG_SZ, REG_EXPAND_SZ}) {
-    for (const WineValue& value : found->values) {
-      if (value.type != type || value.name.empty()) continue;
-      const std::string text = StringData(value.data);
-      environment.Set(value.name, type == REG_SZ ? text : ExpandReferences(text, environment));
+    for (const WineValue& value : found->Values) {
+      if (value.Type != type || value.Name.empty()) continue;
+      const std::string text = StringData(value.Data);
+      environment.Set(value.Name, type == REG_SZ ? text : ExpandReferences(text, environment));
     }
   }
 }

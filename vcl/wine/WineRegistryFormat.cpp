@@ -156,7 +156,7 @@ std::optional<WineValue> ParseValue(std::string_view line) {
     std::u16string name;
     pos = 1;
     if (!ReadEscaped(line, pos, '"', name)) return std::nullopt;
-    value.name = platform::Utf16ToUtf8(name);
+    value.Name = platform::Utf16ToUtf8(name);
   }
   if (pos >= line.size() || line[pos] != '=') return std::nullopt;
   std::string_view data = line.substr(pos + 1);
@@ -173,8 +173,8 @@ std::optional<WineValue> ParseValue(std::string_view line) {
     std::u16string text;
     std::size_t p = 1;
     if (!ReadEscaped(data, p, '"', text)) return std::nullopt;
-    value.type = type;
-    value.data = Utf16Data(text);
+    value.Type = type;
+    value.Data = Utf16Data(text);
     return value;
   }
   if (data.starts_with("dword:")) {
@@ -184,21 +184,21 @@ std::optional<WineValue> ParseValue(std::string_view line) {
       return std::nullopt;
     }
     const auto v = static_cast<std::uint32_t>(std::strtoul(digits.c_str(), nullptr, 16));
-    value.type = 4;
-    value.data = {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
+    value.Type = 4;
+    value.Data = {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
                   static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)};
     return value;
   }
   if (data.starts_with("hex:") || data.starts_with("hex(")) {
     std::size_t colon = data.find(':');
-    value.type = 3;
+    value.Type = 3;
     if (data[3] == '(') {
       const std::size_t close = data.find(')');
       if (close == std::string_view::npos || close + 1 != colon) return std::nullopt;
-      value.type = static_cast<std::uint32_t>(
+      value.Type = static_cast<std::uint32_t>(
           std::strtoul(std::string(data.substr(4, close - 4)).c_str(), nullptr, 16));
     }
-    if (!ParseHexList(data.substr(colon + 1), value.data)) return std::nullopt;
+    if (!ParseHexList(data.substr(colon + 1), value.Data)) return std::nullopt;
     return value;
   }
   return std::nullopt;
@@ -207,8 +207,8 @@ std::optional<WineValue> ParseValue(std::string_view line) {
 }  // namespace
 
 const WineValue* WineKey::FindValue(std::string_view name) const {
-  for (const WineValue& v : values) {
-    if (SameName(v.name, name)) return &v;
+  for (const WineValue& v : Values) {
+    if (SameName(v.Name, name)) return &v;
   }
   return nullptr;
 }
@@ -246,7 +246,7 @@ std::optional<WineHive> WineHive::Parse(std::string_view text) {
       continue;
     }
     if (inKey && (line[0] == '"' || line[0] == '@')) {
-      if (auto value = ParseValue(line)) hive.keys_.back().values.push_back(std::move(*value));
+      if (auto value = ParseValue(line)) hive.keys_.back().Values.push_back(std::move(*value));
     }
   }
   return hive;
@@ -258,7 +258,7 @@ const WineKey* WineHive::FindKey(std::string_view path) const {
     return p;
   };
   for (const WineKey& key : keys_) {
-    if (SameName(trimmed(key.path), trimmed(path))) return &key;
+    if (SameName(trimmed(key.Path), trimmed(path))) return &key;
   }
   return nullptr;
 }

@@ -23,14 +23,14 @@
 namespace vcl {
 
 struct WineValue {
-  std::string name;  // UTF-8; empty for the default value "@"
-  std::uint32_t type = 0;
-  std::vector<std::uint8_t> data;  // as Windows holds it: strings UTF-16LE with a NUL
+  std::string Name;  // UTF-8; empty for the default value "@"
+  std::uint32_t Type = 0;
+  std::vector<std::uint8_t> Data;  // as Windows holds it: strings UTF-16LE with a NUL
 };
 
 struct WineKey {
-  std::string path;  // UTF-8, "\"-separated, relative to the hive's root
-  std::vector<WineValue> values;
+  std::string Path;  // UTF-8, "\"-separated, relative to the hive's root
+  std::vector<WineValue> Values;
 
   const WineValue* FindValue(std::string_view name) const;
 };
