@@ -20,7 +20,6 @@
 namespace {
 
 using browse::Column;
-using browse::EntryTable;
 using fixtures::ArchiveBuilder;
 using fixtures::Bytes;
 using fixtures::SoundEntryBlock;
@@ -53,7 +52,8 @@ fixtures::Bytes TableArchive() {
   return archive.Build();
 }
 
-class Browse : public testing::Test {
+// TableArchive(), written and open, with its index.
+class OpenTableArchive : public testing::Test {
  protected:
   void SetUp() override {
     fixtures::WriteFile(path, TableArchive());
@@ -61,7 +61,20 @@ class Browse : public testing::Test {
     ASSERT_TRUE(std::holds_alternative<engine::Archive>(opened));
     archive = std::make_unique<engine::Archive>(std::move(std::get<engine::Archive>(opened)));
     index = std::make_unique<engine::ArchiveIndex>(engine::ArchiveIndex::Read(*archive));
-    table.Reset(index.get());
+  }
+
+  TempDir dir;
+  std::string path = dir / "table.pcs";
+  std::unique_ptr<engine::Archive> archive;
+  std::unique_ptr<engine::ArchiveIndex> index;
+};
+
+// The list's rows over the table archive.
+class EntryTable : public OpenTableArchive {
+ protected:
+  void SetUp() override {
+    OpenTableArchive::SetUp();
+    if (!HasFatalFailure()) table.Reset(index.get());
   }
   std::vector<std::uint32_t> Rows() const {
     std::vector<std::uint32_t> rows;
@@ -69,14 +82,13 @@ class Browse : public testing::Test {
     return rows;
   }
 
-  TempDir dir;
-  std::string path = dir / "table.pcs";
-  std::unique_ptr<engine::Archive> archive;
-  std::unique_ptr<engine::ArchiveIndex> index;
-  EntryTable table;
+  browse::EntryTable table;
 };
 
-TEST_F(Browse, SortsByEveryColumnEachWay) {
+// "Extract selected" and "Extract all" through the engine's walk.
+class Extraction : public OpenTableArchive {};
+
+TEST_F(EntryTable, SortsByEveryColumnEachWay) {
   struct Case {
     browse::Column Column;
     std::vector<std::uint32_t> Ascending;
@@ -108,7 +120,7 @@ TEST_F(Browse, SortsByEveryColumnEachWay) {
   }
 }
 
-TEST_F(Browse, SearchesByPartOfTheNameOrByPattern) {
+TEST_F(EntryTable, SearchesByPartOfTheNameOrByPattern) {
   struct Case {
     std::string Query;
     std::vector<std::uint32_t> Rows;
@@ -140,7 +152,7 @@ TEST_F(Browse, SearchesByPartOfTheNameOrByPattern) {
   EXPECT_EQ(table.Rows(), 0u);
 }
 
-TEST_F(Browse, SearchKeepsTheOrderAndSortingKeepsTheSearch) {
+TEST_F(EntryTable, SearchKeepsTheOrderAndSortingKeepsTheSearch) {
   table.SortBy(Column::Seconds, false);
   table.Search("_");
   EXPECT_EQ(Rows(), (std::vector<std::uint32_t>{0, 2, 1, 3}));
@@ -148,7 +160,7 @@ TEST_F(Browse, SearchKeepsTheOrderAndSortingKeepsTheSearch) {
   EXPECT_EQ(Rows(), (std::vector<std::uint32_t>{1, 2, 0, 3}));
 }
 
-TEST_F(Browse, CellsSayWhatEachEntryIs) {
+TEST_F(EntryTable, CellsSayWhatEachEntryIs) {
   struct Case {
     std::uint32_t Entry;
     std::vector<std::string> Cells;  // index, name, kind, seconds, rate, channels, size
@@ -173,7 +185,7 @@ TEST_F(Browse, CellsSayWhatEachEntryIs) {
 }
 
 // The chosen entries, or all of them, written as pcs2wav writes them.
-TEST_F(Browse, ExtractsTheChosenEntriesAsTheConverterDoes) {
+TEST_F(Extraction, ExtractsTheChosenEntriesAsTheConverterDoes) {
   TempDir expected;
   std::filesystem::create_directory(expected / "sub");
   engine::ConversionObserver host;
@@ -217,18 +229,18 @@ TEST_F(Browse, ExtractsTheChosenEntriesAsTheConverterDoes) {
   }
 }
 
-TEST(BrowseExtraction, StopsBetweenEntries) {
-  TempDir dir, out;
+TEST_F(Extraction, StopsBetweenEntries) {
+  TempDir out;
   ArchiveBuilder builder;
   const Bytes sound = SoundEntryBlock(SpeechLikeCodes(20000, 1));
   for (int i = 0; i < 200; ++i) builder.Add("e" + std::to_string(i), sound);
   fixtures::WriteFile(dir / "many.pcs", builder.Build());
   auto opened = engine::Archive::Open(dir / "many.pcs");
-  const engine::Archive& archive = std::get<engine::Archive>(opened);
-  const engine::ArchiveIndex index = engine::ArchiveIndex::Read(archive);
+  const engine::Archive& many = std::get<engine::Archive>(opened);
+  const engine::ArchiveIndex manyIndex = engine::ArchiveIndex::Read(many);
   browse::ExtractionState state;
   {
-    browse::Extraction extraction(archive, index, out.path().string(), {}, true);
+    browse::Extraction extraction(many, manyIndex, out.path().string(), {}, true);
     extraction.RequestStop();
     while (!(state = extraction.State()).Finished)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -237,7 +249,7 @@ TEST(BrowseExtraction, StopsBetweenEntries) {
   EXPECT_EQ(out.Files().size(), state.Written);  // complete files only, no temporary one
 }
 
-TEST(AnchoredLayout, KeepsTheDistancesToTheAnchoredEdges) {
+TEST(AnchoredBounds, KeepsTheDistancesToTheAnchoredEdges) {
   using vcl::akBottom;
   using vcl::akLeft;
   using vcl::akRight;
@@ -261,7 +273,7 @@ TEST(AnchoredLayout, KeepsTheDistancesToTheAnchoredEdges) {
   EXPECT_EQ(vcl::AnchoredBounds(laidOut, akLeft | akRight, 400, 300, 200, 300).Width, 0);
 }
 
-TEST(Catalogue, ReadsAPoFileAsGettextDoes) {
+TEST(Translation, ReadsAPoFileAsGettextDoes) {
   const std::string po =
       "# a comment\n"
       "msgid \"\"\n"
@@ -291,7 +303,7 @@ TEST(Catalogue, ReadsAPoFileAsGettextDoes) {
 #ifndef _WIN32
 // The Windows build reads the .po itself; the Linux build asks gettext of
 // the .mo compiled from it. Both must give every text alike.
-TEST(Catalogue, TheWindowsReadingAgreesWithGettext) {
+TEST(Translation, TheWindowsReadingAgreesWithGettext) {
   const Bytes po = fixtures::ReadFile(SOURCE_DIR "/po/ja.po");
   const auto catalogue = vcl::ReadPoCatalogue(std::string(po.begin(), po.end()));
   ASSERT_GT(catalogue.size(), 40u);

@@ -493,7 +493,7 @@ TEST(StandardExceptionBox, AddsAFullStopWhenTheLastCharacterSortsAfterIt) {
   }
 }
 
-TEST(WindowDeath, AnOutputThatCannotBeWrittenEndsTheProcessWithCode1) {
+TEST(WindowDeathTest, AnOutputThatCannotBeWrittenEndsTheProcessWithCode1) {
   TempDir exeDir, in;
   fixtures::WriteFile(in / "h.pcs",
                       ArchiveBuilder().Add("..\\x.snd", SoundEntryBlock({7})).Build());
