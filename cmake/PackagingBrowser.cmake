@@ -5,8 +5,9 @@
 # command-line tools' package needs neither GTK nor libpulse): bin/pcsbrowse,
 # its Japanese catalogue in share/locale, a .desktop file, the icon in the
 # hicolor theme at several sizes (made from MAINICON.txt), an AppStream
-# metainfo file, the voice archive's MIME type, a manual page, and the
-# licence and changelog that Debian's policy asks for. Like the window's
+# metainfo file, the voice archive's MIME type, a manual page, its guide
+# (docs/browser.md with its two screenshots) in share/doc/pcsbrowse/, and
+# the licence and changelog that Debian's policy asks for. Like the window's
 # archives, it is installed only when asked for by name:
 #   cmake --install build/default --component browser --prefix DIR
 # On Windows PcsBrowse.exe goes into the .zip beside Project1.exe.
@@ -32,6 +33,10 @@ install(FILES ${PCSBROWSE_FILES}/${PCSBROWSE_ID}.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT browser EXCLUDE_FROM_ALL)
 install(FILES ${PCSBROWSE_FILES}/${PCSBROWSE_ID}.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages COMPONENT browser EXCLUDE_FROM_ALL)
+
+install(FILES ${PROJECT_SOURCE_DIR}/docs/browser.md ${PROJECT_SOURCE_DIR}/docs/browser-ja.png
+              ${PROJECT_SOURCE_DIR}/docs/browser-en.png
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/pcsbrowse COMPONENT browser EXCLUDE_FROM_ALL)
 
 # The icon at the theme's usual sizes.
 set(icons)

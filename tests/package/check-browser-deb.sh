@@ -2,12 +2,17 @@
 # The browser's .deb as a user gets it, in a clean Debian root, as root:
 # installed with apt-get (which brings GTK, libpulse and what else it
 # depends on), then the program, its menu entry, its icon and its MIME type
-# where the desktop looks for them, and its answer to --version.
+# where the desktop looks for them, and its answer to --version; and the
+# guide in its doc folder.
 #
 #   check-browser-deb.sh PCSBROWSE.deb
 set -euo pipefail
 deb=$(realpath "$1")
 fail() { echo "check-browser-deb: $*" >&2; exit 1; }
+# Its doc folder: the guide with its screenshots, the licence, the changelog.
+docs=$(dpkg-deb -c "$deb" | awk '{ print $6 }' | sed -n 's|^\./usr/share/doc/pcsbrowse/\(.\)|\1|p' | LC_ALL=C sort | tr '\n' ' ')
+[ "$docs" = "browser-en.png browser-ja.png browser.md changelog.gz copyright " ] ||
+  fail "/usr/share/doc/pcsbrowse/ holds: $docs"
 export DEBIAN_FRONTEND=noninteractive
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT

@@ -3,7 +3,7 @@
 # the .desktop file and the AppStream metainfo as their validators judge
 # them (no error); the MIME type as the desktop finds it, by a name ending
 # ".pcs" in any case and by "PCCS" at the start of a file of any name; the
-# catalogue and the manual page.
+# catalogue, the manual page and the guide.
 #
 #   check-browser-install.sh BUILD_DIR
 set -euo pipefail
@@ -16,7 +16,9 @@ id=invalid.pcs2wav.pcsbrowse
 expected=(bin/pcsbrowse share/locale/ja/LC_MESSAGES/pcsbrowse.mo
           "share/applications/$id.desktop" "share/metainfo/$id.metainfo.xml"
           "share/mime/packages/$id.xml" share/man/man1/pcsbrowse.1.gz
-          share/doc/pcsbrowse/copyright share/doc/pcsbrowse/changelog.gz)
+          share/doc/pcsbrowse/copyright share/doc/pcsbrowse/changelog.gz
+          share/doc/pcsbrowse/browser.md share/doc/pcsbrowse/browser-ja.png
+          share/doc/pcsbrowse/browser-en.png)
 for size in 16 32 48 64 128 256; do expected+=("share/icons/hicolor/${size}x$size/apps/$id.png"); done
 actual=$(cd "$prefix" && find . -type f | sed 's|^\./||' | sort)
 wanted=$(printf '%s\n' "${expected[@]}" | sort)

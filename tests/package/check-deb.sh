@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The .debs as a user gets them, in a clean Debian root, as root: each
-# installed with apt-get (which brings what it depends on). pcs2wav:
-# `pcs2wav --version`, a conversion of the demo archive, the way back with
+# installed with apt-get (which brings what it depends on). pcs2wav: its
+# doc folder, `pcs2wav --version`, a conversion of the demo archive, the way back with
 # wav2pcs, and both manual pages through man in a UTF-8 locale, their
 # Japanese as written. libpcs2wav0 and python3-pcs2wav: `import pcs2wav`
 # converts the demo archive as pcs2wav does, with no numpy. libpcs2wav-dev:
@@ -39,6 +39,10 @@ apt_install() {
 }
 
 deb=$(deb_of pcs2wav)
+# Its doc folder holds what a user reads beside the manual pages: the
+# README, the licence and the changelog.
+docs=$(dpkg-deb -c "$deb" | awk '{ print $6 }' | sed -n 's|^\./usr/share/doc/pcs2wav/\(.\)|\1|p' | LC_ALL=C sort | tr '\n' ' ')
+[ "$docs" = "README.md changelog.gz copyright " ] || fail "/usr/share/doc/pcs2wav/ holds: $docs"
 apt_install "$deb"
 for command in pcs2wav wav2pcs; do
   [ "$(command -v "$command")" = "/usr/bin/$command" ] || fail "$command is not /usr/bin/$command"
