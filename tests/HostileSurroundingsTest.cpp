@@ -301,26 +301,32 @@ void AwaitHandled(pid_t pid, int signal) {
 }
 
 // Stops the process and waits until every thread of it has stopped; false
-// when it ended first.
+// when it ended first. A thread may end between the listing of the tasks and
+// the reading of its state: it is gone, not running. Whenever the hold fails
+// the process is let go again, or a caller that gives up on this run would
+// leave it stopped until the run's timeout.
 bool Hold(pid_t pid) {
   ::kill(pid, SIGSTOP);
   for (int wait = 0; wait < 5000; ++wait) {
     std::error_code error;
     bool allStopped = true;
+    bool ended = false;
     for (const auto& task :
          fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
       std::ifstream stat(task.path() / "stat");
       std::string line;
-      std::getline(stat, line);
+      if (!std::getline(stat, line)) continue;
       const std::size_t name = line.rfind(')');
-      if (name == std::string::npos || line.size() < name + 3) return false;
-      if (line[name + 2] == 'Z' || line[name + 2] == 'X') return false;
-      if (line[name + 2] != 'T') allStopped = false;
+      if (name == std::string::npos || line.size() < name + 3) continue;
+      const char state = line[name + 2];
+      if (state == 'Z' || state == 'X') ended = true;
+      if (state != 'T' && state != 't') allStopped = false;
     }
-    if (error) return false;
+    if (error || ended) break;
     if (allStopped) return true;
     ::usleep(1000);
   }
+  ::kill(pid, SIGCONT);
   return false;
 }
 
