@@ -20,9 +20,11 @@ void Usage(const std::string& problem) { Err(UsageLines("pcs2wav", problem)); }
 
 class StdoutSink final : public engine::ByteSink {
  public:
-  bool Take(std::span<const std::uint8_t> bytes) override {
+  // The stream's failure is told once, by CheckedExit: no reason here.
+  platform::Status Take(std::span<const std::uint8_t> bytes) override {
     platform::WriteBytes(bytes.data(), bytes.size());
-    return !platform::StreamFailed(platform::Stream::Out);
+    if (platform::StreamFailed(platform::Stream::Out)) return platform::Status::Failure({});
+    return {};
   }
 };
 

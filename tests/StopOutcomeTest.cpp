@@ -85,11 +85,13 @@ class HeldArchiveFile final : public platform::InputFile {
   void HoldCodesAt(std::uint64_t offset, int entry) { holds_[offset] = entry; }
 
   std::uint64_t Size() const override { return bytes_.size(); }
-  bool ReadAt(std::uint64_t offset, void* buffer, std::size_t length) override {
+  platform::Status ReadAt(std::uint64_t offset, void* buffer, std::size_t length) override {
     if (const auto hold = holds_.find(offset); hold != holds_.end()) scene_.HoldAt(hold->second);
-    if (offset > bytes_.size() || length > bytes_.size() - offset) return false;
+    if (offset > bytes_.size() || length > bytes_.size() - offset) {
+      return platform::Status::Failure("past the end");
+    }
     std::copy_n(bytes_.data() + offset, length, static_cast<std::uint8_t*>(buffer));
-    return true;
+    return {};
   }
   std::optional<platform::FileIdentity> Identity() const override { return std::nullopt; }
 

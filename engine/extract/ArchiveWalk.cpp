@@ -224,10 +224,12 @@ WalkResult ConvertArchive(const ConversionRequest& request, const StopToken& sto
     return {WalkOutcome::Failed, 0};
   }
   const Archive& archive = std::get<Archive>(opened);
-  if (request.CreateOutputDir && !platform::CreateFolderTree(request.OutputDir)) {
-    observer.Faulted(
-        FileFault(FaultCode::OutputFolderUnusable, request.OutputDir, platform::LastFileError()));
-    return {WalkOutcome::Fatal, 0};
+  if (request.CreateOutputDir) {
+    if (const platform::Status made = platform::CreateFolderTree(request.OutputDir); !made) {
+      observer.Faulted(
+          FileFault(FaultCode::OutputFolderUnusable, request.OutputDir, made.Reason()));
+      return {WalkOutcome::Fatal, 0};
+    }
   }
   const ArchiveIndex index = ArchiveIndex::Read(archive);
   const std::unique_ptr<platform::OutputFolder> folder =

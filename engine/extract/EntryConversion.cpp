@@ -24,7 +24,7 @@ constexpr std::size_t kCodesPerPieceInMemory = 64 * 1024;
 CodeReader ArchiveCodes(const Archive& archive, const IndexedEntry& entry) {
   const std::uint64_t codesAt = entry.BlockPosition + SoundHeader::kSize;
   return [&archive, codesAt](std::uint64_t offset, std::uint8_t* into, std::size_t count) {
-    return archive.File().ReadAt(codesAt + offset, into, count);
+    return archive.File().ReadAt(codesAt + offset, into, count).Ok();
   };
 }
 
@@ -74,12 +74,11 @@ EntryOutcome PrepareEntry(platform::OutputFolder& folder, const IndexedEntry& en
 
   // On every return but the last, the file goes and its temporary file with it.
   const std::optional<std::string> relative = OutputRelativePath(entry.Name());
-  std::unique_ptr<platform::OutputFile> file =
-      relative ? folder.CreateFile(*relative, keepIntact) : nullptr;
-  if (!file) {
-    return Fatal{EntryFault(FaultCode::OpenError, entry.Ref(),
-                            relative ? platform::LastFileError() : std::string())};
-  }
+  if (!relative) return Fatal{EntryFault(FaultCode::OpenError, entry.Ref())};
+  platform::Result<std::unique_ptr<platform::OutputFile>> created =
+      folder.CreateFile(*relative, keepIntact);
+  if (!created) return Fatal{EntryFault(FaultCode::OpenError, entry.Ref(), created.Reason())};
+  std::unique_ptr<platform::OutputFile> file = created.Take();
 
   FileSink sink(*file);
   switch (DecodeEntry(format, codeBytes, codes, writer, sink)) {
@@ -96,10 +95,10 @@ EntryOutcome PrepareEntry(platform::OutputFolder& folder, const IndexedEntry& en
 void CommitEntry(EntryOutcome& outcome, const IndexedEntry& entry) {
   auto* written = std::get_if<Written>(&outcome);
   if (!written || !written->File) return;
-  const bool committed = written->File->Commit();
-  const std::string reason = committed ? std::string() : platform::LastFileError();
+  const platform::Status committed = written->File->Commit();
   written->File.reset();
-  if (!committed) outcome = Fatal{EntryFault(FaultCode::WriteError, entry.Ref(), reason)};
+  if (!committed)
+    outcome = Fatal{EntryFault(FaultCode::WriteError, entry.Ref(), committed.Reason())};
 }
 
 EntryOutcome ConvertEntry(platform::OutputFolder& folder, std::span<const std::uint8_t> block,
