@@ -9,7 +9,7 @@
 #include "cli/FaultReport.h"
 #include "engine/archive/ArchiveIndex.h"
 #include "engine/archive/EntryName.h"
-#include "engine/base/WaveFormat.h"
+#include "messages/Duration.h"
 #include "messages/EntryKindWord.h"
 #include "messages/FaultText.h"
 #include "messages/ScriptWords.h"
@@ -22,10 +22,6 @@ using Json = nlohmann::ordered_json;
 
 void Out(const std::string& text) { platform::WriteText(platform::Stream::Out, text); }
 
-std::optional<double> Seconds(const engine::IndexedEntry& entry) {
-  return engine::SoundSeconds(entry.Samples(), entry.Format.Channels, entry.Format.SampleRate);
-}
-
 // `name` is the entry's ReadableName, decoded once for the choice and the row.
 std::string TableRow(const engine::IndexedEntry& entry, const std::string& name) {
   std::string row = std::to_string(entry.Index) + "\t" + name + "\t" +
@@ -33,13 +29,11 @@ std::string TableRow(const engine::IndexedEntry& entry, const std::string& name)
   if (const std::string why = messages::UnusableReason(entry); !why.empty()) {
     row += "\t" + why;
   } else if (entry.Kind == engine::EntryKind::Sound) {
-    const engine::SoundHeader& format = entry.Format;
+    const engine::SampleFormat& format = entry.Format;
     row += "\t" + std::to_string(format.Channels) + "\t" + std::to_string(format.SampleRate) +
            "\t" + std::to_string(entry.Samples());
-    if (const std::optional<double> seconds = Seconds(entry)) {
-      char text[32];
-      std::snprintf(text, sizeof text, "\t%.3f", *seconds);
-      row += text;
+    if (const std::optional<double> seconds = entry.Seconds()) {
+      row += "\t" + messages::SecondsText(*seconds);
     }
   }
   return row + "\n";
@@ -82,7 +76,7 @@ Json EntryJson(const engine::IndexedEntry& entry, const std::string& name) {
     // The sample values of all channels; the frames hold one of each.
     json["samples"] = entry.Samples();
     json["frames"] = channels > 0 ? Json(entry.Samples() / channels) : Json(nullptr);
-    const std::optional<double> seconds = Seconds(entry);
+    const std::optional<double> seconds = entry.Seconds();
     json["seconds"] = seconds ? Json(*seconds) : Json(nullptr);
   }
   if (const std::string why = messages::UnusableReason(entry); !why.empty()) json["reason"] = why;

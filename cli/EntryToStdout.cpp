@@ -68,8 +68,8 @@ int EntryToStdout(Options& options) {
       }
       if (entry.IsSound() && ++sounds == 1) first = entry.Index;
     }
-    if (index.End()) {
-      Err(FaultLines(*index.End(), "pcs2wav", prefix));
+    if (index.DirectoryFault()) {
+      Err(FaultLines(*index.DirectoryFault(), "pcs2wav", prefix));
       failed = true;
     }
     if (first) chosen.emplace(Chosen{std::move(archive), std::move(index), *first});

@@ -10,8 +10,9 @@
 #include "cli/StreamCheck.h"
 #include "cli/Wav2PcsCommandLine.h"
 #include "engine/archive/EntryName.h"
-#include "engine/base/WaveFormat.h"
+#include "engine/base/SampleFormat.h"
 #include "engine/rewrite/ArchiveRewrite.h"
+#include "messages/Duration.h"
 #include "messages/FaultText.h"
 #include "platform/Console.h"
 #include "platform/FolderListing.h"
@@ -26,11 +27,8 @@ void Err(const std::string& text) { platform::WriteText(platform::Stream::Err, t
 void Problem(const std::string& text) { Err("wav2pcs: " + text + "\n"); }
 
 // The dry run's table shows 0 for a format without a rate.
-std::string Seconds(std::uint64_t samples, const engine::SoundHeader& format) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.3f",
-                engine::SoundSeconds(samples, format.Channels, format.SampleRate).value_or(0));
-  return text;
+std::string TableSeconds(std::uint64_t samples, const engine::SampleFormat& format) {
+  return messages::SecondsText(engine::Seconds(samples, format).value_or(0));
 }
 
 // INDEX=FILE: digits, then '=', taken apart into the source. False after a
@@ -84,12 +82,12 @@ class Wav2PcsObserver final : public engine::RewriteObserver {
       const engine::IndexedEntry& entry = index.Entries()[block.Entry];
       const engine::Replacement& replacement = replacements[block.Replacement];
       const std::uint64_t samples = replacement.Samples;
-      const std::string was = Seconds(entry.Samples(), entry.Format);
+      const std::string was = TableSeconds(entry.Samples(), entry.Format);
       std::string how = block.Appended              ? "new at the end, was " + was + " s"
                         : samples < entry.Samples() ? "in place, padded to " + was + " s"
                                                     : "in place";
       out += std::to_string(entry.Index) + "\t" + engine::ReadableName(entry.Name()) + "\t" +
-             replacement.Source + "\t" + Seconds(samples, entry.Format) + "\t" + how + "\n";
+             replacement.Source + "\t" + TableSeconds(samples, entry.Format) + "\t" + how + "\n";
     }
     platform::WriteText(platform::Stream::Out, out);
   }

@@ -179,12 +179,12 @@ TEST_P(StopOutcome, IsStoppedExactlyWhenAChosenEntryWasLeftUndone) {
   const engine::Archive& archive = std::get<engine::Archive>(opened);
   const engine::ArchiveIndex index = engine::ArchiveIndex::Read(archive);
   ASSERT_EQ(index.Entries().size(), static_cast<std::size_t>(entries));
-  ASSERT_EQ(index.End().has_value(), c.cutShort);
+  ASSERT_EQ(index.DirectoryFault().has_value(), c.cutShort);
   // The sounds, in directory order: the k-th of them is held as entry k.
   std::vector<int> sounds;
   for (const engine::IndexedEntry& entry : index.Entries()) {
     if (!entry.IsSound()) continue;
-    file.HoldCodesAt(entry.BlockPosition + engine::SoundHeader::kSize,
+    file.HoldCodesAt(entry.BlockPosition + engine::kSoundHeaderSize,
                      static_cast<int>(sounds.size()));
     sounds.push_back(static_cast<int>(entry.Index));
   }

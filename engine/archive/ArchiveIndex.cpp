@@ -8,7 +8,7 @@
 namespace engine {
 
 std::string_view IndexedEntry::Name() const {
-  if (Broken != Breakage::NameTooLong) return Record.EntryName();
+  if (HowBroken != Breakage::NameTooLong) return Record.EntryName();
   const std::span<const std::uint8_t> stored = StoredName();
   return {reinterpret_cast<const char*>(stored.data()), stored.size()};
 }
@@ -55,7 +55,7 @@ class DirectoryWindow {
 platform::Status Classify(const Archive& archive, RecordParse parsed, IndexedEntry& entry) {
   if (parsed == RecordParse::NameTooLong) {
     entry.Kind = EntryKind::Broken;
-    entry.Broken = Breakage::NameTooLong;
+    entry.HowBroken = Breakage::NameTooLong;
     return {};
   }
   const std::uint64_t fileSize = archive.FileSize();
@@ -63,10 +63,10 @@ platform::Status Classify(const Archive& archive, RecordParse parsed, IndexedEnt
   if (position > 0xFFFFFFFFu || position > fileSize ||
       entry.Record.DataSize > fileSize - position) {
     entry.Kind = EntryKind::Broken;
-    entry.Broken = Breakage::DataOutsideFile;
+    entry.HowBroken = Breakage::DataOutsideFile;
     return {};
   }
-  std::array<std::uint8_t, SoundHeader::kSize> head{};
+  std::array<std::uint8_t, kSoundHeaderSize> head{};
   const std::size_t length = std::min<std::size_t>(entry.Record.DataSize, head.size());
   if (length > 0) {
     if (platform::Status read = archive.File().ReadAt(position, head.data(), length); !read)
@@ -75,12 +75,12 @@ platform::Status Classify(const Archive& archive, RecordParse parsed, IndexedEnt
   const std::span<const std::uint8_t> bytes(head.data(), length);
   if (!IsSoundEntry(bytes)) {
     entry.Kind = EntryKind::Other;
-  } else if (const std::optional<SoundHeader> format = ParseSoundHeader(bytes)) {
+  } else if (const std::optional<SampleFormat> format = ParseSoundHeader(bytes)) {
     entry.Kind = EntryKind::Sound;
     entry.Format = *format;
   } else {
     entry.Kind = EntryKind::Broken;
-    entry.Broken = Breakage::HeaderCut;
+    entry.HowBroken = Breakage::HeaderCut;
   }
   return {};
 }
@@ -120,7 +120,7 @@ ArchiveIndex ArchiveIndex::Read(const Archive& archive) {
   ArchiveIndex index;
   index.header_ = archive.Header();
   try {
-    index.end_ = ScanDirectory(archive, [&](const IndexedEntry& entry) {
+    index.directoryFault_ = ScanDirectory(archive, [&](const IndexedEntry& entry) {
       index.stored_.insert(index.stored_.end(), entry.Stored.begin(), entry.Stored.end());
       index.entries_.push_back(entry);
       return true;
@@ -130,7 +130,7 @@ ArchiveIndex ArchiveIndex::Read(const Archive& archive) {
     index.entries_.shrink_to_fit();
     index.stored_.clear();
     index.stored_.shrink_to_fit();
-    index.end_ = NoMemoryFault();
+    index.directoryFault_ = NoMemoryFault();
   }
   // The records are back to back from the end of the header.
   for (IndexedEntry& entry : index.entries_) {

@@ -78,7 +78,7 @@ WalkResult WalkArchive(const Archive& archive, const ArchiveIndex& index,
   std::vector<bool> chosen;
   std::uint32_t chosenCount = 0;
   // A directory that did not fit in memory ends the walk before it begins.
-  bool outOfMemory = index.End() && index.End()->Code == FaultCode::NoMemory;
+  bool outOfMemory = index.DirectoryFault() && index.DirectoryFault()->Code == FaultCode::NoMemory;
   try {
     if (!outOfMemory) chosen.resize(entries.size());
     for (std::size_t i = 0; i < chosen.size(); ++i) {
@@ -209,8 +209,8 @@ WalkResult WalkArchive(const Archive& archive, const ArchiveIndex& index,
     if (auto failure = finishOldest()) return finish(*failure);
   }
   if (!end && cutShort) end = WalkOutcome::Stopped;
-  if (!end && index.End()) {
-    observer.Faulted(*index.End());
+  if (!end && index.DirectoryFault()) {
+    observer.Faulted(*index.DirectoryFault());
     end = WalkOutcome::Failed;
   }
   return finish(end.value_or(WalkOutcome::Completed));

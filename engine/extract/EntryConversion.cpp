@@ -11,27 +11,21 @@
 namespace engine {
 namespace {
 
-// The sound's format fields go to the output unchanged, whatever they say.
-PcmFormat OutputFormat(const SoundHeader& sound) {
-  return {sound.Channels, sound.SampleRate, sound.ByteRate, sound.BlockAlign, sound.BitsPerSample};
-}
-
 // The pieces of a block held in memory, as ConvertEntry takes it.
 constexpr std::size_t kCodesPerPieceInMemory = 64 * 1024;
 
 }  // namespace
 
 CodeReader ArchiveCodes(const Archive& archive, const IndexedEntry& entry) {
-  const std::uint64_t codesAt = entry.BlockPosition + SoundHeader::kSize;
+  const std::uint64_t codesAt = entry.BlockPosition + kSoundHeaderSize;
   return [&archive, codesAt](std::uint64_t offset, std::uint8_t* into, std::size_t count) {
     return archive.File().ReadAt(codesAt + offset, into, count).Ok();
   };
 }
 
-Decoded DecodeEntry(const SoundHeader& format, std::uint64_t codeBytes, const CodeReader& codes,
+Decoded DecodeEntry(const SampleFormat& format, std::uint64_t codeBytes, const CodeReader& codes,
                     PieceWriter& writer, ByteSink& sink) {
-  const auto header =
-      WaveHeader::Build(OutputFormat(format), static_cast<std::uint32_t>(codeBytes * 4));
+  const auto header = WaveHeader::Build(format, static_cast<std::uint32_t>(codeBytes * 4));
   const std::size_t perPiece = writer.CodesPerPiece();
   DecoderState state;
   std::uint64_t done = 0;
@@ -64,7 +58,7 @@ Decoded DecodeEntry(const SoundHeader& format, std::uint64_t codeBytes, const Co
 }
 
 EntryOutcome PrepareEntry(platform::OutputFolder& folder, const IndexedEntry& entry,
-                          const SoundHeader& format, std::uint64_t codeBytes,
+                          const SampleFormat& format, std::uint64_t codeBytes,
                           const CodeReader& codes, const std::string& source, PieceWriter& writer,
                           std::span<const platform::KeptFile> keepIntact) {
   if (codeBytes > kMaxCodeBytes) {
@@ -104,11 +98,11 @@ void CommitEntry(EntryOutcome& outcome, const IndexedEntry& entry) {
 EntryOutcome ConvertEntry(platform::OutputFolder& folder, std::span<const std::uint8_t> block,
                           const IndexedEntry& entry,
                           std::span<const platform::KeptFile> keepIntact) {
-  const std::optional<SoundHeader> format = ParseSoundHeader(block);
+  const std::optional<SampleFormat> format = ParseSoundHeader(block);
   if (!format) return PassedOver{EntryFault(FaultCode::BrokenEntry, entry.Ref())};
   const std::unique_ptr<PieceWriter> writer = MakeDirectWriter(kCodesPerPieceInMemory);
   if (!writer) return Fatal{NoMemoryFault()};
-  const std::span<const std::uint8_t> codes = block.subspan(SoundHeader::kSize);
+  const std::span<const std::uint8_t> codes = block.subspan(kSoundHeaderSize);
   EntryOutcome outcome = PrepareEntry(
       folder, entry, *format, codes.size(),
       [&](std::uint64_t offset, std::uint8_t* into, std::size_t count) {

@@ -48,8 +48,8 @@ RewriteOutcome RewriteArchive(const RewriteRequest& request, const StopToken& st
   const Archive& archive = std::get<Archive>(opened);
   // The base is read through this one open, whatever the path names meanwhile.
   const ArchiveIndex index = ArchiveIndex::Read(archive);
-  if (index.End()) {
-    observer.Faulted(*index.End());
+  if (index.DirectoryFault()) {
+    observer.Faulted(*index.DirectoryFault());
     return RewriteOutcome::Failed;
   }
 

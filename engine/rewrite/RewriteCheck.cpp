@@ -49,10 +49,12 @@ std::optional<Fault> CheckRewrite(const Archive& base, const ArchiveIndex& baseI
     return unread(read);
   if (baseHeader != freshHeader) return mismatch("its header");
   const ArchiveIndex freshIndex = ArchiveIndex::Read(fresh);
-  if (freshIndex.End() && freshIndex.End()->Code == FaultCode::NoMemory) return NoMemoryFault();
-  if (freshIndex.End() && freshIndex.End()->Code == FaultCode::ReadError) return *freshIndex.End();
+  if (freshIndex.DirectoryFault() && freshIndex.DirectoryFault()->Code == FaultCode::NoMemory)
+    return NoMemoryFault();
+  if (freshIndex.DirectoryFault() && freshIndex.DirectoryFault()->Code == FaultCode::ReadError)
+    return *freshIndex.DirectoryFault();
   const std::span<const IndexedEntry> was = baseIndex.Entries(), now = freshIndex.Entries();
-  if (freshIndex.End() || now.size() != was.size()) return mismatch("its directory");
+  if (freshIndex.DirectoryFault() || now.size() != was.size()) return mismatch("its directory");
 
   // The planned block of each entry, if any: looked up once, not once an
   // entry, since a whole folder may replace most entries.
@@ -79,7 +81,7 @@ std::optional<Fault> CheckRewrite(const Archive& base, const ArchiveIndex& baseI
         (!block->Appended && !SameBytes(after.Stored, before.Stored))) {
       return mismatch("a replaced record", &before);
     }
-    if (!after.IsSound() || after.Record.DataSize != SoundHeader::kSize + block->CodeBytes ||
+    if (!after.IsSound() || after.Record.DataSize != kSoundHeaderSize + block->CodeBytes ||
         after.BlockPosition != block->Position || after.Format != before.Format) {
       return mismatch("a replaced entry's place, size or format", &before);
     }
@@ -87,7 +89,7 @@ std::optional<Fault> CheckRewrite(const Archive& base, const ArchiveIndex& baseI
       changed.push_back({after.DataFieldsOffset(), after.DataFieldsOffset() + 8});
     } else {
       changed.push_back(
-          {after.BlockPosition + SoundHeader::kSize, after.BlockPosition + after.Record.DataSize});
+          {after.BlockPosition + kSoundHeaderSize, after.BlockPosition + after.Record.DataSize});
     }
   }
   std::sort(changed.begin(), changed.end(),
@@ -122,7 +124,7 @@ std::optional<Fault> CheckRewrite(const Archive& base, const ArchiveIndex& baseI
   // Each new block begins with its entry's own header.
   for (const PlannedBlock& block : plan.Blocks) {
     if (!block.Appended) continue;
-    std::array<std::uint8_t, SoundHeader::kSize> before{}, after{};
+    std::array<std::uint8_t, kSoundHeaderSize> before{}, after{};
     if (!base.File().ReadAt(was[block.Entry].BlockPosition, before.data(), before.size())) {
       return FileFault(FaultCode::ReadError, base.Path());
     }

@@ -159,7 +159,7 @@ WriteResult WriteRewrite(const ArchiveIndex& index, const RewritePlan& plan,
     record.offset = entries[block.Entry].DataFieldsOffset();
     ByteWriter fields(record.bytes.data());
     fields.PutU32(static_cast<std::uint32_t>(block.Position - index.Header().BaseOffset));
-    fields.PutU32(static_cast<std::uint32_t>(SoundHeader::kSize + block.CodeBytes));
+    fields.PutU32(static_cast<std::uint32_t>(kSoundHeaderSize + block.CodeBytes));
     records.push_back(record);
   }
   std::sort(records.begin(), records.end(),
@@ -240,12 +240,12 @@ WriteResult WriteRewrite(const ArchiveIndex& index, const RewritePlan& plan,
   // Up to the block's codes: the base, and an appended block's header.
   auto writeUpTo = [&](const PlannedBlock& block) -> std::optional<WriteResult> {
     if (!block.Appended) {
-      auto end = copyBaseTo(block.Position + SoundHeader::kSize);
+      auto end = copyBaseTo(block.Position + kSoundHeaderSize);
       copied += block.CodeBytes;  // the base's own codes, replaced
       return end;
     }
     if (auto end = copyBaseTo(plan.BaseSize)) return end;
-    std::array<std::uint8_t, SoundHeader::kSize> head{};
+    std::array<std::uint8_t, kSoundHeaderSize> head{};
     if (!files.Base.ReadAt(entries[block.Entry].BlockPosition, head.data(), head.size())) {
       return failed(readError);
     }
