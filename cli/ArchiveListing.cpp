@@ -9,6 +9,7 @@
 #include "cli/FaultReport.h"
 #include "engine/archive/ArchiveIndex.h"
 #include "engine/archive/EntryName.h"
+#include "engine/extract/ChosenEntries.h"
 #include "messages/Duration.h"
 #include "messages/EntryKindWord.h"
 #include "messages/FaultText.h"
@@ -161,11 +162,11 @@ bool ListOne(const std::string& path, engine::EntrySelection& entries, Listing& 
   }
   listing.Opened();
   bool ok = true;
-  const std::optional<engine::Fault> end = engine::ScanDirectory(
-      std::get<engine::Archive>(opened), [&](const engine::IndexedEntry& entry) {
-        const std::string name = engine::ReadableName(entry.Name());
-        if (!entries.Choose(entry.Index, name)) return true;
-        listing.Entry(entry, name);
+  const std::optional<engine::Fault> end = engine::ScanChosen(
+      std::get<engine::Archive>(opened),
+      [&](const engine::IndexedEntry& entry) { return entries.Choose(entry); },
+      [&](const engine::IndexedEntry& entry) {
+        listing.Entry(entry, engine::ReadableName(entry.Name()));
         // What the conversion would say of it, after its row.
         if (!messages::UnusableReason(entry).empty()) {
           platform::WriteText(platform::Stream::Err,
