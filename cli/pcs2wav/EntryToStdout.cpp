@@ -1,18 +1,18 @@
-#include "cli/EntryToStdout.h"
+#include "cli/pcs2wav/EntryToStdout.h"
 
 #include <optional>
 #include <span>
 #include <string>
 #include <variant>
 
-#include "cli/ExitStatus.h"
-#include "cli/FaultReport.h"
+#include "cli/common/ExitStatus.h"
+#include "cli/common/FaultReport.h"
 #include "engine/archive/ArchiveIndex.h"
 #include "engine/extract/ChosenEntries.h"
 #include "engine/extract/EntryStream.h"
 #include "platform/Console.h"
 
-namespace cli {
+namespace cli::pcs2wav {
 namespace {
 
 void Err(const std::string& text) { platform::WriteText(platform::Stream::Err, text); }
@@ -100,4 +100,4 @@ int EntryToStdout(Options& options) {
   return failed ? kExitFailure : kExitOk;
 }
 
-}  // namespace cli
+}  // namespace cli::pcs2wav

@@ -1,4 +1,4 @@
-#include "cli/DisplayWidth.h"
+#include "cli/common/DisplayWidth.h"
 
 #include <optional>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "cli/ArchiveListing.h"
+#include "cli/pcs2wav/ArchiveListing.h"
 
 #include <cstdio>
 #include <memory>
@@ -6,7 +6,7 @@
 #include <optional>
 #include <variant>
 
-#include "cli/FaultReport.h"
+#include "cli/common/FaultReport.h"
 #include "engine/archive/ArchiveIndex.h"
 #include "engine/archive/EntryName.h"
 #include "engine/extract/ChosenEntries.h"
@@ -16,7 +16,7 @@
 #include "messages/ScriptWords.h"
 #include "platform/Console.h"
 
-namespace cli {
+namespace cli::pcs2wav {
 namespace {
 
 using Json = nlohmann::ordered_json;
@@ -201,4 +201,4 @@ bool ListArchives(const std::vector<std::string>& archives, engine::EntrySelecti
   return ok;
 }
 
-}  // namespace cli
+}  // namespace cli::pcs2wav
