@@ -275,7 +275,9 @@ inline Bytes ExpectedWave(const Bytes& samples, const fixtures::SoundFormat& f =
 }
 
 // The WAV file an entry of these codes becomes, its samples decoded by the
-// decoder whose own tests hold it to the reference.
+// engine's own decoder. Trusting it here is sound: the golden table
+// (GoldenTest.cpp) holds that decoder to the independent reference decoder
+// (ReferenceDecoder.h), so a fault in it fails there, not only here.
 inline Bytes WaveOf(const Bytes& codes, const fixtures::SoundFormat& format = {}) {
   Bytes samples(codes.size() * 4);
   engine::DecodeBytes(codes.data(), samples.data(), static_cast<std::int32_t>(codes.size()));

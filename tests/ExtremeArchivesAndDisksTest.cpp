@@ -43,7 +43,7 @@ bool IsFixedMessage(const std::string& notice) {
 
 // Cut at every byte: each message is a fixed one, and every file written is
 // exactly the file the whole archive gives: no partial or garbage file.
-TEST(FaultTable, EveryPrefixOfAnArchive) {
+TEST(ExtremeArchivesAndDisks, EveryPrefixOfAnArchive) {
   const Bytes archive = ArchiveBuilder()
                             .Add("a", SoundEntryBlock(fixtures::SpeechLikeCodes(8, 1)))
                             .Add("b", Bytes{'t', 'e', 'x', 't', '!'})
@@ -71,7 +71,7 @@ TEST(FaultTable, EveryPrefixOfAnArchive) {
   }
 }
 
-TEST(FaultTable, ExtremeDataSizes) {
+TEST(ExtremeArchivesAndDisks, ExtremeDataSizes) {
   struct Case {
     std::uint32_t dataSize;
     std::vector<std::string> notices;
@@ -104,7 +104,7 @@ TEST(FaultTable, ExtremeDataSizes) {
   }
 }
 
-TEST(FaultTable, ExtremeEntryCountsAndOffsets) {
+TEST(ExtremeArchivesAndDisks, ExtremeEntryCountsAndOffsets) {
   const Bytes block = SoundEntryBlock({7});
   for (std::uint32_t count : {0u, 1u, 2u, 59u, 60u, 61u, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu}) {
     const Walk walk = Convert(ArchiveBuilder().Add("e", block).EntryCount(count).Build());
@@ -138,7 +138,7 @@ TEST(FaultTable, ExtremeEntryCountsAndOffsets) {
 
 // Names of random bytes and of the pieces that paths are made of: whatever
 // is refused or taken, nothing is written outside the output folder.
-TEST(FaultTable, RandomHostileNamesStayInTheOutputFolder) {
+TEST(ExtremeArchivesAndDisks, RandomHostileNamesStayInTheOutputFolder) {
   TempDir parent;
   std::filesystem::create_directories(parent.path() / "out" / "sub");
   RecordingHost host("unused", TempDir::Utf8(parent.path() / "out") + "/");
@@ -171,7 +171,7 @@ TEST(FaultTable, RandomHostileNamesStayInTheOutputFolder) {
 
 #ifndef _WIN32
 // A disk that fills at every byte of an entry's output.
-TEST(FaultTable, DiskFullAtEveryByte) {
+TEST(ExtremeArchivesAndDisks, DiskFullAtEveryByte) {
   TempDir out;
   RecordingHost host("unused", out.AsOutputDir());
   const Bytes block = SoundEntryBlock(fixtures::SpeechLikeCodes(25, 3));
@@ -206,7 +206,7 @@ TEST(FaultTable, DiskFullAtEveryByte) {
 
 // An output folder the user may not write to: checked in a child process
 // that gives up root, since root writes anywhere.
-TEST(FaultTable, UnwritableOutputFolder) {
+TEST(ExtremeArchivesAndDisks, UnwritableOutputFolder) {
   TempDir out;
   fixtures::WriteFile(out / "v.wav", Bytes{'o', 'l', 'd'});
   std::filesystem::permissions(
