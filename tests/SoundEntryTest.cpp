@@ -44,7 +44,7 @@ TEST_F(EntryConversion, WritesHeaderAndSamplesExactly) {
   EXPECT_EQ(files["none.wav"].size(), 44u);
   EXPECT_EQ(files["none.wav"], ExpectedWave({}));
   EXPECT_EQ(files["none.wav"][4], 36) << "RIFF size of an empty entry";
-  EXPECT_TRUE(host.notices.empty());
+  EXPECT_TRUE(host.Notices.empty());
 }
 
 TEST_F(EntryConversion, CopiesTheFormatFieldsVerbatim) {
@@ -66,7 +66,7 @@ TEST_F(EntryConversion, WritesIntoExistingSubFoldersOnly) {
   EXPECT_EQ(Convert("d.1\\a001", SoundEntryBlock({0x07})), testing_support::EntryResult::Written);
   EXPECT_TRUE(out.Files().count("d.1/a001.wav"));
   EXPECT_EQ(Convert("missing\\a001", SoundEntryBlock({0x07})), testing_support::EntryResult::Fatal);
-  EXPECT_EQ(host.notices,
+  EXPECT_EQ(host.Notices,
             std::vector<std::string>{messages::kOpenError + std::string("missing\\a001")});
 }
 
@@ -81,7 +81,7 @@ TEST_F(EntryConversion, ReplacesAnEarlierFileButNeverAReadOnlyOne) {
                                    std::filesystem::perms::group_read |
                                    std::filesystem::perms::others_read);
   EXPECT_EQ(Convert("ro.x", SoundEntryBlock({0x07})), testing_support::EntryResult::Fatal);
-  EXPECT_EQ(host.notices, std::vector<std::string>{messages::kOpenError + std::string("ro.x")});
+  EXPECT_EQ(host.Notices, std::vector<std::string>{messages::kOpenError + std::string("ro.x")});
   EXPECT_EQ(out.Files()["ro.wav"], (Bytes{'o', 'l', 'd'}));
   EXPECT_EQ(out.Files().size(), 2u) << "no temporary file is left";
 
@@ -95,7 +95,7 @@ TEST_F(EntryConversion, PassesOverEntriesThatCannotHoldAWave) {
   Bytes almost = SoundEntryBlock({});
   almost.pop_back();  // 59 bytes
   EXPECT_EQ(Convert("almost", almost), testing_support::EntryResult::PassedOver);
-  EXPECT_EQ(host.notices,
+  EXPECT_EQ(host.Notices,
             (std::vector<std::string>{messages::kBrokenEntry + std::string("tiny"),
                                       messages::kBrokenEntry + std::string("almost")}));
   EXPECT_TRUE(out.Files().empty());
@@ -115,7 +115,7 @@ TEST_F(EntryConversion, PassesOverASoundTooLargeForTheRiffSizes) {
                                           EntryRecord("huge", huge)),
             testing_support::EntryResult::PassedOver);
   ::munmap(map, huge);
-  EXPECT_EQ(host.notices, std::vector<std::string>{messages::kEntryTooLarge + std::string("huge")});
+  EXPECT_EQ(host.Notices, std::vector<std::string>{messages::kEntryTooLarge + std::string("huge")});
   EXPECT_TRUE(out.Files().empty());
 }
 
@@ -123,7 +123,7 @@ TEST_F(EntryConversion, PassesOverASoundTooLargeForTheRiffSizes) {
 
 TEST_F(EntryConversion, ShowsAnInvalidNameReadably) {
   EXPECT_EQ(Convert("a\x80\x81", SoundEntryBlock({0x07})), testing_support::EntryResult::Fatal);
-  EXPECT_EQ(host.notices,
+  EXPECT_EQ(host.Notices,
             std::vector<std::string>{messages::kOpenError + std::string("a\\x80\\x81")});
   EXPECT_TRUE(out.Files().empty());
 }

@@ -324,8 +324,8 @@ TEST(StopAtEveryPoint, CompletedExactlyWhenEveryEntryWasWritten) {
     testing_support::RecordingHost host(in / "v.pcs", out.AsOutputDir());
     int asked = 0;
     engine::ConversionRequest request;
-    request.ArchivePath = host.archivePath;
-    request.OutputDir = host.outputDir;
+    request.ArchivePath = host.ArchivePath;
+    request.OutputDir = host.OutputDir;
     request.Options.Jobs = 1;
     const engine::WalkResult result =
         engine::ConvertArchive(request, engine::StopToken([&] { return ++asked >= yesAt; }), host);

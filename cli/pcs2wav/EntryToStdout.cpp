@@ -31,8 +31,8 @@ class StdoutSink final : public engine::ByteSink {
 
 // The archive that holds the chosen entry, kept open with its index.
 struct Chosen {
-  engine::IndexedArchive archive;
-  std::uint32_t entry = 0;
+  engine::IndexedArchive Archive;
+  std::uint32_t Entry = 0;
 };
 
 }  // namespace
@@ -83,8 +83,8 @@ int EntryToStdout(Options& options) {
 
   platform::UseBinaryOutput();
   StdoutSink sink;
-  const engine::IndexedEntry& entry = chosen->archive.Index.Entries()[chosen->entry];
-  const engine::EntryOutcome outcome = engine::StreamEntry(chosen->archive.File, entry, sink);
+  const engine::IndexedEntry& entry = chosen->Archive.Index.Entries()[chosen->Entry];
+  const engine::EntryOutcome outcome = engine::StreamEntry(chosen->Archive.File, entry, sink);
   const engine::Fault* fault = nullptr;
   if (const auto* passed = std::get_if<engine::PassedOver>(&outcome)) fault = &passed->Cause;
   if (const auto* ended = std::get_if<engine::Failed>(&outcome)) fault = &ended->Cause;
@@ -94,7 +94,7 @@ int EntryToStdout(Options& options) {
   }
   if (fault) {
     Err(FaultLines(*fault, "pcs2wav",
-                   several ? chosen->archive.File.Path() + ": " : std::string()));
+                   several ? chosen->Archive.File.Path() + ": " : std::string()));
     failed = true;
   }
   return failed ? kExitFailure : kExitOk;
