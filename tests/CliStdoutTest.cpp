@@ -239,6 +239,16 @@ TEST_F(Pcs2WavStdout, WritesOneEntryToStdout) {
   r = Pcs2wav({"-c", "-e", "long", archive}, full);
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.err, std::string("pcs2wav: write error: ") + std::strerror(ENOSPC) + "\n");
+
+  // A broken entry among those chosen is told as the conversion tells it,
+  // its archive named when there are several, and is a failure; the one
+  // sound is still written.
+  const std::string broken =
+      Put("b.pcs", ArchiveBuilder().Add(std::string(40, 'n'), Bytes{1}).Add("y", Bytes{2}).Build());
+  r = Pcs2wav({"-c", "-e", "z", "-e", "#0", other, broken});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(Bytes(r.out.begin(), r.out.end()), WaveOf({7}));
+  EXPECT_EQ(r.err, broken + ": データが壊れています！\n" + std::string(40, 'n') + "\n");
 }
 
 // As gzip -c does, -c refuses a terminal.
