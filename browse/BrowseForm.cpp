@@ -242,7 +242,7 @@ void TBrowseForm::OpenArchive(const std::string& path) {
   open_ = std::make_unique<OpenArchiveData>(OpenArchiveData{std::move(archive), std::move(index)});
   table_.Reset(&open_->Index);
   directoryNote_.clear();
-  if (const std::optional<engine::Fault>& end = open_->Index.End()) {
+  if (const std::optional<engine::Fault>& end = open_->Index.DirectoryFault()) {
     std::string notice = messages::NoticeText(*end);
     std::replace(notice.begin(), notice.end(), '\n', ' ');
     directoryNote_ = Format(Tr("The directory ends early: {0} of its {1} entries were read. {2}"),

@@ -6,7 +6,7 @@
 
 #include "engine/archive/EntryName.h"
 #include "engine/archive/EntrySelection.h"
-#include "engine/base/WaveFormat.h"
+#include "messages/Duration.h"
 #include "messages/EntryKindWord.h"
 #include "messages/FaultText.h"
 
@@ -20,11 +20,6 @@ std::string Fold(std::string_view text) {
     if (c == '\\') c = '/';
   }
   return out;
-}
-
-std::optional<double> Seconds(const engine::IndexedEntry& entry) {
-  if (!entry.IsSound()) return std::nullopt;
-  return engine::SoundSeconds(entry.Samples(), entry.Format.Channels, entry.Format.SampleRate);
 }
 
 }  // namespace
@@ -75,9 +70,9 @@ void EntryTable::SortBy(Column column, bool ascending) {
       case Column::Kind:
         return three(static_cast<int>(x.Kind), static_cast<int>(y.Kind)) != 0
                    ? three(static_cast<int>(x.Kind), static_cast<int>(y.Kind))
-                   : three(static_cast<int>(x.Broken), static_cast<int>(y.Broken));
+                   : three(static_cast<int>(x.HowBroken), static_cast<int>(y.HowBroken));
       case Column::Seconds:
-        return three(Seconds(x).value_or(-1), Seconds(y).value_or(-1));
+        return three(x.Seconds().value_or(-1), y.Seconds().value_or(-1));
       case Column::Rate:
         return three(x.IsSound() ? x.Format.SampleRate : 0u,
                      y.IsSound() ? y.Format.SampleRate : 0u);
@@ -148,11 +143,9 @@ std::string EntryTable::Cell(std::size_t row, Column column,
       return kind;
     }
     case Column::Seconds: {
-      const std::optional<double> seconds = Seconds(entry);
+      const std::optional<double> seconds = entry.Seconds();
       if (!seconds) return {};
-      char text[32];
-      std::snprintf(text, sizeof text, "%.3f", *seconds);
-      return text;
+      return messages::SecondsText(*seconds);
     }
     case Column::Rate:
       return sound ? std::to_string(entry.Format.SampleRate) : std::string();

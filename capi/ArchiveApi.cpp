@@ -48,7 +48,7 @@ int Opened(std::variant<engine::Archive, engine::Fault> opened,
     state->wavNames.push_back(entry.IsSound() ? engine::OutputRelativePath(entry.Name())
                                               : std::nullopt);
   }
-  if (const auto& end = state->index->End()) state->directoryFault = NewFault(*end);
+  if (const auto& end = state->index->DirectoryFault()) state->directoryFault = NewFault(*end);
   auto handle = std::make_unique<pcs2wav_archive>();
   handle->state = std::move(state);
   *out = handle.release();
@@ -174,7 +174,7 @@ int pcs2wav_archive_entry(const pcs2wav_archive* archive, uint32_t index,
   pcs2wav_entry_info whole{};
   whole.index = entry->Index;
   whole.kind = capi::KindOf(entry->Kind);
-  whole.broken = capi::BrokenOf(entry->Broken);
+  whole.broken = capi::BrokenOf(entry->HowBroken);
   whole.name = state.names[index].c_str();
   const std::string_view name = entry->Name();
   whole.name_cp932 = name.data();
@@ -186,7 +186,7 @@ int pcs2wav_archive_entry(const pcs2wav_archive* archive, uint32_t index,
   whole.size = entry->Record.DataSize;
   whole.data_position = entry->BlockPosition;
   if (entry->IsSound()) {
-    const engine::SoundHeader& format = entry->Format;
+    const engine::SampleFormat& format = entry->Format;
     whole.channels = format.Channels;
     whole.block_align = format.BlockAlign;
     whole.rate = format.SampleRate;
@@ -194,8 +194,7 @@ int pcs2wav_archive_entry(const pcs2wav_archive* archive, uint32_t index,
     whole.bits_per_sample = format.BitsPerSample;
     whole.samples = entry->Samples();
     whole.frames = whole.samples / (format.Channels ? format.Channels : 1u);
-    whole.seconds = engine::SoundSeconds(whole.samples, format.Channels, format.SampleRate)
-                        .value_or(std::numeric_limits<double>::quiet_NaN());
+    whole.seconds = entry->Seconds().value_or(std::numeric_limits<double>::quiet_NaN());
     whole.wav_size = engine::WaveHeader::kSize + 4 * entry->CodeBytes();
   } else {
     whole.seconds = 0;

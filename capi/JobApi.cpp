@@ -141,9 +141,9 @@ int Convert(const ArchiveState& state, const std::string& folder,
   ConvertObserver observer(state, teller);
   result.outcome = PCS2WAV_OUTCOME_FATAL;
   // As pcs2wav makes it: once the archive has opened as a voice archive.
-  if (!platform::CreateFolderTree(folder)) {
-    const engine::Fault unusable = engine::FileFault(engine::FaultCode::OutputFolderUnusable,
-                                                     folder, platform::LastFileError());
+  if (const platform::Status made = platform::CreateFolderTree(folder); !made) {
+    const engine::Fault unusable =
+        engine::FileFault(engine::FaultCode::OutputFolderUnusable, folder, made.Reason());
     observer.Faulted(unusable);
     return Report(unusable, fault);
   }

@@ -104,10 +104,10 @@ int DecoderRead(pcs2wav_decoder* decoder, void* buffer, std::size_t frames, int 
 class BufferSink final : public engine::ByteSink {
  public:
   explicit BufferSink(std::uint8_t* into) : into_(into) {}
-  bool Take(std::span<const std::uint8_t> bytes) override {
+  platform::Status Take(std::span<const std::uint8_t> bytes) override {
     if (!bytes.empty()) std::memcpy(into_ + size_, bytes.data(), bytes.size());
     size_ += bytes.size();
-    return true;
+    return {};
   }
   std::size_t Size() const { return size_; }
 
@@ -119,8 +119,10 @@ class BufferSink final : public engine::ByteSink {
 class CallbackSink final : public engine::ByteSink {
  public:
   CallbackSink(pcs2wav_write_fn write, void* user) : write_(write), user_(user) {}
-  bool Take(std::span<const std::uint8_t> bytes) override {
-    return write_(user_, bytes.data(), bytes.size()) == 0;
+  // The caller's callback says no more than that it refused.
+  platform::Status Take(std::span<const std::uint8_t> bytes) override {
+    if (write_(user_, bytes.data(), bytes.size()) != 0) return platform::Status::Failure({});
+    return {};
   }
 
  private:

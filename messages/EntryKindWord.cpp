@@ -8,7 +8,7 @@ namespace messages {
 namespace {
 
 bool TooLarge(const engine::IndexedEntry& entry) {
-  return entry.IsSound() && entry.CodeBytes() > engine::kMaxCodeBytes;
+  return entry.IsSound() && !engine::FitsWaveFile(entry.CodeBytes());
 }
 
 }  // namespace
@@ -18,7 +18,7 @@ const char* EntryKindWord(const engine::IndexedEntry& entry) {
 }
 
 std::string UnusableReason(const engine::IndexedEntry& entry) {
-  if (entry.Kind == engine::EntryKind::Broken) return BreakageText(entry.Broken);
+  if (entry.Kind == engine::EntryKind::Broken) return BreakageText(entry.HowBroken);
   if (TooLarge(entry)) return "its WAV file would pass the 4 GiB of the 32-bit RIFF sizes";
   return {};
 }

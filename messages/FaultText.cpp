@@ -5,6 +5,7 @@
 
 #include "engine/archive/EntryName.h"
 #include "engine/base/WaveFormat.h"
+#include "messages/Duration.h"
 
 namespace messages {
 namespace {
@@ -60,13 +61,9 @@ const char* NoticeOf(FaultCode code) {
 
 std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 
-std::string Seconds(std::uint64_t samples, const engine::WaveFormat& format) {
-  const std::optional<double> seconds =
-      engine::SoundSeconds(samples, format.Channels, format.SampleRate);
-  if (!seconds) return "? s";
-  char text[32];
-  std::snprintf(text, sizeof text, "%.3f s", *seconds);
-  return text;
+std::string SecondsPhrase(std::uint64_t samples, const engine::WaveFormat& format) {
+  const std::optional<double> seconds = engine::Seconds(samples, format);
+  return (seconds ? SecondsText(*seconds) : "?") + " s";
 }
 
 // Samples per channel, for when two durations print alike.
@@ -246,8 +243,8 @@ std::string ProblemText(const Fault& fault) {
       return file + " is " + DescribeWaveFormat(fault.FoundFormat) + "; " + entry + " needs " +
              DescribeWaveFormat(fault.NeededFormat) + ".";
     case FaultCode::TooLong: {
-      std::string found = Seconds(fault.Found, fault.NeededFormat);
-      std::string needed = Seconds(fault.Needed, fault.NeededFormat);
+      std::string found = SecondsPhrase(fault.Found, fault.NeededFormat);
+      std::string needed = SecondsPhrase(fault.Needed, fault.NeededFormat);
       if (found == needed) {
         found += ", " + Frames(fault.Found, fault.NeededFormat);
         needed += ", " + Frames(fault.Needed, fault.NeededFormat);

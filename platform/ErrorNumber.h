@@ -1,5 +1,5 @@
 // The error number (errno's) behind a reason that the file layer gave
-// (LastFileError), for callers that hand faults on to a runtime that sorts
+// (a Status's reason), for callers that hand faults on to a runtime that sorts
 // errors by number: Python's OSError, for one.
 #pragma once
 

@@ -11,8 +11,8 @@ namespace platform {
 // POSIX: the device and inode numbers. Windows: the volume serial number and
 // the file index.
 struct FileIdentity {
-  std::uint64_t device = 0;
-  std::uint64_t file = 0;
+  std::uint64_t Device = 0;
+  std::uint64_t File = 0;
   bool operator==(const FileIdentity&) const = default;
 };
 

@@ -19,7 +19,7 @@ FileSystemPrimitives& SystemFileSystem() {
 
 void UseFileSystem(FileSystemPrimitives* system) { chosen.store(system); }
 
-std::unique_ptr<InputFile> OpenInputFile(const std::string& path) {
+Result<std::unique_ptr<InputFile>> OpenInputFile(const std::string& path) {
   return SystemFileSystem().OpenInput(path);
 }
 

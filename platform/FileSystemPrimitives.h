@@ -9,7 +9,7 @@
 // every file a run opens, reads, writes, syncs or renames goes through it.
 //
 // Names handed to a folder are single components in UTF-8. Every call that
-// fails leaves the system's reason in LastFileError (SetLastFileError).
+// can fail returns its failure with the system's reason.
 #pragma once
 
 #include <cstddef>
@@ -20,6 +20,7 @@
 
 #include "platform/FileIdentity.h"
 #include "platform/Files.h"
+#include "platform/Status.h"
 
 namespace platform {
 
@@ -30,10 +31,10 @@ struct RemovalNote {
   // A folder's descriptor, where removal is relative to one; set with the
   // name. All zero by default, so that a table of notes is constant-
   // initialised and costs no memory until a slot is used.
-  std::intptr_t folder = 0;
+  std::intptr_t Folder = 0;
   union {
-    char name[2048] = {};                      // a name relative to `folder`, NUL-ended
-    wchar_t widePath[2048 / sizeof(wchar_t)];  // or a whole path in UTF-16, NUL-ended
+    char Name[2048] = {};                      // a name relative to `Folder`, NUL-ended
+    wchar_t WidePath[2048 / sizeof(wchar_t)];  // or a whole path in UTF-16, NUL-ended
   };
 };
 
@@ -64,70 +65,67 @@ class FileSystemPrimitives {
 
   // What a name in a folder stands for.
   struct Entry {
-    bool exists = false;
+    bool Exists = false;
     // A symbolic link whose target is missing or that leads round in a loop:
-    // there is nothing beyond it to judge, and `kind` and `readOnly` say
+    // there is nothing beyond it to judge, and `Kind` and `ReadOnly` say
     // nothing.
-    bool linkLeadsNowhere = false;
-    Kind kind = Kind::RegularFile;  // what it leads to, a link followed
-    bool readOnly = false;          // of what it leads to
+    bool LinkLeadsNowhere = false;
+    // What it leads to, a link followed, and whether that is read-only.
+    FileSystemPrimitives::Kind Kind = FileSystemPrimitives::Kind::RegularFile;
+    bool ReadOnly = false;
     // Of the entry itself: a link is not followed. Only when asked for, and
     // not always then (nullopt when it cannot be looked at).
-    std::optional<FileIdentity> identity;
+    std::optional<FileIdentity> Identity;
     // The permission bits a file replacing it keeps, where the entry itself
     // is a regular file and the system has such bits.
-    std::optional<unsigned> permissions;
-  };
-
-  struct Created {
-    std::unique_ptr<File> file;  // nullptr when it failed
-    bool nameTaken = false;      // it failed because something has that name already
+    std::optional<unsigned> Permissions;
   };
 
   virtual ~FileSystemPrimitives() = default;
 
   // OpenInputFile: an existing regular file opened for reading, never
-  // waiting; nullptr when that is not possible.
-  virtual std::unique_ptr<InputFile> OpenInput(const std::string& path) = 0;
+  // waiting.
+  virtual Result<std::unique_ptr<InputFile>> OpenInput(const std::string& path) = 0;
 
   // Opens `path` as the system finds it, links and all ("" is the current
   // folder).
-  virtual std::unique_ptr<Folder> OpenFolder(const std::string& path) = 0;
-  // A second hold on an open folder, for one file in it; the first stays
-  // open for as long as the second is used.
-  virtual std::unique_ptr<Folder> Reopen(Folder& folder) = 0;
+  virtual Result<std::unique_ptr<Folder>> OpenFolder(const std::string& path) = 0;
+  // A hold of its own on an open folder, for one file in it, which may
+  // outlast the hold it was taken from.
+  virtual Result<std::unique_ptr<Folder>> HoldAgain(Folder& folder) = 0;
   // Opens the sub-folder `name` of `parent` without following a link: a
   // symbolic link (a reparse point on Windows) is refused. Takes the parent
   // over, to close it or to keep it held as the system needs.
-  virtual std::unique_ptr<Folder> OpenSubFolder(std::unique_ptr<Folder> parent,
-                                                const std::string& name) = 0;
-  // nullopt when the name could not be looked at.
-  virtual std::optional<Entry> Inspect(Folder& folder, const std::string& name,
-                                       bool withIdentity) = 0;
+  virtual Result<std::unique_ptr<Folder>> OpenSubFolder(std::unique_ptr<Folder> parent,
+                                                        const std::string& name) = 0;
+  // A failure when the name could not be looked at.
+  virtual Result<Entry> Inspect(Folder& folder, const std::string& name, bool withIdentity) = 0;
   // Whether the file at `name` could be opened for writing in place; it is
   // opened and closed at once, unchanged.
-  virtual bool CanOpenForWriting(Folder& folder, const std::string& name) = 0;
+  virtual Status CanOpenForWriting(Folder& folder, const std::string& name) = 0;
   // Creates a new file `name`, open for writing and reading back, failing
-  // where anything has that name already; a link there is never followed.
-  virtual Created CreateExclusive(Folder& folder, const std::string& name) = 0;
+  // where anything has that name already (Status::NameTaken); a link there
+  // is never followed.
+  virtual Result<std::unique_ptr<File>> CreateExclusive(Folder& folder,
+                                                        const std::string& name) = 0;
   // Gives a new file the permission bits of the file it will replace.
   virtual void KeepPermissions(File& file, unsigned permissions) = 0;
   // Writes all of `data`.
-  virtual bool Write(File& file, const void* data, std::size_t length) = 0;
+  virtual Status Write(File& file, const void* data, std::size_t length) = 0;
   // Reads exactly `length` bytes at `offset` of a file being written.
-  virtual bool ReadAt(File& file, std::uint64_t offset, void* buffer, std::size_t length) = 0;
+  virtual Status ReadAt(File& file, std::uint64_t offset, void* buffer, std::size_t length) = 0;
   // Writes what the system holds of the file through to the disk (fsync,
   // FlushFileBuffers), so that its bytes outlast a power loss.
-  virtual bool Sync(File& file) = 0;
+  virtual Status Sync(File& file) = 0;
   // Closes the file, flushing what the system still holds of it: the last
   // chance for it to report that the data could not be stored.
-  virtual bool Close(File& file) = 0;
+  virtual Status Close(File& file) = 0;
   // Moves `from` onto `to` in one step, replacing what `to` names.
-  virtual bool Rename(Folder& folder, const std::string& from, const std::string& to) = 0;
+  virtual Status Rename(Folder& folder, const std::string& from, const std::string& to) = 0;
   // Writes the folder's entries through to the disk, so that a rename into
   // it outlasts a power loss (POSIX: fsync of the folder; Windows journals
   // the rename of a file flushed before it, and has nothing to do).
-  virtual bool SyncFolder(Folder& folder) = 0;
+  virtual Status SyncFolder(Folder& folder) = 0;
   virtual void Remove(Folder& folder, const std::string& name) = 0;
   // Fills `note` so that RemoveNow can remove `name` later; false when the
   // name does not fit.
@@ -137,14 +135,15 @@ class FileSystemPrimitives {
 
   // Whether `c` separates the folders of a path.
   virtual bool IsSeparator(char c) const = 0;
-  // Makes the folder `path` when it is missing; true when it was made or was
+  // Makes the folder `path` when it is missing; Ok when it was made or was
   // there already, or when the system cannot tell (see its implementation).
-  virtual bool MakeFolder(const std::string& path) = 0;
-  // What `path` leads to, links followed; nullopt when it cannot be looked at.
-  virtual std::optional<Kind> KindAt(const std::string& path) = 0;
+  virtual Status MakeFolder(const std::string& path) = 0;
+  // What `path` leads to, links followed; a failure when it cannot be
+  // looked at.
+  virtual Result<Kind> KindAt(const std::string& path) = 0;
 
-  // Sets LastFileError to the system's wording of `refusal`.
-  virtual void Refuse(Refusal refusal) = 0;
+  // The failure of `refusal`, worded as the system words it.
+  virtual Status Refuse(Refusal refusal) = 0;
 };
 
 // The primitives every file of the program goes through: the system's own
@@ -159,14 +158,11 @@ void UseFileSystem(FileSystemPrimitives* system);
 // remove temporary files through them while the process ends.
 FileSystemPrimitives& NativeFileSystem();
 // The system's opening of an input file, behind its OpenInput.
-std::unique_ptr<InputFile> OpenNativeInputFile(const std::string& path);
+Result<std::unique_ptr<InputFile>> OpenNativeInputFile(const std::string& path);
 
 // OpenOutputFolder and CreateFolderTree over the given primitives.
 std::unique_ptr<OutputFolder> OpenOutputFolderWith(FileSystemPrimitives& system,
                                                    const std::string& path);
-bool CreateFolderTreeWith(FileSystemPrimitives& system, const std::string& path);
-
-// The reason LastFileError gives on this thread.
-void SetLastFileError(std::string reason);
+Status CreateFolderTreeWith(FileSystemPrimitives& system, const std::string& path);
 
 }  // namespace platform

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/FileIdentity.h"
+#include "platform/Status.h"
 
 namespace platform {
 
@@ -20,16 +21,16 @@ class InputFile {
   virtual ~InputFile() = default;
   // Length of the file in bytes when it was opened.
   virtual std::uint64_t Size() const = 0;
-  // Reads exactly `length` bytes at `offset`; false on any error or short read.
-  // Safe to call from several threads at once.
-  virtual bool ReadAt(std::uint64_t offset, void* buffer, std::size_t length) = 0;
+  // Reads exactly `length` bytes at `offset`; a failure on any error or
+  // short read. Safe to call from several threads at once.
+  virtual Status ReadAt(std::uint64_t offset, void* buffer, std::size_t length) = 0;
   // The file that was opened, whatever path led to it.
   virtual std::optional<FileIdentity> Identity() const = 0;
 };
 
-// Opens an existing regular file for reading; nullptr when that is not
-// possible. Never waits: a FIFO, a device or a socket fails at once.
-std::unique_ptr<InputFile> OpenInputFile(const std::string& path);
+// Opens an existing regular file for reading, or says why it cannot. Never
+// waits: a FIFO, a device or a socket fails at once.
+Result<std::unique_ptr<InputFile>> OpenInputFile(const std::string& path);
 
 // A file being written under a temporary name in its target's folder.
 // Commit() moves it into place, replacing an earlier file of that name in one
@@ -38,20 +39,22 @@ std::unique_ptr<InputFile> OpenInputFile(const std::string& path);
 class OutputFile {
  public:
   virtual ~OutputFile() = default;
-  virtual bool Write(const void* data, std::size_t length) = 0;
+  // Once a write has failed, every later one fails too, with no reason of
+  // its own.
+  virtual Status Write(const void* data, std::size_t length) = 0;
   // The bytes written so far.
   virtual std::uint64_t Size() const = 0;
   // Reads back what was written, before it is committed: exactly `length`
-  // bytes at `offset`; false on any error or short read.
-  virtual bool ReadAt(std::uint64_t offset, void* buffer, std::size_t length) = 0;
+  // bytes at `offset`; a failure on any error or short read.
+  virtual Status ReadAt(std::uint64_t offset, void* buffer, std::size_t length) = 0;
   // Writes what was written through to the disk, so that no power loss can
   // leave the name empty or partial once it is put in place, and has Commit
   // sync the folder after the rename: for a file users keep. (Files that are
   // many and easily made again, the WAV files, are not synced.)
-  virtual bool Sync() = 0;
-  // False when the file could not be put in place; after Sync, also when
-  // the folder could not be synced, though the file is in place then.
-  virtual bool Commit() = 0;
+  virtual Status Sync() = 0;
+  // A failure when the file could not be put in place; after Sync, also
+  // when the folder could not be synced, though the file is in place then.
+  virtual Status Commit() = 0;
 };
 
 // A folder that receives output files, opened once and held while it is in
@@ -68,14 +71,12 @@ class OutputFolder {
   // to the sub-folder that was opened, so that nothing swapped in meanwhile
   // can redirect it.
   //
-  // nullptr, with LastFileError set, when the folder itself could not be
-  // opened, when a sub-folder is missing or not writable, when an existing
-  // file of that name could not be replaced (read-only, a folder, not a
-  // regular file), or when that file is one of `keepIntact` (the program's
-  // inputs: the reason then says which it is). A replaced file's permission
-  // bits are kept.
-  virtual std::unique_ptr<OutputFile> CreateFile(const std::string& relativePath,
-                                                 std::span<const KeptFile> keepIntact = {}) = 0;
+  // A failure, with its reason, when the folder itself could not be opened, when a sub-folder is
+  // missing or not writable, when an existing file of that name could not be replaced (read-only, a
+  // folder, not a regular file), or when that file is one of `keepIntact` (the program's inputs:
+  // the reason then says which it is). A replaced file's permission bits are kept.
+  virtual Result<std::unique_ptr<OutputFile>> CreateFile(
+      const std::string& relativePath, std::span<const KeptFile> keepIntact = {}) = 0;
 };
 
 // Opens the folder at `path` as the system finds it, links and all: it is the
@@ -85,13 +86,9 @@ class OutputFolder {
 std::unique_ptr<OutputFolder> OpenOutputFolder(const std::string& path);
 
 // One file in a folder opened for it alone.
-std::unique_ptr<OutputFile> CreateOutputFile(const std::string& folder,
-                                             const std::string& relativePath,
-                                             std::span<const KeptFile> keepIntact = {});
-
-// The system's reason (strerror, FormatMessageW) for the last failure of
-// OpenInputFile, CreateOutputFile or CreateFolderTree on this thread.
-std::string LastFileError();
+Result<std::unique_ptr<OutputFile>> CreateOutputFile(const std::string& folder,
+                                                     const std::string& relativePath,
+                                                     std::span<const KeptFile> keepIntact = {});
 
 // Removes every temporary output file that is not yet committed or discarded.
 // Safe in a signal handler (POSIX) and on a console control thread (Windows):
@@ -101,8 +98,8 @@ void RemoveTemporaryFilesNow();
 // True when something other than a folder exists at `path` (links followed).
 bool ExistsAsNonFolder(const std::string& path);
 
-// Creates `path` and every missing folder above it; true when it exists as a
+// Creates `path` and every missing folder above it; Ok when it exists as a
 // folder afterwards.
-bool CreateFolderTree(const std::string& path);
+Status CreateFolderTree(const std::string& path);
 
 }  // namespace platform

@@ -5,22 +5,21 @@
 
 namespace platform {
 
-bool CreateFolderTreeWith(FileSystemPrimitives& system, const std::string& path) {
-  if (path.empty()) return false;
+Status CreateFolderTreeWith(FileSystemPrimitives& system, const std::string& path) {
+  if (path.empty()) return Status::Failure({});
   for (std::size_t i = 1; i <= path.size(); ++i) {
     if (i < path.size() && !system.IsSeparator(path[i])) continue;
-    if (!system.MakeFolder(path.substr(0, i))) return false;
+    if (Status made = system.MakeFolder(path.substr(0, i)); !made) return made;
   }
-  const std::optional<FileSystemPrimitives::Kind> kind = system.KindAt(path);
-  if (!kind) return false;
+  const Result<FileSystemPrimitives::Kind> kind = system.KindAt(path);
+  if (!kind) return kind.Failure();
   if (*kind != FileSystemPrimitives::Kind::Folder) {
-    system.Refuse(FileSystemPrimitives::Refusal::NotAFolder);
-    return false;
+    return system.Refuse(FileSystemPrimitives::Refusal::NotAFolder);
   }
-  return true;
+  return {};
 }
 
-bool CreateFolderTree(const std::string& path) {
+Status CreateFolderTree(const std::string& path) {
   return CreateFolderTreeWith(SystemFileSystem(), path);
 }
 

@@ -21,9 +21,9 @@ using Primitives = FileSystemPrimitives;
 // claimed and released with atomics only. A slot names its file before the
 // file is created, so that no file can exist unnamed.
 struct PendingSlot {
-  std::atomic<int> state{0};  // 0 free, 1 being filled, 2 a temporary file (or about to be)
-  const Primitives* system = nullptr;
-  RemovalNote note;
+  std::atomic<int> State{0};  // 0 free, 1 being filled, 2 a temporary file (or about to be)
+  const Primitives* System = nullptr;
+  RemovalNote Note;
 };
 constexpr int kPendingSlots = 1024;
 // constinit: zero in the image, never touched at start-up (2 MB).
@@ -38,31 +38,34 @@ std::atomic<bool> ending{false};
 int RegisterPending(Primitives& system, Primitives::Folder& folder, const std::string& name) {
   for (int i = 0; i < kPendingSlots; ++i) {
     int expected = 0;
-    if (!pending[i].state.compare_exchange_strong(expected, 1)) continue;
-    if (!system.NoteRemoval(folder, name, pending[i].note)) {
-      pending[i].state.store(0);
+    if (!pending[i].State.compare_exchange_strong(expected, 1)) continue;
+    if (!system.NoteRemoval(folder, name, pending[i].Note)) {
+      pending[i].State.store(0);
       return -1;  // a name too long to note: written as usual, just not tracked
     }
-    pending[i].system = &system;
-    pending[i].state.store(2);
+    pending[i].System = &system;
+    pending[i].State.store(2);
     return i;
   }
   return -1;  // more files at once than slots: written as usual, just not tracked
 }
 
 void ReleasePending(int slot) {
-  if (slot >= 0) pending[slot].state.store(0);
+  if (slot >= 0) pending[slot].State.store(0);
 }
 
-// CreateExclusive, noted in a slot first; nothing once the process is ending.
-Primitives::Created CreateNoted(Primitives& system, Primitives::Folder& folder,
-                                const std::string& name, int& slot) {
+using CreatedFile = Result<std::unique_ptr<Primitives::File>>;
+
+// CreateExclusive, noted in a slot first; a failure with no reason once the
+// process is ending.
+CreatedFile CreateNoted(Primitives& system, Primitives::Folder& folder, const std::string& name,
+                        int& slot) {
   slot = RegisterPending(system, folder, name);
   creating.fetch_add(1);
-  Primitives::Created created;
+  CreatedFile created = Status::Failure({});
   if (!ending.load()) created = system.CreateExclusive(folder, name);
   creating.fetch_sub(1);
-  if (!created.file) {
+  if (!created) {
     ReleasePending(slot);
     slot = -1;
   }
@@ -89,34 +92,44 @@ class StagedOutputFile final : public OutputFile {
   StagedOutputFile(const StagedOutputFile&) = delete;
   StagedOutputFile& operator=(const StagedOutputFile&) = delete;
 
-  bool Write(const void* data, std::size_t length) override {
-    if (!file_ || failed_) return false;
-    if (!system_.Write(*file_, data, length)) failed_ = true;
-    if (!failed_) size_ += length;
-    return !failed_;
+  Status Write(const void* data, std::size_t length) override {
+    if (!file_ || failed_) return Status::Failure({});
+    Status written = system_.Write(*file_, data, length);
+    if (written) {
+      size_ += length;
+    } else {
+      failed_ = true;
+    }
+    return written;
   }
 
   std::uint64_t Size() const override { return size_; }
 
-  bool ReadAt(std::uint64_t offset, void* buffer, std::size_t length) override {
-    if (!file_ || failed_ || offset > size_ || length > size_ - offset) return false;
-    return length == 0 || system_.ReadAt(*file_, offset, buffer, length);
+  Status ReadAt(std::uint64_t offset, void* buffer, std::size_t length) override {
+    if (!file_ || failed_ || offset > size_ || length > size_ - offset) {
+      return Status::Failure({});
+    }
+    if (length == 0) return {};
+    return system_.ReadAt(*file_, offset, buffer, length);
   }
 
-  bool Sync() override {
-    if (!file_ || failed_) return false;
-    if (!system_.Sync(*file_)) failed_ = true;
-    durable_ = !failed_;
-    return durable_;
+  Status Sync() override {
+    if (!file_ || failed_) return Status::Failure({});
+    Status synced = system_.Sync(*file_);
+    failed_ = !synced;
+    durable_ = synced.Ok();
+    return synced;
   }
 
-  bool Commit() override {
-    if (!file_ || failed_) return false;
+  // The close, then the rename: each one call.
+  Status Commit() override {
+    if (!file_ || failed_) return Status::Failure({});
     const std::unique_ptr<Primitives::File> file = std::move(file_);
-    if (!system_.Close(*file)) return false;
-    if (!system_.Rename(*folder_, tempName_, name_)) return false;
+    if (Status closed = system_.Close(*file); !closed) return closed;
+    if (Status renamed = system_.Rename(*folder_, tempName_, name_); !renamed) return renamed;
     committed_ = true;
-    return !durable_ || system_.SyncFolder(*folder_);
+    if (!durable_) return {};
+    return system_.SyncFolder(*folder_);
   }
 
  private:
@@ -132,16 +145,17 @@ class StagedOutputFile final : public OutputFile {
   std::string name_;
 };
 
-// Opens the folder that will hold the file: the held folder once more, then
-// each sub-folder of `relativePath` without following a link. Leaves the
-// last component in `name`.
-std::unique_ptr<Primitives::Folder> OpenParentFolder(Primitives& system, Primitives::Folder& folder,
-                                                     std::string_view relativePath,
-                                                     std::string& name) {
-  std::unique_ptr<Primitives::Folder> parent = system.Reopen(folder);
+using HeldFolder = Result<std::unique_ptr<Primitives::Folder>>;
+
+// Opens the folder that will hold the file: a hold of the file's own on the
+// held folder, then each sub-folder of `relativePath` without following a
+// link. Leaves the last component in `name`.
+HeldFolder OpenParentFolder(Primitives& system, Primitives::Folder& folder,
+                            std::string_view relativePath, std::string& name) {
+  HeldFolder parent = system.HoldAgain(folder);
   std::size_t slash;
   while (parent && (slash = relativePath.find('/')) != std::string_view::npos) {
-    parent = system.OpenSubFolder(std::move(parent), std::string(relativePath.substr(0, slash)));
+    parent = system.OpenSubFolder(parent.Take(), std::string(relativePath.substr(0, slash)));
     relativePath.remove_prefix(slash + 1);
   }
   name.assign(relativePath);
@@ -155,35 +169,30 @@ std::unique_ptr<Primitives::Folder> OpenParentFolder(Primitives& system, Primiti
 // replaced itself, so the file it leads to is what must be writable; a link
 // that leads nowhere has nothing to check and is simply replaced.
 // `permissions` receives the bits the new file keeps.
-bool MayReplace(Primitives& system, Primitives::Folder& folder, const std::string& name,
-                std::span<const KeptFile> keepIntact, std::optional<unsigned>& permissions) {
-  const std::optional<Primitives::Entry> entry = system.Inspect(folder, name, !keepIntact.empty());
-  if (!entry) return false;
-  if (!entry->exists) return true;
+//
+// The one look at the name (a stat) is what these checks need; where no file
+// has the name, as in a fresh folder, it is the only call.
+Status MayReplace(Primitives& system, Primitives::Folder& folder, const std::string& name,
+                  std::span<const KeptFile> keepIntact, std::optional<unsigned>& permissions) {
+  const Result<Primitives::Entry> entry = system.Inspect(folder, name, !keepIntact.empty());
+  if (!entry) return entry.Failure();
+  if (!entry->Exists) return {};
   for (const KeptFile& kept : keepIntact) {
-    if (entry->identity == kept.Identity) {
-      SetLastFileError("it is " + kept.What);
-      return false;
-    }
+    if (entry->Identity == kept.Identity) return Status::Failure("it is " + kept.What);
   }
-  if (entry->linkLeadsNowhere) return true;
-  switch (entry->kind) {
+  if (entry->LinkLeadsNowhere) return {};
+  switch (entry->Kind) {
     case Primitives::Kind::Folder:
-      system.Refuse(Primitives::Refusal::IsAFolder);
-      return false;
+      return system.Refuse(Primitives::Refusal::IsAFolder);
     case Primitives::Kind::Other:
-      system.Refuse(Primitives::Refusal::NotARegularFile);
-      return false;
+      return system.Refuse(Primitives::Refusal::NotARegularFile);
     case Primitives::Kind::RegularFile:
       break;
   }
-  if (entry->readOnly) {
-    system.Refuse(Primitives::Refusal::ReadOnly);
-    return false;
-  }
-  if (!system.CanOpenForWriting(folder, name)) return false;
-  permissions = entry->permissions;
-  return true;
+  if (entry->ReadOnly) return system.Refuse(Primitives::Refusal::ReadOnly);
+  if (Status writable = system.CanOpenForWriting(folder, name); !writable) return writable;
+  permissions = entry->Permissions;
+  return {};
 }
 
 // A hidden name beside the target's, unlikely to be taken: the target's name,
@@ -209,46 +218,42 @@ constexpr int kCreateAttempts = 16;
 class HeldOutputFolder final : public OutputFolder {
  public:
   HeldOutputFolder(Primitives& system, const std::string& path)
-      : system_(system), folder_(system.OpenFolder(path)) {
-    if (!folder_) reason_ = LastFileError();
-  }
+      : system_(system), folder_(system.OpenFolder(path)) {}
 
-  std::unique_ptr<OutputFile> CreateFile(const std::string& relativePath,
-                                         std::span<const KeptFile> keepIntact) override {
-    SetLastFileError({});
-    if (!folder_) {
-      SetLastFileError(reason_);
-      return nullptr;
-    }
+  // A file's calls: a hold of its own on the folder (and an open of each
+  // sub-folder of its path), the look at its name (MayReplace) and the
+  // creation of its temporary file; then its writes, its close and its
+  // rename (StagedOutputFile).
+  Result<std::unique_ptr<OutputFile>> CreateFile(const std::string& relativePath,
+                                                 std::span<const KeptFile> keepIntact) override {
+    if (!folder_) return folder_.Failure();
     if (relativePath.empty() || relativePath.back() == '/') {
-      system_.Refuse(Primitives::Refusal::Missing);
-      return nullptr;
+      return system_.Refuse(Primitives::Refusal::Missing);
     }
     std::string name;
-    std::unique_ptr<Primitives::Folder> parent =
-        OpenParentFolder(system_, *folder_, relativePath, name);
-    if (!parent) return nullptr;
+    HeldFolder parent = OpenParentFolder(system_, **folder_, relativePath, name);
+    if (!parent) return parent.Failure();
     std::optional<unsigned> permissions;
-    if (!MayReplace(system_, *parent, name, keepIntact, permissions)) return nullptr;
+    if (Status may = MayReplace(system_, **parent, name, keepIntact, permissions); !may) return may;
+    Status failure;
     for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
       std::string temp = TemporaryNameFor(name);
       int slot = -1;
-      Primitives::Created created = CreateNoted(system_, *parent, temp, slot);
-      if (created.file) {
-        if (permissions) system_.KeepPermissions(*created.file, *permissions);
-        return std::make_unique<StagedOutputFile>(system_, std::move(parent),
-                                                  std::move(created.file), slot, std::move(temp),
-                                                  std::move(name));
+      CreatedFile created = CreateNoted(system_, **parent, temp, slot);
+      if (created) {
+        if (permissions) system_.KeepPermissions(**created, *permissions);
+        return std::unique_ptr<OutputFile>(std::make_unique<StagedOutputFile>(
+            system_, parent.Take(), created.Take(), slot, std::move(temp), std::move(name)));
       }
-      if (!created.nameTaken) break;
+      failure = created.Failure();
+      if (!failure.IsNameTaken()) break;
     }
-    return nullptr;
+    return failure;
   }
 
  private:
   Primitives& system_;
-  std::unique_ptr<Primitives::Folder> folder_;
-  std::string reason_;
+  const HeldFolder folder_;
 };
 
 }  // namespace
@@ -261,9 +266,9 @@ std::unique_ptr<OutputFolder> OpenOutputFolder(const std::string& path) {
   return OpenOutputFolderWith(SystemFileSystem(), path);
 }
 
-std::unique_ptr<OutputFile> CreateOutputFile(const std::string& folder,
-                                             const std::string& relativePath,
-                                             std::span<const KeptFile> keepIntact) {
+Result<std::unique_ptr<OutputFile>> CreateOutputFile(const std::string& folder,
+                                                     const std::string& relativePath,
+                                                     std::span<const KeptFile> keepIntact) {
   return OpenOutputFolder(folder)->CreateFile(relativePath, keepIntact);
 }
 
@@ -275,7 +280,7 @@ void RemoveTemporaryFilesNow() {
   for (long spin = 0; creating.load() > 0 && spin < 100'000'000; ++spin) {
   }
   for (auto& slot : pending) {
-    if (slot.state.load() == 2) slot.system->RemoveNow(slot.note);
+    if (slot.State.load() == 2) slot.System->RemoveNow(slot.Note);
   }
 }
 

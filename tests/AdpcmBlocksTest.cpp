@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -14,6 +15,13 @@
 #include "engine/codec/AdpcmBlocks.h"
 #include "engine/codec/AdpcmDecoder.h"
 #include "tools/fixtures/ArchiveBuilder.h"
+
+namespace engine::adpcm_blocks {
+
+// ctest and failures name the path, as the cases' names do.
+void PrintTo(Path path, std::ostream* os) { *os << (path == Path::kSse2 ? "Sse2" : "Portable"); }
+
+}  // namespace engine::adpcm_blocks
 
 namespace {
 
@@ -31,7 +39,7 @@ std::vector<Path> AvailablePaths() {
 }
 
 std::string PathName(const testing::TestParamInfo<Path>& info) {
-  return info.param == Path::kSse2 ? "Sse2" : "Portable";
+  return testing::PrintToString(info.param);
 }
 
 class BlockPath : public testing::TestWithParam<Path> {

@@ -47,11 +47,11 @@ TEST(ArchiveFaults, BrokenEntriesArePassedOver) {
   for (const Case& c : cases) {
     auto walk = RecordWalk(
         ArchiveBuilder().Add("first", kGoodSound).Add(c.entry).Add("last", kGoodSound).Build());
-    EXPECT_EQ(walk.result.Outcome, engine::WalkOutcome::Completed) << c.what;
-    EXPECT_EQ(walk.result.EntriesPassedOver, 1u) << c.what;
-    EXPECT_EQ(walk.notices, std::vector<std::string>{c.notice}) << c.what;
-    EXPECT_EQ(walk.position, 3) << c.what;
-    auto files = walk.files;
+    EXPECT_EQ(walk.Result.Outcome, engine::WalkOutcome::Completed) << c.what;
+    EXPECT_EQ(walk.Result.EntriesPassedOver, 1u) << c.what;
+    EXPECT_EQ(walk.Notices, std::vector<std::string>{c.notice}) << c.what;
+    EXPECT_EQ(walk.Position, 3) << c.what;
+    auto files = walk.Files;
     EXPECT_EQ(files.size(), 2u) << c.what;
     EXPECT_EQ(files["first.wav"], files["last.wav"]) << c.what;
   }
@@ -61,18 +61,18 @@ TEST(ArchiveFaults, TruncatedDirectoryEndsTheWalkAfterWholeFiles) {
   // One more record is promised than the directory holds: the phantom record
   // is read from the data area and runs past the end of the file.
   auto walk = RecordWalk(ArchiveBuilder().Add("a", kGoodSound).EntryCount(2).Build());
-  EXPECT_EQ(walk.result.Outcome, engine::WalkOutcome::Failed);
-  EXPECT_EQ(walk.notices, std::vector<std::string>{msg::kBrokenArchive + walk.archivePath});
-  EXPECT_EQ(walk.position, 1);
-  EXPECT_EQ(walk.files["a.wav"].size(), 44u + 8u);
+  EXPECT_EQ(walk.Result.Outcome, engine::WalkOutcome::Failed);
+  EXPECT_EQ(walk.Notices, std::vector<std::string>{msg::kBrokenArchive + walk.ArchivePath});
+  EXPECT_EQ(walk.Position, 1);
+  EXPECT_EQ(walk.Files["a.wav"].size(), 44u + 8u);
 
   // Cut inside the directory itself.
   Bytes full = ArchiveBuilder().Add("a", kGoodSound).Add("b", kGoodSound).Build();
   for (std::size_t cut : {std::size_t{16}, std::size_t{17}, std::size_t{16 + 14 + 5}}) {
     auto cutWalk = RecordWalk(Bytes(full.begin(), full.begin() + static_cast<long>(cut)));
-    EXPECT_EQ(cutWalk.result.Outcome, engine::WalkOutcome::Failed) << "cut " << cut;
-    EXPECT_EQ(cutWalk.notices.back(), msg::kBrokenArchive + cutWalk.archivePath);
-    EXPECT_TRUE(cutWalk.files.empty());
+    EXPECT_EQ(cutWalk.Result.Outcome, engine::WalkOutcome::Failed) << "cut " << cut;
+    EXPECT_EQ(cutWalk.Notices.back(), msg::kBrokenArchive + cutWalk.ArchivePath);
+    EXPECT_TRUE(cutWalk.Files.empty());
   }
 }
 
@@ -89,8 +89,8 @@ TEST(ArchiveFaults, HostileNamesNeverLeaveTheOutputFolder) {
                         ArchiveBuilder().Add(name, kGoodSound).Add("after", kGoodSound).Build());
     RecordingHost host(in / "voice.pcs", (parent.path() / "out").string() + "/");
     EXPECT_EQ(host.Convert().Outcome, engine::WalkOutcome::Fatal) << name;
-    ASSERT_EQ(host.notices.size(), 1u) << name;
-    EXPECT_TRUE(host.notices[0].starts_with(msg::kOpenError)) << name;
+    ASSERT_EQ(host.Notices.size(), 1u) << name;
+    EXPECT_TRUE(host.Notices[0].starts_with(msg::kOpenError)) << name;
     EXPECT_TRUE(parent.Files().empty()) << name;
     EXPECT_FALSE(std::filesystem::exists("/tmp/escape.wav"));
   }

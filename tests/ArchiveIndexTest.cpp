@@ -43,7 +43,7 @@ TEST(ArchiveIndex, ClassifiesEachEntry) {
                           .Add("", Bytes{})
                           .Build());
   const ArchiveIndex index = IndexOf(in / "v.pcs");
-  EXPECT_FALSE(index.End());
+  EXPECT_FALSE(index.DirectoryFault());
 
   struct Expected {
     std::string name;
@@ -75,7 +75,7 @@ TEST(ArchiveIndex, ClassifiesEachEntry) {
     EXPECT_EQ(got.Name(), want.name);
     EXPECT_EQ(got.Record.DataSize, want.size);
     EXPECT_EQ(got.Kind, want.kind);
-    EXPECT_EQ(got.Broken, want.broken);
+    EXPECT_EQ(got.HowBroken, want.broken);
     if (got.IsSound()) {
       EXPECT_EQ(got.Format.Channels, want.channels);
       EXPECT_EQ(got.Format.SampleRate, want.rate);
@@ -137,7 +137,7 @@ TEST(ArchiveIndex, RefusesABlockPast32BitsEvenInsideTheFile) {
   if (error) GTEST_SKIP() << "no sparse file of 4 GiB here: " << error.message();
   const ArchiveIndex index = IndexOf(in / "v.pcs");
   ASSERT_EQ(index.Entries().size(), 2u);
-  EXPECT_EQ(index.Entries()[0].Broken, Breakage::DataOutsideFile);
+  EXPECT_EQ(index.Entries()[0].HowBroken, Breakage::DataOutsideFile);
   EXPECT_EQ(index.Entries()[1].Kind, EntryKind::Other) << "zeros: within 32 bits, read, no sound";
 }
 
@@ -147,7 +147,7 @@ TEST(ArchiveIndex, EndsAtTheFaultThatEndsTheDirectory) {
   const ArchiveIndex index = IndexOf(in / "v.pcs");
   ASSERT_EQ(index.Entries().size(), 1u);
   EXPECT_EQ(index.Entries()[0].Name(), "a");
-  EXPECT_EQ(index.End(), engine::FileFault(FaultCode::BrokenArchive, in / "v.pcs"));
+  EXPECT_EQ(index.DirectoryFault(), engine::FileFault(FaultCode::BrokenArchive, in / "v.pcs"));
 }
 
 TEST(ArchiveIndex, GivesTheFaultOfAnArchiveThatDoesNotOpen) {

@@ -30,10 +30,12 @@ class MemoryInput final : public platform::InputFile {
   explicit MemoryInput(Bytes bytes) : bytes_(std::move(bytes)) {}
   std::uint64_t Size() const override { return bytes_.size(); }
   std::optional<platform::FileIdentity> Identity() const override { return std::nullopt; }
-  bool ReadAt(std::uint64_t offset, void* buffer, std::size_t length) override {
-    if (offset > bytes_.size() || length > bytes_.size() - offset) return false;
+  platform::Status ReadAt(std::uint64_t offset, void* buffer, std::size_t length) override {
+    if (offset > bytes_.size() || length > bytes_.size() - offset) {
+      return platform::Status::Failure("past the end");
+    }
     if (length > 0) std::memcpy(buffer, bytes_.data() + offset, length);
-    return true;
+    return {};
   }
 
  private:
@@ -42,18 +44,18 @@ class MemoryInput final : public platform::InputFile {
 
 class MemoryOutput final : public platform::OutputFile {
  public:
-  bool Write(const void* data, std::size_t length) override {
+  platform::Status Write(const void* data, std::size_t length) override {
     const auto* begin = static_cast<const std::uint8_t*>(data);
-    bytes.insert(bytes.end(), begin, begin + length);
-    return true;
+    Written.insert(Written.end(), begin, begin + length);
+    return {};
   }
-  std::uint64_t Size() const override { return bytes.size(); }
-  bool ReadAt(std::uint64_t offset, void* buffer, std::size_t length) override {
-    return MemoryInput(bytes).ReadAt(offset, buffer, length);
+  std::uint64_t Size() const override { return Written.size(); }
+  platform::Status ReadAt(std::uint64_t offset, void* buffer, std::size_t length) override {
+    return MemoryInput(Written).ReadAt(offset, buffer, length);
   }
-  bool Sync() override { return true; }
-  bool Commit() override { return true; }
-  Bytes bytes;
+  platform::Status Sync() override { return {}; }
+  platform::Status Commit() override { return {}; }
+  Bytes Written;
 };
 
 // Samples of nothing but silence.
@@ -172,9 +174,9 @@ TEST(ArchiveRewrite, StopsAndReportsWhileCopyingTheBase) {
   ASSERT_EQ(reported.size(), 2u);
   EXPECT_GT(reported[0], 0u);
   EXPECT_GT(reported[1], reported[0]);
-  EXPECT_EQ(out.bytes.size(), reported[1]);
-  EXPECT_LT(out.bytes.size(), base.size());
-  EXPECT_TRUE(std::equal(out.bytes.begin(), out.bytes.end(), base.begin()));
+  EXPECT_EQ(out.Written.size(), reported[1]);
+  EXPECT_LT(out.Written.size(), base.size());
+  EXPECT_TRUE(std::equal(out.Written.begin(), out.Written.end(), base.begin()));
 }
 
 // A report may come before any worker has started a block, when the threads
@@ -215,7 +217,7 @@ TEST(ArchiveRewrite, ProgressNamesOnlyBlocksThatHaveStarted) {
   ASSERT_EQ(result.Status, engine::WriteStatus::Ok);
   EXPECT_TRUE(reported);
   for (std::uint32_t entry : named) EXPECT_NE(entry, 2u) << "named before it could start";
-  EXPECT_EQ(out.bytes.size(), 1000u);
+  EXPECT_EQ(out.Written.size(), 1000u);
 }
 
 // The line appears at once: before the first piece of the first block is

@@ -51,10 +51,10 @@ TEST_F(ArchiveWalk, ConvertsSoundEntriesAndPassesOverTheRest) {
                              .Build());
   EXPECT_EQ(result.Outcome, engine::WalkOutcome::Completed);
   EXPECT_EQ(result.EntriesPassedOver, 0u);
-  EXPECT_TRUE(host.notices.empty());
-  EXPECT_EQ(host.max, 5);
-  EXPECT_EQ(host.position, -7 + 5) << "the walk only adds to the caller's position";
-  EXPECT_EQ(host.pumps, 5);
+  EXPECT_TRUE(host.Notices.empty());
+  EXPECT_EQ(host.Max, 5);
+  EXPECT_EQ(host.Position, -7 + 5) << "the walk only adds to the caller's position";
+  EXPECT_EQ(host.Pumps, 5);
   EXPECT_EQ(out.Files(),
             (std::map<std::string, Bytes>{{"a001.wav", ExpectedWave(Samples(a))},
                                           {"c.wav", ExpectedWave(Samples(c), stereo)}}));
@@ -63,9 +63,9 @@ TEST_F(ArchiveWalk, ConvertsSoundEntriesAndPassesOverTheRest) {
 TEST_F(ArchiveWalk, EmptyDirectoryReadsNoRecord) {
   const auto& host = Run(ArchiveBuilder().Build());
   EXPECT_EQ(result.Outcome, engine::WalkOutcome::Completed);
-  EXPECT_EQ(host.max, 0);
-  EXPECT_EQ(host.position, -7);
-  EXPECT_EQ(host.pumps, 0);
+  EXPECT_EQ(host.Max, 0);
+  EXPECT_EQ(host.Position, -7);
+  EXPECT_EQ(host.Pumps, 0);
   EXPECT_TRUE(out.Files().empty());
 }
 
@@ -79,9 +79,9 @@ TEST_F(ArchiveWalk, RefusesWhatIsNotAVoiceArchive) {
         ArchiveBuilder().EntryCount(0xFFFFFFFFu).Build()}) {
     const auto& host = Run(file);
     EXPECT_EQ(result.Outcome, engine::WalkOutcome::Failed);
-    EXPECT_EQ(host.notices, std::vector<std::string>{messages::kNotConvertible + host.archivePath});
-    EXPECT_EQ(host.max, -7) << "the progress bar keeps its values";
-    EXPECT_EQ(host.pumps, 0);
+    EXPECT_EQ(host.Notices, std::vector<std::string>{messages::kNotConvertible + host.ArchivePath});
+    EXPECT_EQ(host.Max, -7) << "the progress bar keeps its values";
+    EXPECT_EQ(host.Pumps, 0);
   }
   EXPECT_TRUE(out.Files().empty());
 }
@@ -90,8 +90,8 @@ TEST_F(ArchiveWalk, ReportsAnArchiveThatCannotBeOpened) {
   for (const std::string& path : {in / "missing.pcs", std::string(), in.path().string()}) {
     RecordingHost host(path, out.AsOutputDir());
     EXPECT_EQ(host.Convert().Outcome, engine::WalkOutcome::Failed);
-    EXPECT_EQ(host.notices, std::vector<std::string>{messages::kOpenError + path});
-    EXPECT_EQ(host.max, -7);
+    EXPECT_EQ(host.Notices, std::vector<std::string>{messages::kOpenError + path});
+    EXPECT_EQ(host.Max, -7);
   }
 }
 
@@ -106,17 +106,17 @@ TEST_F(ArchiveWalk, StopTakesEffectBetweenEntries) {
   // during the last entry there is no next pump and the walk completes.
   for (int k = -1; k < kEntries; ++k) {
     const auto walk = testing_support::RecordWalk(in / "voice.pcs", 1, [k](RecordingHost& h) {
-      h.stop = k < 0;  // already set when the walk begins
-      h.onPump = [k](RecordingHost& host) { host.stop = host.stop || host.pumps == k + 2; };
+      h.Stop = k < 0;  // already set when the walk begins
+      h.OnPump = [k](RecordingHost& host) { host.Stop = host.Stop || host.Pumps == k + 2; };
     });
     const int done = k < 0 ? 0 : k + 1;
-    EXPECT_EQ(walk.result.Outcome,
+    EXPECT_EQ(walk.Result.Outcome,
               done == kEntries ? engine::WalkOutcome::Completed : engine::WalkOutcome::Stopped)
         << "k " << k;
-    EXPECT_EQ(walk.max, kEntries);
-    EXPECT_EQ(walk.position, done);
-    EXPECT_EQ(static_cast<int>(walk.files.size()), done);
-    EXPECT_TRUE(walk.notices.empty());
+    EXPECT_EQ(walk.Max, kEntries);
+    EXPECT_EQ(walk.Position, done);
+    EXPECT_EQ(static_cast<int>(walk.Files.size()), done);
+    EXPECT_TRUE(walk.Notices.empty());
   }
 }
 
@@ -129,7 +129,7 @@ TEST_F(ArchiveWalk, DataPlacementIsIndependentOfTheDirectory) {
                                                       .Add("b", SoundEntryBlock(b))
                                                       .Padding(1000)
                                                       .Build());
-  EXPECT_EQ(padded.files, plain);
+  EXPECT_EQ(padded.Files, plain);
 
   // Records out of order, and two records sharing one block.
   const Bytes first = SoundEntryBlock(a), second = SoundEntryBlock(b);
@@ -140,8 +140,8 @@ TEST_F(ArchiveWalk, DataPlacementIsIndependentOfTheDirectory) {
           .Add({"a", second, {}, 0u, firstSize})
           .Add({"a2", {}, {}, 0u, firstSize})
           .Build());
-  EXPECT_EQ(shuffled.result.Outcome, engine::WalkOutcome::Completed);
-  auto files = shuffled.files;
+  EXPECT_EQ(shuffled.Result.Outcome, engine::WalkOutcome::Completed);
+  auto files = shuffled.Files;
   EXPECT_EQ(files["a.wav"], plain.at("a.wav"));
   EXPECT_EQ(files["a2.wav"], plain.at("a.wav"));
   EXPECT_EQ(files["b.wav"], plain.at("b.wav"));
@@ -161,8 +161,8 @@ TEST_F(ArchiveWalk, DecodesInPiecesAsAWhole) {
   }
   for (unsigned jobs : {1u, 3u}) {
     const auto walk = testing_support::RecordWalk(builder.Build(), jobs);
-    EXPECT_EQ(walk.result.Outcome, engine::WalkOutcome::Completed);
-    EXPECT_TRUE(walk.files == expected) << jobs << " jobs";
+    EXPECT_EQ(walk.Result.Outcome, engine::WalkOutcome::Completed);
+    EXPECT_TRUE(walk.Files == expected) << jobs << " jobs";
   }
 }
 

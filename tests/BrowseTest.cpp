@@ -46,8 +46,8 @@ fixtures::Bytes TableArchive() {
   archive.Add("sub\\x", SoundEntryBlock(SpeechLikeCodes(2205, 4)));
   archive.Add("\x82\xD0\x82\xA9\x82\xE8", SoundEntryBlock(SpeechLikeCodes(5513, 5)));
   fixtures::ArchiveEntry longName;
-  longName.name = std::string(40, 'n');
-  longName.data = SoundEntryBlock(SpeechLikeCodes(100, 6));
+  longName.Name = std::string(40, 'n');
+  longName.Data = SoundEntryBlock(SpeechLikeCodes(100, 6));
   archive.Add(longName);
   return archive.Build();
 }

@@ -14,7 +14,7 @@ using fixtures::SoundEntryBlock;
 using testing_support::RunProcess;
 using testing_support::TempDir;
 
-TEST(CliEntries, ChoosesByPatternIndexAndRange) {
+TEST(Pcs2WavEntryChoices, ChoosesByPatternIndexAndRange) {
   TempDir in;
   const std::string archive = in / "v.pcs";
   const auto sound = [](std::uint32_t seed) {

@@ -27,7 +27,7 @@ using testing_support::Bytes;
 using testing_support::ProcessResult;
 using testing_support::RunProcess;
 
-using CliStdout = testing_support::InputAndOutputFolders;
+using Pcs2WavStdout = testing_support::InputAndOutputFolders;
 
 ProcessResult Pcs2wav(std::vector<std::string> args,
                       const testing_support::ProcessOptions& options = {}) {
@@ -78,7 +78,7 @@ std::string Seconds(double value) {
   return text;
 }
 
-TEST_F(CliStdout, ListsAsJsonThatAParserReads) {
+TEST_F(Pcs2WavStdout, ListsAsJsonThatAParserReads) {
   const fixtures::SoundFormat stereo{2, 11025, 44100, 4, 16};
   const fixtures::SoundFormat noRate{0, 0, 0, 0, 16};
   const std::string longName(40, 'n');
@@ -138,7 +138,7 @@ TEST_F(CliStdout, ListsAsJsonThatAParserReads) {
 // The rows go out as the records are read, a piece at a time: while the
 // reader takes nothing, a pipe fills and the program waits, having read only
 // a little of a large directory.
-TEST_F(CliStdout, ListsEachRowAsItsRecordIsRead) {
+TEST_F(Pcs2WavStdout, ListsEachRowAsItsRecordIsRead) {
   ArchiveBuilder builder;
   for (int i = 0; i < 300000; ++i) builder.Add("e" + std::to_string(i), Bytes{});
   const Bytes archive = builder.Build();
@@ -180,7 +180,7 @@ TEST_F(CliStdout, ListsEachRowAsItsRecordIsRead) {
 using testing_support::WaveOf;
 
 // -c: the one chosen entry's WAV file on stdout, the bytes its file holds.
-TEST_F(CliStdout, WritesOneEntryToStdout) {
+TEST_F(Pcs2WavStdout, WritesOneEntryToStdout) {
   const Bytes a = fixtures::SpeechLikeCodes(3000, 1), b = fixtures::SpeechLikeCodes(1u << 20, 2);
   const fixtures::SoundFormat stereo{2, 11025, 44100, 4, 16};
   const std::string archive = Put("v.pcs", ArchiveBuilder()
@@ -239,10 +239,20 @@ TEST_F(CliStdout, WritesOneEntryToStdout) {
   r = Pcs2wav({"-c", "-e", "long", archive}, full);
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.err, std::string("pcs2wav: write error: ") + std::strerror(ENOSPC) + "\n");
+
+  // A broken entry among those chosen is told as the conversion tells it,
+  // its archive named when there are several, and is a failure; the one
+  // sound is still written.
+  const std::string broken =
+      Put("b.pcs", ArchiveBuilder().Add(std::string(40, 'n'), Bytes{1}).Add("y", Bytes{2}).Build());
+  r = Pcs2wav({"-c", "-e", "z", "-e", "#0", other, broken});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(Bytes(r.out.begin(), r.out.end()), WaveOf({7}));
+  EXPECT_EQ(r.err, broken + ": データが壊れています！\n" + std::string(40, 'n') + "\n");
 }
 
 // As gzip -c does, -c refuses a terminal.
-TEST_F(CliStdout, RefusesATerminal) {
+TEST_F(Pcs2WavStdout, RefusesATerminal) {
   const std::string archive = Put("v.pcs", ArchiveBuilder().Add("z", SoundEntryBlock({7})).Build());
   int exitCode = -1;
   const std::string screen =

@@ -32,9 +32,9 @@ ProcessResult Pcs2wav(std::vector<std::string> args,
 
 using testing_support::WaveOf;
 
-using Cli = testing_support::InputAndOutputFolders;
+using Pcs2Wav = testing_support::InputAndOutputFolders;
 
-TEST_F(Cli, UsageErrorsAndInformation) {
+TEST_F(Pcs2Wav, UsageErrorsAndInformation) {
   struct Case {
     std::vector<std::string> args;
     int exitCode;
@@ -63,7 +63,7 @@ TEST_F(Cli, UsageErrorsAndInformation) {
   }
 }
 
-TEST_F(Cli, ConvertsJapaneseNamesByteExactIntoANewFolder) {
+TEST_F(Pcs2Wav, ConvertsJapaneseNamesByteExactIntoANewFolder) {
   const Bytes a = fixtures::SpeechLikeCodes(2000, 1), b = fixtures::SpeechLikeCodes(3, 2);
   const fixtures::SoundFormat stereo{2, 11025, 44100, 4, 16};
   const std::string archive =
@@ -84,7 +84,7 @@ TEST_F(Cli, ConvertsJapaneseNamesByteExactIntoANewFolder) {
                                                  {"①～.wav", WaveOf(b, stereo)}}));
 }
 
-TEST_F(Cli, ListsTheDirectoryAndWritesNothing) {
+TEST_F(Pcs2Wav, ListsTheDirectoryAndWritesNothing) {
   const std::string archive = Put("v.pcs", ArchiveBuilder()
                                                .Add("a001", SoundEntryBlock(Bytes(11025)))
                                                .Add("\x95\x5c", Bytes{1, 2, 3})
@@ -102,7 +102,7 @@ TEST_F(Cli, ListsTheDirectoryAndWritesNothing) {
 // one with why, a sound too large for a WAV file as such, each with the
 // message on stderr that the conversion gives, and exit status 1 as for
 // the conversion. The large sound's data is a sparse file's hole.
-TEST_F(Cli, ListsEachEntryAsTheConversionWillTreatIt) {
+TEST_F(Pcs2Wav, ListsEachEntryAsTheConversionWillTreatIt) {
   constexpr std::uint32_t kLarge = 60 + (0xFFFFFFFFu - 36) / 4 + 1;  // one code byte too many
   const std::string longName(40, 'n');
   const Bytes head = SoundEntryBlock({});
@@ -136,7 +136,7 @@ TEST_F(Cli, ListsEachEntryAsTheConversionWillTreatIt) {
   EXPECT_EQ(out.Files().size(), 1u);
 }
 
-TEST_F(Cli, ReportsFailuresAndGoesOnWithTheNextArchive) {
+TEST_F(Pcs2Wav, ReportsFailuresAndGoesOnWithTheNextArchive) {
   const std::string bad = Put("bad.pcs", Bytes{'R', 'I', 'F', 'F', 0, 0, 0, 0});
   const std::string missing = in / "missing.pcs";
   const std::string good =
@@ -158,7 +158,7 @@ TEST_F(Cli, ReportsFailuresAndGoesOnWithTheNextArchive) {
 // A conversion whose stderr's reader is gone converts all it can, and its
 // exit status is the conversion's: 0 when all converted (nothing was told),
 // 1 after a failure whose message went nowhere.
-TEST_F(Cli, AConversionIntoAClosedStderrKeepsItsOwnStatus) {
+TEST_F(Pcs2Wav, AConversionIntoAClosedStderrKeepsItsOwnStatus) {
   const std::string good =
       Put("good.pcs", ArchiveBuilder().Add("ok", SoundEntryBlock({7})).Build());
   const std::string missing = in / "missing.pcs";
@@ -172,7 +172,7 @@ TEST_F(Cli, AConversionIntoAClosedStderrKeepsItsOwnStatus) {
 
 // Both helps are read on a plain 80-column terminal, where a 80th column
 // wraps: every line keeps to 79.
-TEST_F(Cli, HelpFitsAnEightyColumnTerminal) {
+TEST_F(Pcs2Wav, HelpFitsAnEightyColumnTerminal) {
   for (const std::string& program : {std::string(kPcs2wav), std::string(WAV2PCS_PATH)}) {
     auto r = RunProcess({program, "--help"});
     ASSERT_EQ(r.exitCode, 0) << program;
@@ -186,7 +186,7 @@ TEST_F(Cli, HelpFitsAnEightyColumnTerminal) {
 // Every write to stdout is checked, to its close: a listing, a table or a
 // help text that could not be written is a failure, as in coreutils. A
 // reader that goes away ends the program without a word.
-TEST_F(Cli, AFailedWriteToStdoutIsAFailure) {
+TEST_F(Pcs2Wav, AFailedWriteToStdoutIsAFailure) {
   const std::string archive =
       Put("v.pcs", ArchiveBuilder().Add("a001", SoundEntryBlock(Bytes(100))).Build());
   fixtures::WriteFile(out / "a001.wav", WaveOf(Bytes(100)));
@@ -228,7 +228,7 @@ TEST_F(Cli, AFailedWriteToStdoutIsAFailure) {
   EXPECT_EQ(r.out.substr(0, 15), "index\tname\tsize");
 }
 
-TEST_F(Cli, TheOutputFolderAppearsOnlyForAVoiceArchive) {
+TEST_F(Pcs2Wav, TheOutputFolderAppearsOnlyForAVoiceArchive) {
   const std::string bad = Put("bad.pcs", Bytes{'R', 'I', 'F', 'F', 0, 0, 0, 0});
   const std::string good =
       Put("good.pcs", ArchiveBuilder().Add("ok", SoundEntryBlock({7})).Build());
@@ -249,7 +249,7 @@ TEST_F(Cli, TheOutputFolderAppearsOnlyForAVoiceArchive) {
             "pcs2wav: cannot create the output folder '" + good + "/sub'\nNot a directory\n");
 }
 
-TEST_F(Cli, SeveralArchivesAreNamedInListsAndMessages) {
+TEST_F(Pcs2Wav, SeveralArchivesAreNamedInListsAndMessages) {
   const std::string a = Put("a.pcs", ArchiveBuilder().Add("x", SoundEntryBlock({7})).Build());
   const std::string b = Put("b.pcs", ArchiveBuilder().Add("y", Bytes{1}).Build());
   auto r = Pcs2wav({"-l", a, b});
@@ -267,7 +267,7 @@ TEST_F(Cli, SeveralArchivesAreNamedInListsAndMessages) {
 // An entry is decoded and written a piece at a time: a 24 MB entry, whose
 // samples alone are 96 MB, converts within an 80 MB address space, at one
 // job and at many.
-TEST_F(Cli, ALargeEntryNeedsNoMoreMemoryThanItsPieces) {
+TEST_F(Pcs2Wav, ALargeEntryNeedsNoMoreMemoryThanItsPieces) {
 #ifdef PCS2WAV_ASAN
   GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
 #endif
@@ -285,7 +285,7 @@ TEST_F(Cli, ALargeEntryNeedsNoMoreMemoryThanItsPieces) {
   }
 }
 
-TEST_F(Cli, InterruptFinishesTheEntryInProgressAndStops) {
+TEST_F(Pcs2Wav, InterruptFinishesTheEntryInProgressAndStops) {
   // Every record names the first entry's block, so the archive is small
   // while its conversion would take seconds: far longer than the signal
   // takes to arrive, however loaded the machine.
@@ -312,7 +312,7 @@ TEST_F(Cli, InterruptFinishesTheEntryInProgressAndStops) {
 
 // The command line writes the golden table's files with one job, the
 // window's walk, and with many.
-TEST_F(Cli, WritesTheGoldenFilesWithOneJobAndWithMany) {
+TEST_F(Pcs2Wav, WritesTheGoldenFilesWithOneJobAndWithMany) {
   const testing_support::Table table = testing_support::ReadTable();
   for (const std::string jobs : {"1", "8"}) {
     for (const testing_support::GoldenFixture& f : testing_support::Fixtures()) {

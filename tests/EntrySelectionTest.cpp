@@ -110,7 +110,7 @@ class ChoosingHost : public testing_support::RecordingHost {
  public:
   ChoosingHost(std::string archive, std::string output)
       : RecordingHost(std::move(archive), std::move(output)) {
-    options.Choose = [this](const engine::IndexedEntry& entry) {
+    Options.Choose = [this](const engine::IndexedEntry& entry) {
       asked.emplace_back(entry.Index, engine::ReadableName(entry.Name()));
       return MatchesPattern(pattern, engine::ReadableName(entry.Name()));
     };
@@ -144,14 +144,14 @@ TEST(EntrySelection, WalksPassOverEntriesNotChosenWithoutAWord) {
     TempDir out;
     std::filesystem::create_directory(out.path() / "sub");
     ChoosingHost host(in / "voice.pcs", out.AsOutputDir());
-    host.position = 0;
+    host.Position = 0;
     host.pattern = "sub/a*";
     const engine::WalkResult result = host.Convert(jobs == 0 ? 1 : jobs);
     EXPECT_EQ(result.Outcome, engine::WalkOutcome::Completed) << jobs;
     EXPECT_EQ(result.EntriesPassedOver, 0u) << jobs;
-    EXPECT_EQ(host.notices, std::vector<std::string>{}) << jobs;
-    EXPECT_EQ(host.chosen, 2u);
-    EXPECT_EQ(host.position, 2) << "only the chosen entries take a progress step";
+    EXPECT_EQ(host.Notices, std::vector<std::string>{}) << jobs;
+    EXPECT_EQ(host.Chosen, 2u);
+    EXPECT_EQ(host.Position, 2) << "only the chosen entries take a progress step";
     EXPECT_EQ(host.asked, (std::vector<std::pair<std::uint32_t, std::string>>{{0, "sub\\a001"},
                                                                               {1, "sub\\b002"},
                                                                               {2, "sub\\c003"},

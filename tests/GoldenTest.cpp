@@ -77,9 +77,9 @@ TEST(GoldenTable, ConversionWritesExactlyTheTablesFiles) {
   Table written;
   for (const GoldenFixture& f : Fixtures()) {
     const testing_support::WalkRecord walk = testing_support::RecordWalk(f.archive.Build());
-    EXPECT_EQ(walk.result.Outcome, engine::WalkOutcome::Completed) << f.name;
-    EXPECT_TRUE(walk.notices.empty()) << f.name;
-    for (const auto& [path, bytes] : walk.files) written[{f.name, path}] = Sha256Hex(bytes);
+    EXPECT_EQ(walk.Result.Outcome, engine::WalkOutcome::Completed) << f.name;
+    EXPECT_TRUE(walk.Notices.empty()) << f.name;
+    for (const auto& [path, bytes] : walk.Files) written[{f.name, path}] = Sha256Hex(bytes);
   }
   if (std::getenv("PCS2WAV_REGENERATE_GOLDEN")) {
     WriteTable(written);
@@ -109,7 +109,7 @@ TEST(GoldenTable, EveryChecksumIsTheReferences) {
     ASSERT_EQ(entries.size(), f.outputs.size()) << f.name;
     for (std::size_t i = 0; i < entries.size(); ++i) {
       if (!f.outputs[i].empty())
-        reference[{f.name, f.outputs[i]}] = Sha256Hex(ReferenceWave(entries[i].data));
+        reference[{f.name, f.outputs[i]}] = Sha256Hex(ReferenceWave(entries[i].Data));
     }
     EXPECT_EQ(Only(reference, f.name), Only(table, f.name))
         << "the reference gives for archive " << f.name << "\n"

@@ -36,7 +36,7 @@ enum class Call {
   MakeFolder,
   KindAt,
   OpenFolder,
-  Reopen,
+  HoldAgain,
   OpenSubFolder,
   Inspect,
   CanOpenForWriting,
@@ -55,7 +55,7 @@ const char* NameOf(Call call) {
                                        "make folder",
                                        "kind at",
                                        "open folder",
-                                       "reopen folder",
+                                       "hold folder again",
                                        "open sub-folder",
                                        "inspect",
                                        "open for writing",
@@ -70,6 +70,9 @@ const char* NameOf(Call call) {
 }
 
 constexpr char kReason[] = "an injected fault";
+
+using platform::Result;
+using platform::Status;
 
 // The system's primitives, every call counted by its kind; the chosen call,
 // the n-th of its kind, fails with kReason instead.
@@ -87,62 +90,74 @@ class FailingFileSystem final : public Primitives {
     return failed_;
   }
 
-  // A call of this kind: true, with the reason set, when it is to fail.
-  bool Fails(Call call) {
+  // A call of this kind: its failure with kReason when it is to fail.
+  Status Fails(Call call) {
     std::lock_guard lock(mutex_);
     const int n = ++counts_[call];
-    if (!failAt_ || failAt_->first != call || failAt_->second != n) return false;
+    if (!failAt_ || failAt_->first != call || failAt_->second != n) return {};
     failed_ = true;
-    platform::SetLastFileError(kReason);
-    return true;
+    return Status::Failure(kReason);
   }
 
-  std::unique_ptr<platform::InputFile> OpenInput(const std::string& path) override {
-    if (Fails(Call::OpenInput)) return nullptr;
-    std::unique_ptr<platform::InputFile> file = real_.OpenInput(path);
-    if (!file) return nullptr;
-    return std::make_unique<FailingInput>(std::move(file), *this);
+  Result<std::unique_ptr<platform::InputFile>> OpenInput(const std::string& path) override {
+    if (Status failed = Fails(Call::OpenInput); !failed) return failed;
+    Result<std::unique_ptr<platform::InputFile>> file = real_.OpenInput(path);
+    if (!file) return file;
+    return std::unique_ptr<platform::InputFile>(std::make_unique<FailingInput>(file.Take(), *this));
   }
-  std::unique_ptr<Folder> OpenFolder(const std::string& path) override {
-    return Fails(Call::OpenFolder) ? nullptr : real_.OpenFolder(path);
+  Result<std::unique_ptr<Folder>> OpenFolder(const std::string& path) override {
+    if (Status failed = Fails(Call::OpenFolder); !failed) return failed;
+    return real_.OpenFolder(path);
   }
-  std::unique_ptr<Folder> Reopen(Folder& folder) override {
-    return Fails(Call::Reopen) ? nullptr : real_.Reopen(folder);
+  Result<std::unique_ptr<Folder>> HoldAgain(Folder& folder) override {
+    if (Status failed = Fails(Call::HoldAgain); !failed) return failed;
+    return real_.HoldAgain(folder);
   }
-  std::unique_ptr<Folder> OpenSubFolder(std::unique_ptr<Folder> parent,
-                                        const std::string& name) override {
-    return Fails(Call::OpenSubFolder) ? nullptr : real_.OpenSubFolder(std::move(parent), name);
+  Result<std::unique_ptr<Folder>> OpenSubFolder(std::unique_ptr<Folder> parent,
+                                                const std::string& name) override {
+    if (Status failed = Fails(Call::OpenSubFolder); !failed) return failed;
+    return real_.OpenSubFolder(std::move(parent), name);
   }
-  std::optional<Entry> Inspect(Folder& folder, const std::string& name,
-                               bool withIdentity) override {
-    if (Fails(Call::Inspect)) return std::nullopt;
+  Result<Entry> Inspect(Folder& folder, const std::string& name, bool withIdentity) override {
+    if (Status failed = Fails(Call::Inspect); !failed) return failed;
     return real_.Inspect(folder, name, withIdentity);
   }
-  bool CanOpenForWriting(Folder& folder, const std::string& name) override {
-    return !Fails(Call::CanOpenForWriting) && real_.CanOpenForWriting(folder, name);
+  Status CanOpenForWriting(Folder& folder, const std::string& name) override {
+    if (Status failed = Fails(Call::CanOpenForWriting); !failed) return failed;
+    return real_.CanOpenForWriting(folder, name);
   }
-  Created CreateExclusive(Folder& folder, const std::string& name) override {
-    if (Fails(Call::Create)) return {nullptr, false};
+  Result<std::unique_ptr<File>> CreateExclusive(Folder& folder, const std::string& name) override {
+    if (Status failed = Fails(Call::Create); !failed) return failed;
     return real_.CreateExclusive(folder, name);
   }
   void KeepPermissions(File& file, unsigned permissions) override {
     real_.KeepPermissions(file, permissions);
   }
-  bool Write(File& file, const void* data, std::size_t length) override {
-    return !Fails(Call::Write) && real_.Write(file, data, length);
+  Status Write(File& file, const void* data, std::size_t length) override {
+    if (Status failed = Fails(Call::Write); !failed) return failed;
+    return real_.Write(file, data, length);
   }
-  bool ReadAt(File& file, std::uint64_t offset, void* buffer, std::size_t length) override {
-    return !Fails(Call::ReadBack) && real_.ReadAt(file, offset, buffer, length);
+  Status ReadAt(File& file, std::uint64_t offset, void* buffer, std::size_t length) override {
+    if (Status failed = Fails(Call::ReadBack); !failed) return failed;
+    return real_.ReadAt(file, offset, buffer, length);
   }
-  bool Sync(File& file) override { return !Fails(Call::Sync) && real_.Sync(file); }
+  Status Sync(File& file) override {
+    if (Status failed = Fails(Call::Sync); !failed) return failed;
+    return real_.Sync(file);
+  }
   // A close that fails still lets the file go: its descriptor is closed as
   // it goes.
-  bool Close(File& file) override { return !Fails(Call::Close) && real_.Close(file); }
-  bool Rename(Folder& folder, const std::string& from, const std::string& to) override {
-    return !Fails(Call::Rename) && real_.Rename(folder, from, to);
+  Status Close(File& file) override {
+    if (Status failed = Fails(Call::Close); !failed) return failed;
+    return real_.Close(file);
   }
-  bool SyncFolder(Folder& folder) override {
-    return !Fails(Call::SyncFolder) && real_.SyncFolder(folder);
+  Status Rename(Folder& folder, const std::string& from, const std::string& to) override {
+    if (Status failed = Fails(Call::Rename); !failed) return failed;
+    return real_.Rename(folder, from, to);
+  }
+  Status SyncFolder(Folder& folder) override {
+    if (Status failed = Fails(Call::SyncFolder); !failed) return failed;
+    return real_.SyncFolder(folder);
   }
   void Remove(Folder& folder, const std::string& name) override { real_.Remove(folder, name); }
   bool NoteRemoval(Folder& folder, const std::string& name, platform::RemovalNote& note) override {
@@ -152,14 +167,15 @@ class FailingFileSystem final : public Primitives {
     real_.RemoveNow(note);
   }
   bool IsSeparator(char c) const override { return real_.IsSeparator(c); }
-  bool MakeFolder(const std::string& path) override {
-    return !Fails(Call::MakeFolder) && real_.MakeFolder(path);
+  Status MakeFolder(const std::string& path) override {
+    if (Status failed = Fails(Call::MakeFolder); !failed) return failed;
+    return real_.MakeFolder(path);
   }
-  std::optional<Kind> KindAt(const std::string& path) override {
-    if (Fails(Call::KindAt)) return std::nullopt;
+  Result<Kind> KindAt(const std::string& path) override {
+    if (Status failed = Fails(Call::KindAt); !failed) return failed;
     return real_.KindAt(path);
   }
-  void Refuse(Refusal refusal) override { real_.Refuse(refusal); }
+  Status Refuse(Refusal refusal) override { return real_.Refuse(refusal); }
 
  private:
   class FailingInput final : public platform::InputFile {
@@ -167,8 +183,9 @@ class FailingFileSystem final : public Primitives {
     FailingInput(std::unique_ptr<platform::InputFile> file, FailingFileSystem& system)
         : file_(std::move(file)), system_(system) {}
     std::uint64_t Size() const override { return file_->Size(); }
-    bool ReadAt(std::uint64_t offset, void* buffer, std::size_t length) override {
-      return !system_.Fails(Call::Read) && file_->ReadAt(offset, buffer, length);
+    Status ReadAt(std::uint64_t offset, void* buffer, std::size_t length) override {
+      if (Status failed = system_.Fails(Call::Read); !failed) return failed;
+      return file_->ReadAt(offset, buffer, length);
     }
     std::optional<platform::FileIdentity> Identity() const override { return file_->Identity(); }
 
@@ -208,8 +225,8 @@ std::map<std::string, Bytes> FilesBelow(const fs::path& folder) {
 // The faults a run told, as the command lines show them.
 class FaultLog final : public engine::ConversionObserver, public engine::RewriteObserver {
  public:
-  void Faulted(const engine::Fault& fault) override { faults.push_back(fault); }
-  std::vector<engine::Fault> faults;
+  void Faulted(const engine::Fault& fault) override { Faults.push_back(fault); }
+  std::vector<engine::Fault> Faults;
 };
 
 // The fault that ends a failed run says what went wrong: the system's reason
@@ -282,7 +299,7 @@ TEST(IoFaultTable, EveryCallOfAConversionFailingInTurn) {
     request.Options.Jobs = 1;
     const engine::WalkResult result = engine::ConvertArchive(request, engine::StopToken(), log);
     if (clean) {
-      EXPECT_TRUE(log.faults.empty());
+      EXPECT_TRUE(log.Faults.empty());
     }
     const bool failed = result.Outcome == engine::WalkOutcome::Failed ||
                         result.Outcome == engine::WalkOutcome::Fatal;
@@ -290,7 +307,7 @@ TEST(IoFaultTable, EveryCallOfAConversionFailingInTurn) {
     return !failed;
   };
   const int points = EveryCallFailingInTurn(run, [&](Call) {
-    ExpectTold(log.faults);
+    ExpectTold(log.Faults);
     const std::map<std::string, Bytes> files = FilesBelow(out);
     // The first entries' new files, then the earlier ones, each whole.
     std::map<std::string, Bytes> expected;
@@ -344,7 +361,7 @@ TEST(IoFaultTable, EveryCallOfARewriteFailingInTurn) {
     const engine::RewriteOutcome outcome =
         engine::RewriteArchive(request, engine::StopToken(), log);
     if (clean) {
-      EXPECT_TRUE(log.faults.empty());
+      EXPECT_TRUE(log.Faults.empty());
       written = fixtures::ReadFile((out / "new.pcs").string());
     }
     const bool failed =
@@ -353,7 +370,7 @@ TEST(IoFaultTable, EveryCallOfARewriteFailingInTurn) {
     return !failed;
   };
   const int points = EveryCallFailingInTurn(run, [&](Call call) {
-    ExpectTold(log.faults);
+    ExpectTold(log.Faults);
     // Nothing is put in place, but for the folder's sync, which can only
     // come after the rename: the whole new archive is in place then.
     const Bytes kept = call == Call::SyncFolder ? written : earlier;

@@ -34,227 +34,234 @@ enum class Step {
 };
 
 struct StoredFile {
-  std::string bytes;
-  unsigned permissions = 0666;
+  std::string Bytes;
+  unsigned Permissions = 0666;
   bool operator==(const StoredFile&) const = default;
 };
+
+using platform::Result;
+using platform::Status;
 
 // Files by path, folders by path; a path is the folders and the name joined
 // with '/'.
 class FakeFileSystem final : public Primitives {
  public:
   struct FakeFolder final : Folder {
-    FakeFolder(FakeFileSystem& fs, std::string p) : system(fs), path(std::move(p)) {
-      ++system.openFolders;
+    FakeFolder(FakeFileSystem& fs, std::string path) : System(fs), Path(std::move(path)) {
+      ++System.OpenFolders;
     }
-    ~FakeFolder() override { --system.openFolders; }
+    ~FakeFolder() override { --System.OpenFolders; }
     FakeFolder(const FakeFolder&) = delete;
     FakeFolder& operator=(const FakeFolder&) = delete;
-    FakeFileSystem& system;
-    std::string path;
+    FakeFileSystem& System;
+    std::string Path;
   };
   struct FakeFile final : File {
-    FakeFile(FakeFileSystem& fs, std::string p) : system(fs), path(std::move(p)) {
-      system.openFiles.insert(path);
+    FakeFile(FakeFileSystem& fs, std::string path) : System(fs), Path(std::move(path)) {
+      System.OpenFiles.insert(Path);
     }
-    ~FakeFile() override { system.openFiles.erase(path); }
+    ~FakeFile() override { System.OpenFiles.erase(Path); }
     FakeFile(const FakeFile&) = delete;
     FakeFile& operator=(const FakeFile&) = delete;
-    FakeFileSystem& system;
-    std::string path;
+    FakeFileSystem& System;
+    std::string Path;
   };
 
-  Step failAt = Step::None;
-  int namesTaken = 0;  // how many temporary names are found taken before one is free
-  std::set<std::string> folders;
-  std::set<std::string> links;
-  mutable std::map<std::string, StoredFile> files;
-  int openFolders = 0;
-  std::set<std::string> openFiles;
-  std::vector<std::string> triedNames;
-  std::vector<std::string> synced;  // "file", "folder PATH", in order
+  Step FailAt = Step::None;
+  int NamesTaken = 0;  // how many temporary names are found taken before one is free
+  std::set<std::string> Folders;
+  std::set<std::string> Links;
+  mutable std::map<std::string, StoredFile> Files;
+  int OpenFolders = 0;
+  std::set<std::string> OpenFiles;
+  std::vector<std::string> TriedNames;
+  std::vector<std::string> Synced;  // "file", "folder PATH", in order
 
-  std::unique_ptr<platform::InputFile> OpenInput(const std::string&) override { return nullptr; }
-  std::unique_ptr<Folder> OpenFolder(const std::string& path) override {
-    if (Fails(Step::OpenFolder) || !folders.count(path)) return nullptr;
-    return std::make_unique<FakeFolder>(*this, path);
+  Result<std::unique_ptr<platform::InputFile>> OpenInput(const std::string&) override {
+    return Status::Failure("no input here");
   }
-  std::unique_ptr<Folder> Reopen(Folder& folder) override {
-    return std::make_unique<FakeFolder>(*this, static_cast<FakeFolder&>(folder).path);
+  Result<std::unique_ptr<Folder>> OpenFolder(const std::string& path) override {
+    if (Status failed = Fails(Step::OpenFolder); !failed) return failed;
+    if (!Folders.count(path)) return Status::Failure("no such folder");
+    return Held(path);
   }
-  std::unique_ptr<Folder> OpenSubFolder(std::unique_ptr<Folder> parent,
-                                        const std::string& name) override {
+  Result<std::unique_ptr<Folder>> HoldAgain(Folder& folder) override {
+    return Held(static_cast<FakeFolder&>(folder).Path);
+  }
+  Result<std::unique_ptr<Folder>> OpenSubFolder(std::unique_ptr<Folder> parent,
+                                                const std::string& name) override {
     const std::string path = PathOf(*parent, name);
     parent.reset();
-    if (Fails(Step::OpenSubFolder) || links.count(path) || !folders.count(path)) {
-      platform::SetLastFileError("no such folder");
-      return nullptr;
-    }
-    return std::make_unique<FakeFolder>(*this, path);
+    if (Status failed = Fails(Step::OpenSubFolder); !failed) return failed;
+    if (Links.count(path) || !Folders.count(path)) return Status::Failure("no such folder");
+    return Held(path);
   }
-  std::optional<Entry> Inspect(Folder& folder, const std::string& name, bool) override {
-    if (Fails(Step::Inspect)) return std::nullopt;
+  Result<Entry> Inspect(Folder& folder, const std::string& name, bool) override {
+    if (Status failed = Fails(Step::Inspect); !failed) return failed;
     Entry entry;
-    const auto file = files.find(PathOf(folder, name));
-    if (file == files.end()) return entry;
-    entry.exists = true;
-    entry.readOnly = (file->second.permissions & 0222) == 0;
-    entry.permissions = file->second.permissions;
+    const auto file = Files.find(PathOf(folder, name));
+    if (file == Files.end()) return entry;
+    entry.Exists = true;
+    entry.ReadOnly = (file->second.Permissions & 0222) == 0;
+    entry.Permissions = file->second.Permissions;
     return entry;
   }
-  bool CanOpenForWriting(Folder&, const std::string&) override {
-    return !Fails(Step::CanOpenForWriting);
+  Status CanOpenForWriting(Folder&, const std::string&) override {
+    return Fails(Step::CanOpenForWriting);
   }
-  Created CreateExclusive(Folder& folder, const std::string& name) override {
+  Result<std::unique_ptr<File>> CreateExclusive(Folder& folder, const std::string& name) override {
     const std::string path = PathOf(folder, name);
-    triedNames.push_back(path);
-    if (Fails(Step::CreateExclusive)) return {nullptr, false};
-    if (namesTaken > 0 || files.count(path)) {
-      --namesTaken;
-      platform::SetLastFileError("taken");
-      return {nullptr, true};
+    TriedNames.push_back(path);
+    if (Status failed = Fails(Step::CreateExclusive); !failed) return failed;
+    if (NamesTaken > 0 || Files.count(path)) {
+      --NamesTaken;
+      return Status::NameTaken("taken");
     }
-    files[path] = {};
-    return {std::make_unique<FakeFile>(*this, path), false};
+    Files[path] = {};
+    return std::unique_ptr<File>(std::make_unique<FakeFile>(*this, path));
   }
   void KeepPermissions(File& file, unsigned permissions) override {
-    files[static_cast<FakeFile&>(file).path].permissions = permissions;
+    Files[static_cast<FakeFile&>(file).Path].Permissions = permissions;
   }
-  bool Write(File& file, const void* data, std::size_t length) override {
-    if (Fails(Step::Write)) return false;
-    files[static_cast<FakeFile&>(file).path].bytes.append(static_cast<const char*>(data), length);
-    return true;
+  Status Write(File& file, const void* data, std::size_t length) override {
+    if (Status failed = Fails(Step::Write); !failed) return failed;
+    Files[static_cast<FakeFile&>(file).Path].Bytes.append(static_cast<const char*>(data), length);
+    return {};
   }
-  bool ReadAt(File& file, std::uint64_t offset, void* buffer, std::size_t length) override {
-    const std::string& bytes = files[static_cast<FakeFile&>(file).path].bytes;
-    if (offset + length > bytes.size()) return false;
+  Status ReadAt(File& file, std::uint64_t offset, void* buffer, std::size_t length) override {
+    const std::string& bytes = Files[static_cast<FakeFile&>(file).Path].Bytes;
+    if (offset + length > bytes.size()) return Status::Failure("past the end");
     std::memcpy(buffer, bytes.data() + offset, length);
-    return true;
+    return {};
   }
-  bool Sync(File& file) override {
-    EXPECT_TRUE(openFiles.count(static_cast<FakeFile&>(file).path)) << "synced once closed";
-    synced.push_back("file");
-    return !Fails(Step::Sync);
+  Status Sync(File& file) override {
+    EXPECT_TRUE(OpenFiles.count(static_cast<FakeFile&>(file).Path)) << "synced once closed";
+    Synced.push_back("file");
+    return Fails(Step::Sync);
   }
-  bool Close(File& file) override {
-    openFiles.erase(static_cast<FakeFile&>(file).path);
-    return !Fails(Step::Close);
+  Status Close(File& file) override {
+    OpenFiles.erase(static_cast<FakeFile&>(file).Path);
+    return Fails(Step::Close);
   }
-  bool SyncFolder(Folder& folder) override {
-    synced.push_back("folder " + static_cast<FakeFolder&>(folder).path);
-    return !Fails(Step::SyncFolder);
+  Status SyncFolder(Folder& folder) override {
+    Synced.push_back("folder " + static_cast<FakeFolder&>(folder).Path);
+    return Fails(Step::SyncFolder);
   }
-  bool Rename(Folder& folder, const std::string& from, const std::string& to) override {
+  Status Rename(Folder& folder, const std::string& from, const std::string& to) override {
     const std::string source = PathOf(folder, from);
-    EXPECT_FALSE(openFiles.count(source)) << "renamed while still open";
-    if (Fails(Step::Rename) || !files.count(source)) return false;
-    files[PathOf(folder, to)] = files[source];
-    files.erase(source);
-    return true;
+    EXPECT_FALSE(OpenFiles.count(source)) << "renamed while still open";
+    if (Status failed = Fails(Step::Rename); !failed) return failed;
+    if (!Files.count(source)) return Status::Failure("no such file");
+    Files[PathOf(folder, to)] = Files[source];
+    Files.erase(source);
+    return {};
   }
   void Remove(Folder& folder, const std::string& name) override {
-    files.erase(PathOf(folder, name));
+    Files.erase(PathOf(folder, name));
   }
   bool NoteRemoval(Folder& folder, const std::string& name, platform::RemovalNote& note) override {
     const std::string path = PathOf(folder, name);
-    if (path.size() >= sizeof note.name) return false;
-    std::memcpy(note.name, path.c_str(), path.size() + 1);
+    if (path.size() >= sizeof note.Name) return false;
+    std::memcpy(note.Name, path.c_str(), path.size() + 1);
     return true;
   }
   void RemoveNow(const platform::RemovalNote& note) const noexcept override {
-    files.erase(note.name);
+    Files.erase(note.Name);
   }
   bool IsSeparator(char c) const override { return c == '/'; }
-  bool MakeFolder(const std::string& path) override {
-    folders.insert(path);
-    return true;
+  Status MakeFolder(const std::string& path) override {
+    Folders.insert(path);
+    return {};
   }
-  std::optional<Kind> KindAt(const std::string& path) override {
-    if (folders.count(path)) return Kind::Folder;
-    if (files.count(path)) return Kind::RegularFile;
-    return std::nullopt;
+  Result<Kind> KindAt(const std::string& path) override {
+    if (Folders.count(path)) return Kind::Folder;
+    if (Files.count(path)) return Kind::RegularFile;
+    return Status::Failure("nothing there");
   }
-  void Refuse(Refusal) override { platform::SetLastFileError("refused"); }
+  Status Refuse(Refusal) override { return Status::Failure("refused"); }
 
  private:
-  bool Fails(Step step) {
-    if (failAt != step) return false;
-    platform::SetLastFileError("the fake fails here");
-    return true;
+  // The failure at `step`, where the test has chosen it.
+  Status Fails(Step step) const {
+    if (FailAt != step) return {};
+    return Status::Failure("the fake fails here");
+  }
+  std::unique_ptr<Folder> Held(const std::string& path) {
+    return std::make_unique<FakeFolder>(*this, path);
   }
   static std::string PathOf(Folder& folder, const std::string& name) {
-    return static_cast<FakeFolder&>(folder).path + "/" + name;
+    return static_cast<FakeFolder&>(folder).Path + "/" + name;
   }
 };
 
 struct LogicCase {
-  const char* name;
-  Step failAt;
-  int namesTaken;
+  const char* Name;
+  Step FailAt;
+  int NamesTaken;
   // The step at which the caller learns of the failure: CreateFile,
   // Write, Sync or Commit (None: it succeeds); or Commit once the file is in
   // place, when the folder could not be synced after the rename.
-  enum { Creating, Writing, Syncing, Committing, SyncingTheFolder, Succeeding } fails;
-  bool durable = false;  // synced before it is committed
+  enum { Creating, Writing, Syncing, Committing, SyncingTheFolder, Succeeding } Fails;
+  bool Durable = false;  // synced before it is committed
 };
 
-void PrintTo(const LogicCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LogicCase& c, std::ostream* os) { *os << c.Name; }
 
 class OutputFileLogic : public testing::TestWithParam<LogicCase> {};
 
 TEST_P(OutputFileLogic, LeavesTheEarlierFileOrTheWholeNewOne) {
   const LogicCase& c = GetParam();
   FakeFileSystem fs;
-  fs.folders = {"out", "out/sub"};
+  fs.Folders = {"out", "out/sub"};
   const StoredFile earlier{"old", 0640};
-  fs.files["out/sub/v.wav"] = earlier;
-  fs.failAt = c.failAt;
-  fs.namesTaken = c.namesTaken;
+  fs.Files["out/sub/v.wav"] = earlier;
+  fs.FailAt = c.FailAt;
+  fs.NamesTaken = c.NamesTaken;
   {
     auto folder = platform::OpenOutputFolderWith(fs, "out");
     auto file = folder->CreateFile("sub/v.wav");
-    EXPECT_EQ(file == nullptr, c.fails == LogicCase::Creating);
+    EXPECT_EQ(!file, c.Fails == LogicCase::Creating);
     if (!file) {
-      EXPECT_FALSE(platform::LastFileError().empty());
+      EXPECT_FALSE(file.Reason().empty());
     } else {
       const bool written = file->Write("new ", 4) && file->Write("data", 4);
-      EXPECT_EQ(written, c.fails != LogicCase::Writing);
+      EXPECT_EQ(written, c.Fails != LogicCase::Writing);
       if (written) {
         char back[8] = {};
         EXPECT_TRUE(file->ReadAt(0, back, sizeof back));
         EXPECT_EQ(std::string(back, sizeof back), "new data") << "read back before it is in place";
         EXPECT_FALSE(file->ReadAt(1, back, sizeof back)) << "nothing is read past what was written";
       }
-      if (written && c.durable) {
-        EXPECT_EQ(file->Sync(), c.fails != LogicCase::Syncing);
+      if (written && c.Durable) {
+        EXPECT_EQ(file->Sync().Ok(), c.Fails != LogicCase::Syncing);
       }
-      if (c.failAt == Step::ForcedStop) {
+      if (c.FailAt == Step::ForcedStop) {
         platform::RemoveTemporaryFilesNow();
-        EXPECT_EQ(fs.files.size(), 1u) << "the note names the temporary file";
+        EXPECT_EQ(fs.Files.size(), 1u) << "the note names the temporary file";
       } else {
-        EXPECT_EQ(file->Commit(), c.fails == LogicCase::Succeeding);
+        EXPECT_EQ(file->Commit().Ok(), c.Fails == LogicCase::Succeeding);
         EXPECT_FALSE(file->Write("more", 4)) << "nothing is written after Commit";
       }
     }
   }
-  const bool inPlace = c.fails == LogicCase::Succeeding || c.fails == LogicCase::SyncingTheFolder;
+  const bool inPlace = c.Fails == LogicCase::Succeeding || c.Fails == LogicCase::SyncingTheFolder;
   const std::map<std::string, StoredFile> expected = {
       {"out/sub/v.wav", inPlace ? StoredFile{"new data", 0640} : earlier}};
   // A durable file is synced while still open, its folder once it is in it.
   std::vector<std::string> synced;
-  if (c.durable && c.fails != LogicCase::Creating && c.fails != LogicCase::Writing) {
+  if (c.Durable && c.Fails != LogicCase::Creating && c.Fails != LogicCase::Writing) {
     synced.push_back("file");
     if (inPlace) synced.push_back("folder out/sub");
   }
-  EXPECT_EQ(fs.synced, synced);
-  EXPECT_EQ(fs.files, expected) << "no temporary file left, the earlier one intact";
-  EXPECT_EQ(fs.openFolders, 0);
-  EXPECT_TRUE(fs.openFiles.empty());
-  for (const std::string& tried : fs.triedNames) {
+  EXPECT_EQ(fs.Synced, synced);
+  EXPECT_EQ(fs.Files, expected) << "no temporary file left, the earlier one intact";
+  EXPECT_EQ(fs.OpenFolders, 0);
+  EXPECT_TRUE(fs.OpenFiles.empty());
+  for (const std::string& tried : fs.TriedNames) {
     EXPECT_TRUE(tried.starts_with("out/sub/.v.wav.")) << tried;
     EXPECT_TRUE(tried.ends_with(".tmp")) << tried;
   }
-  EXPECT_LE(fs.triedNames.size(), 16u) << "the create loop is bounded";
+  EXPECT_LE(fs.TriedNames.size(), 16u) << "the create loop is bounded";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -274,6 +281,6 @@ INSTANTIATE_TEST_SUITE_P(
                     LogicCase{"Close", Step::Close, 0, LogicCase::Committing},
                     LogicCase{"Rename", Step::Rename, 0, LogicCase::Committing},
                     LogicCase{"ForcedStop", Step::ForcedStop, 0, LogicCase::Committing}),
-    [](const testing::TestParamInfo<LogicCase>& param) { return std::string(param.param.name); });
+    [](const testing::TestParamInfo<LogicCase>& param) { return std::string(param.param.Name); });
 
 }  // namespace

@@ -76,8 +76,9 @@ TEST(OutputFile, NeverReplacesTheFileToKeep) {
   const auto archive = platform::OpenInputFile(dir / "v.wav");
   ASSERT_TRUE(archive);
   const std::vector<platform::KeptFile> inputs = {{*archive->Identity(), "the archive"}};
-  EXPECT_FALSE(platform::CreateOutputFile(dir.AsOutputDir(), "v.wav", inputs));
-  EXPECT_FALSE(platform::LastFileError().empty());
+  const auto refused = platform::CreateOutputFile(dir.AsOutputDir(), "v.wav", inputs);
+  EXPECT_FALSE(refused);
+  EXPECT_EQ(refused.Reason(), "it is the archive");
   EXPECT_TRUE(platform::CreateOutputFile(dir.AsOutputDir(), "w.wav", inputs));
   EXPECT_EQ(fixtures::ReadFile(dir / "v.wav"), (Bytes{'P', 'C', 'C', 'S'}));
   EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"v.wav"});
@@ -89,8 +90,9 @@ TEST(OutputFile, RefusesALinkedSubFolder) {
   fs::create_directory(dir.path() / "elsewhere");
   if (!MakeLink(dir.path() / "elsewhere", dir.path() / "out" / "sub", true))
     GTEST_SKIP() << "no symbolic link can be made here";
-  EXPECT_FALSE(platform::CreateOutputFile(dir / "out", "sub/x.wav"));
-  EXPECT_FALSE(platform::LastFileError().empty());
+  const auto refused = platform::CreateOutputFile(dir / "out", "sub/x.wav");
+  EXPECT_FALSE(refused);
+  EXPECT_FALSE(refused.Reason().empty());
   EXPECT_TRUE(fs::is_empty(dir.path() / "elsewhere"));
 }
 
@@ -101,7 +103,7 @@ TEST(OutputFile, FollowsALinkedOutputFolder) {
   if (!MakeLink(dir.path() / "elsewhere", dir.path() / "out", true))
     GTEST_SKIP() << "no symbolic link can be made here";
   auto file = platform::CreateOutputFile(dir / "out", "x.wav");
-  ASSERT_TRUE(file) << platform::LastFileError();
+  ASSERT_TRUE(file) << file.Reason();
   ASSERT_TRUE(file->Write("RIFF", 4));
   ASSERT_TRUE(file->Commit());
   EXPECT_EQ(fixtures::ReadFile(dir / "elsewhere/x.wav"), (Bytes{'R', 'I', 'F', 'F'}));
@@ -124,15 +126,15 @@ TEST(OutputFile, AHeldFolderKeepsItsFilesWhereverItGoes) {
 #ifdef _WIN32
   if (moved) {
     EXPECT_FALSE(file);
-    EXPECT_FALSE(platform::LastFileError().empty());
+    EXPECT_FALSE(file.Reason().empty());
   } else {
-    ASSERT_TRUE(file) << platform::LastFileError();
+    ASSERT_TRUE(file) << file.Reason();
     ASSERT_TRUE(file->Write("RIFF", 4) && file->Commit());
     EXPECT_EQ(fixtures::ReadFile(dir / "out/x.wav"), (Bytes{'R', 'I', 'F', 'F'}));
   }
 #else
   ASSERT_TRUE(moved) << refused.message();
-  ASSERT_TRUE(file) << platform::LastFileError();
+  ASSERT_TRUE(file) << file.Reason();
   ASSERT_TRUE(file->Write("RIFF", 4) && file->Commit());
   EXPECT_EQ(fixtures::ReadFile(dir / "moved/x.wav"), (Bytes{'R', 'I', 'F', 'F'}));
 #endif
@@ -143,12 +145,13 @@ TEST(OutputFile, AHeldFolderKeepsItsFilesWhereverItGoes) {
 TEST(OutputFile, AFolderThatDidNotOpenRefusesEveryFile) {
   TempDir dir;
   const auto folder = platform::OpenOutputFolder(dir / "missing");
-  EXPECT_FALSE(folder->CreateFile("x.wav"));
-  const std::string reason = platform::LastFileError();
-  EXPECT_FALSE(reason.empty());
+  const auto first = folder->CreateFile("x.wav");
+  EXPECT_FALSE(first);
+  EXPECT_FALSE(first.Reason().empty());
   fs::create_directory(dir.path() / "missing");
-  EXPECT_FALSE(folder->CreateFile("y.wav")) << "the folder that did not open stays unopened";
-  EXPECT_EQ(platform::LastFileError(), reason);
+  const auto second = folder->CreateFile("y.wav");
+  EXPECT_FALSE(second) << "the folder that did not open stays unopened";
+  EXPECT_EQ(second.Reason(), first.Reason());
 }
 
 // A link where the file goes is replaced itself, even one whose target is
@@ -158,9 +161,10 @@ TEST(OutputFile, ReplacesALinkThatLeadsNowhere) {
   if (!MakeLink(dir.path() / "missing.wav", dir.path() / "x.wav", false))
     GTEST_SKIP() << "no symbolic link can be made here";
   auto file = platform::CreateOutputFile(dir.AsOutputDir(), "x.wav");
-  ASSERT_TRUE(file) << platform::LastFileError();
+  ASSERT_TRUE(file) << file.Reason();
   ASSERT_TRUE(file->Write("RIFF", 4));
-  ASSERT_TRUE(file->Commit()) << platform::LastFileError();
+  const platform::Status committed = file->Commit();
+  ASSERT_TRUE(committed) << committed.Reason();
   EXPECT_EQ(fixtures::ReadFile(dir / "x.wav"), (Bytes{'R', 'I', 'F', 'F'}));
   EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"x.wav"});
 }

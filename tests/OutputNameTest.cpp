@@ -31,15 +31,15 @@ void PrintTo(const NameCase& c, std::ostream* os) {
   *os << '"';
 }
 
-class OutputPathTest : public testing::TestWithParam<NameCase> {};
+class OutputPath : public testing::TestWithParam<NameCase> {};
 
-TEST_P(OutputPathTest, MapsTheEntryName) {
+TEST_P(OutputPath, MapsTheEntryName) {
   const NameCase& c = GetParam();
   EXPECT_EQ(engine::OutputRelativePath(c.cp932), c.path) << "name: " << c.cp932;
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    ExtensionRule, OutputPathTest,
+    ExtensionRule, OutputPath,
     testing::Values(NameCase{"a001", "a001.wav"}, NameCase{"a.b.c", "a.b.wav"},
                     NameCase{"a001.", "a001.wav"}, NameCase{".x", ".wav"}, NameCase{"", ".wav"},
                     NameCase{"a..b", "a..wav"}, NameCase{"d.1\\a001", "d.1/a001.wav"},
@@ -55,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
                     NameCase{"\x90\xba_02.snd", "声_02.wav"}));
 
 INSTANTIATE_TEST_SUITE_P(
-    RefusedNames, OutputPathTest,
+    RefusedNames, OutputPath,
     testing::Values(NameCase{"..\\a", std::nullopt}, NameCase{"a\\..\\..\\b", std::nullopt},
                     NameCase{"\\abs", std::nullopt}, NameCase{"\\\\server\\share\\x", std::nullopt},
                     NameCase{"C:x", std::nullopt}, NameCase{"C:\\x", std::nullopt},

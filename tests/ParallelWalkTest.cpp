@@ -87,13 +87,13 @@ TEST(ParallelWalk, MatchesTheSequentialWalk) {
     const WalkRecord sequential = testing_support::RecordWalk(in / "v.pcs", 1);
     for (unsigned jobs : {2u, 3u, 8u}) {
       const WalkRecord parallel = testing_support::RecordWalk(in / "v.pcs", jobs);
-      EXPECT_EQ(parallel.result.Outcome, sequential.result.Outcome)
+      EXPECT_EQ(parallel.Result.Outcome, sequential.Result.Outcome)
           << what << ", " << jobs << " jobs";
-      EXPECT_EQ(parallel.result.EntriesPassedOver, sequential.result.EntriesPassedOver) << what;
-      EXPECT_EQ(parallel.notices, sequential.notices) << what << ", " << jobs << " jobs";
-      EXPECT_EQ(parallel.max, sequential.max) << what;
-      EXPECT_EQ(parallel.position, sequential.position) << what << ", " << jobs << " jobs";
-      EXPECT_EQ(parallel.files, sequential.files) << what << ", " << jobs << " jobs";
+      EXPECT_EQ(parallel.Result.EntriesPassedOver, sequential.Result.EntriesPassedOver) << what;
+      EXPECT_EQ(parallel.Notices, sequential.Notices) << what << ", " << jobs << " jobs";
+      EXPECT_EQ(parallel.Max, sequential.Max) << what;
+      EXPECT_EQ(parallel.Position, sequential.Position) << what << ", " << jobs << " jobs";
+      EXPECT_EQ(parallel.Files, sequential.Files) << what << ", " << jobs << " jobs";
     }
   }
 }
@@ -107,7 +107,7 @@ TEST(ParallelWalk, OneJobFinishesEachEntryBeforeTheNext) {
    public:
     OrderHost(std::string archive, std::string output)
         : RecordingHost(std::move(archive), std::move(output)) {
-      options.Choose = [this](const engine::IndexedEntry& entry) {
+      Options.Choose = [this](const engine::IndexedEntry& entry) {
         events.push_back("chosen " + std::to_string(entry.Index));
         return entry.Index != 1;
       };
@@ -122,7 +122,7 @@ TEST(ParallelWalk, OneJobFinishesEachEntryBeforeTheNext) {
     void Faulted(const engine::Fault&) override { events.push_back("notice"); }
     void EntryFinished(const engine::IndexedEntry& entry) override {
       RecordingHost::EntryFinished(entry);
-      events.push_back("done " + std::to_string(position));
+      events.push_back("done " + std::to_string(Position));
     }
     std::vector<std::string> events;
   };
@@ -142,7 +142,7 @@ TEST(ParallelWalk, OneJobFinishesEachEntryBeforeTheNext) {
                                              "pump",     "start b",  "written",  "done 4"};
   TempDir out;
   OrderHost host(in / "v.pcs", out.AsOutputDir());
-  host.position = 0;
+  host.Position = 0;
   EXPECT_EQ(host.Convert(1).Outcome, engine::WalkOutcome::Completed);
   EXPECT_EQ(host.events, expected);
 }
@@ -156,25 +156,25 @@ TEST(ParallelWalk, StopFinishesTheEntriesInProgressAndStartsNoOther) {
     builder.Add("s" + std::to_string(i), Sound(2000, static_cast<unsigned>(i)));
   TempDir in;
   fixtures::WriteFile(in / "v.pcs", builder.Build());
-  const auto complete = testing_support::RecordWalk(in / "v.pcs").files;
+  const auto complete = testing_support::RecordWalk(in / "v.pcs").Files;
 
   for (int stopAt : {1, 2, 5, 20}) {
     TempDir out;
     RecordingHost host(in / "v.pcs", out.AsOutputDir());
-    host.position = 0;
-    host.onPump = [stopAt](RecordingHost& h) { h.stop = h.stop || h.pumps == stopAt; };
+    host.Position = 0;
+    host.OnPump = [stopAt](RecordingHost& h) { h.Stop = h.Stop || h.Pumps == stopAt; };
     EXPECT_EQ(host.Convert(4).Outcome, engine::WalkOutcome::Stopped);
     const auto files = out.Files();
     // Entries 0 .. stopAt - 2 were handed over before the stop, and nothing after.
     EXPECT_LE(files.size(), static_cast<std::size_t>(stopAt - 1)) << stopAt;
-    EXPECT_EQ(host.started.size(), files.size()) << stopAt;
-    EXPECT_EQ(host.position, static_cast<int>(files.size())) << stopAt;
-    for (std::size_t i = 0; i < host.started.size(); ++i) {
-      EXPECT_EQ(host.started[i], i);
+    EXPECT_EQ(host.Started.size(), files.size()) << stopAt;
+    EXPECT_EQ(host.Position, static_cast<int>(files.size())) << stopAt;
+    for (std::size_t i = 0; i < host.Started.size(); ++i) {
+      EXPECT_EQ(host.Started[i], i);
       EXPECT_EQ(files.at("s" + std::to_string(i) + ".wav"),
                 complete.at("s" + std::to_string(i) + ".wav"));
     }
-    EXPECT_TRUE(host.notices.empty());
+    EXPECT_TRUE(host.Notices.empty());
   }
 }
 

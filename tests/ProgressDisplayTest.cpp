@@ -8,8 +8,8 @@
 
 #include "Terminal.h"
 #include "TestSupport.h"
-#include "cli/DisplayWidth.h"
-#include "cli/ProgressDisplay.h"
+#include "cli/common/DisplayWidth.h"
+#include "cli/common/ProgressDisplay.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 
 #include "Subprocess.h"
 #include "TestSupport.h"
@@ -34,6 +35,9 @@ struct Shape {
   std::uint32_t trailing = 0;      // bytes after the last block
   bool absolute = false;           // BaseOffset 0: DataOffsets from the file's start
 };
+
+// ctest and failures name a shape by what it is.
+void PrintTo(const Shape& shape, std::ostream* os) { *os << shape.what; }
 
 // An archive of a shape, and where everything in it lies.
 struct Built {

@@ -19,7 +19,7 @@ using testing_support::ExpectedWave;
 using testing_support::RecordingHost;
 using testing_support::TempDir;
 
-class ConvertEntryTest : public testing::Test {
+class EntryConversion : public testing::Test {
  protected:
   testing_support::EntryResult Convert(const std::string& name, const Bytes& block) {
     return testing_support::ConvertEntry(host, block, EntryRecord(name, block.size()));
@@ -29,7 +29,7 @@ class ConvertEntryTest : public testing::Test {
   RecordingHost host{"unused.pcs", out.AsOutputDir()};
 };
 
-TEST_F(ConvertEntryTest, WritesHeaderAndSamplesExactly) {
+TEST_F(EntryConversion, WritesHeaderAndSamplesExactly) {
   // The worked example's codes: 07 0F 7F 80.
   const Bytes samples = {0x0D, 0x00, 0x0F, 0x00, 0xF5, 0xFF, 0xF9, 0xFF,
                          0xC5, 0xFF, 0x35, 0x00, 0x45, 0x00, 0x36, 0x00};
@@ -44,10 +44,10 @@ TEST_F(ConvertEntryTest, WritesHeaderAndSamplesExactly) {
   EXPECT_EQ(files["none.wav"].size(), 44u);
   EXPECT_EQ(files["none.wav"], ExpectedWave({}));
   EXPECT_EQ(files["none.wav"][4], 36) << "RIFF size of an empty entry";
-  EXPECT_TRUE(host.notices.empty());
+  EXPECT_TRUE(host.Notices.empty());
 }
 
-TEST_F(ConvertEntryTest, CopiesTheFormatFieldsVerbatim) {
+TEST_F(EntryConversion, CopiesTheFormatFieldsVerbatim) {
   const fixtures::SoundFormat odd{2, 0xDEADBEEF, 7, 0xFFFF, 4};
   const Bytes codes = {0x07, 0x0F, 0x7F, 0x80};
   Convert("odd", SoundEntryBlock(codes, odd, 0xFF));  // offsets 4..45 all 0xFF
@@ -61,16 +61,16 @@ TEST_F(ConvertEntryTest, CopiesTheFormatFieldsVerbatim) {
             Bytes(expected.begin(), expected.begin() + 44));
 }
 
-TEST_F(ConvertEntryTest, WritesIntoExistingSubFoldersOnly) {
+TEST_F(EntryConversion, WritesIntoExistingSubFoldersOnly) {
   std::filesystem::create_directory(out.path() / "d.1");
   EXPECT_EQ(Convert("d.1\\a001", SoundEntryBlock({0x07})), testing_support::EntryResult::Written);
   EXPECT_TRUE(out.Files().count("d.1/a001.wav"));
   EXPECT_EQ(Convert("missing\\a001", SoundEntryBlock({0x07})), testing_support::EntryResult::Fatal);
-  EXPECT_EQ(host.notices,
+  EXPECT_EQ(host.Notices,
             std::vector<std::string>{messages::kOpenError + std::string("missing\\a001")});
 }
 
-TEST_F(ConvertEntryTest, ReplacesAnEarlierFileButNeverAReadOnlyOne) {
+TEST_F(EntryConversion, ReplacesAnEarlierFileButNeverAReadOnlyOne) {
   fixtures::WriteFile(out / "a.wav", Bytes{'o', 'l', 'd'});
   EXPECT_EQ(Convert("a", SoundEntryBlock({0x07})), testing_support::EntryResult::Written);
   EXPECT_EQ(out.Files()["a.wav"], ExpectedWave({0x0D, 0x00, 0x0F, 0x00}));
@@ -81,7 +81,7 @@ TEST_F(ConvertEntryTest, ReplacesAnEarlierFileButNeverAReadOnlyOne) {
                                    std::filesystem::perms::group_read |
                                    std::filesystem::perms::others_read);
   EXPECT_EQ(Convert("ro.x", SoundEntryBlock({0x07})), testing_support::EntryResult::Fatal);
-  EXPECT_EQ(host.notices, std::vector<std::string>{messages::kOpenError + std::string("ro.x")});
+  EXPECT_EQ(host.Notices, std::vector<std::string>{messages::kOpenError + std::string("ro.x")});
   EXPECT_EQ(out.Files()["ro.wav"], (Bytes{'o', 'l', 'd'}));
   EXPECT_EQ(out.Files().size(), 2u) << "no temporary file is left";
 
@@ -89,20 +89,20 @@ TEST_F(ConvertEntryTest, ReplacesAnEarlierFileButNeverAReadOnlyOne) {
   EXPECT_EQ(Convert("dir", SoundEntryBlock({0x07})), testing_support::EntryResult::Fatal);
 }
 
-TEST_F(ConvertEntryTest, PassesOverEntriesThatCannotHoldAWave) {
+TEST_F(EntryConversion, PassesOverEntriesThatCannotHoldAWave) {
   Bytes tiny = {'A', 'C', 'C', 'S', 1, 2, 3};
   EXPECT_EQ(Convert("tiny", tiny), testing_support::EntryResult::PassedOver);
   Bytes almost = SoundEntryBlock({});
   almost.pop_back();  // 59 bytes
   EXPECT_EQ(Convert("almost", almost), testing_support::EntryResult::PassedOver);
-  EXPECT_EQ(host.notices,
+  EXPECT_EQ(host.Notices,
             (std::vector<std::string>{messages::kBrokenEntry + std::string("tiny"),
                                       messages::kBrokenEntry + std::string("almost")}));
   EXPECT_TRUE(out.Files().empty());
 }
 
 #ifndef _WIN32
-TEST_F(ConvertEntryTest, PassesOverASoundTooLargeForTheRiffSizes) {
+TEST_F(EntryConversion, PassesOverASoundTooLargeForTheRiffSizes) {
   // 4 × codes + 36 must fit 32 bits. The block is a sparse mapping: only its
   // header page is ever touched.
   const std::size_t huge = 60 + engine::kMaxCodeBytes + 1;
@@ -115,15 +115,15 @@ TEST_F(ConvertEntryTest, PassesOverASoundTooLargeForTheRiffSizes) {
                                           EntryRecord("huge", huge)),
             testing_support::EntryResult::PassedOver);
   ::munmap(map, huge);
-  EXPECT_EQ(host.notices, std::vector<std::string>{messages::kEntryTooLarge + std::string("huge")});
+  EXPECT_EQ(host.Notices, std::vector<std::string>{messages::kEntryTooLarge + std::string("huge")});
   EXPECT_TRUE(out.Files().empty());
 }
 
 #endif
 
-TEST_F(ConvertEntryTest, ShowsAnInvalidNameReadably) {
+TEST_F(EntryConversion, ShowsAnInvalidNameReadably) {
   EXPECT_EQ(Convert("a\x80\x81", SoundEntryBlock({0x07})), testing_support::EntryResult::Fatal);
-  EXPECT_EQ(host.notices,
+  EXPECT_EQ(host.Notices,
             std::vector<std::string>{messages::kOpenError + std::string("a\\x80\\x81")});
   EXPECT_TRUE(out.Files().empty());
 }

@@ -85,11 +85,13 @@ class HeldArchiveFile final : public platform::InputFile {
   void HoldCodesAt(std::uint64_t offset, int entry) { holds_[offset] = entry; }
 
   std::uint64_t Size() const override { return bytes_.size(); }
-  bool ReadAt(std::uint64_t offset, void* buffer, std::size_t length) override {
+  platform::Status ReadAt(std::uint64_t offset, void* buffer, std::size_t length) override {
     if (const auto hold = holds_.find(offset); hold != holds_.end()) scene_.HoldAt(hold->second);
-    if (offset > bytes_.size() || length > bytes_.size() - offset) return false;
+    if (offset > bytes_.size() || length > bytes_.size() - offset) {
+      return platform::Status::Failure("past the end");
+    }
     std::copy_n(bytes_.data() + offset, length, static_cast<std::uint8_t*>(buffer));
-    return true;
+    return {};
   }
   std::optional<platform::FileIdentity> Identity() const override { return std::nullopt; }
 
@@ -177,12 +179,12 @@ TEST_P(StopOutcome, IsStoppedExactlyWhenAChosenEntryWasLeftUndone) {
   const engine::Archive& archive = std::get<engine::Archive>(opened);
   const engine::ArchiveIndex index = engine::ArchiveIndex::Read(archive);
   ASSERT_EQ(index.Entries().size(), static_cast<std::size_t>(entries));
-  ASSERT_EQ(index.End().has_value(), c.cutShort);
+  ASSERT_EQ(index.DirectoryFault().has_value(), c.cutShort);
   // The sounds, in directory order: the k-th of them is held as entry k.
   std::vector<int> sounds;
   for (const engine::IndexedEntry& entry : index.Entries()) {
     if (!entry.IsSound()) continue;
-    file.HoldCodesAt(entry.BlockPosition + engine::SoundHeader::kSize,
+    file.HoldCodesAt(entry.BlockPosition + engine::kSoundHeaderSize,
                      static_cast<int>(sounds.size()));
     sounds.push_back(static_cast<int>(entry.Index));
   }
@@ -322,8 +324,8 @@ TEST(StopAtEveryPoint, CompletedExactlyWhenEveryEntryWasWritten) {
     testing_support::RecordingHost host(in / "v.pcs", out.AsOutputDir());
     int asked = 0;
     engine::ConversionRequest request;
-    request.ArchivePath = host.archivePath;
-    request.OutputDir = host.outputDir;
+    request.ArchivePath = host.ArchivePath;
+    request.OutputDir = host.OutputDir;
     request.Options.Jobs = 1;
     const engine::WalkResult result =
         engine::ConvertArchive(request, engine::StopToken([&] { return ++asked >= yesAt; }), host);

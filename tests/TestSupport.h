@@ -107,56 +107,56 @@ class InputAndOutputFolders : public testing::Test {
 class RecordingHost : public engine::ConversionObserver {
  public:
   RecordingHost(std::string archive, std::string output)
-      : archivePath(std::move(archive)), outputDir(std::move(output)) {}
+      : ArchivePath(std::move(archive)), OutputDir(std::move(output)) {}
 
   void Begun(const engine::ArchiveIndex& index, std::uint32_t chosenCount) override {
-    max = static_cast<std::int32_t>(index.Header().EntryCount);
-    chosen = chosenCount;
+    Max = static_cast<std::int32_t>(index.Header().EntryCount);
+    Chosen = chosenCount;
   }
   void BeforeEntry(const engine::IndexedEntry&) override {
-    ++pumps;
-    if (onPump) onPump(*this);
+    ++Pumps;
+    if (OnPump) OnPump(*this);
   }
-  void EntryStarted(const engine::IndexedEntry& entry) override { started.push_back(entry.Index); }
+  void EntryStarted(const engine::IndexedEntry& entry) override { Started.push_back(entry.Index); }
   void Faulted(const engine::Fault& fault) override {
-    notices.push_back(messages::NoticeText(fault));
+    Notices.push_back(messages::NoticeText(fault));
   }
-  void EntryFinished(const engine::IndexedEntry&) override { ++position; }
+  void EntryFinished(const engine::IndexedEntry&) override { ++Position; }
 
   // The walk over archivePath into outputDir with `jobs` jobs, stopped by
   // `stop` (read from the workers too, hence atomic).
   engine::WalkResult Convert(unsigned jobs = 1) {
     engine::ConversionRequest request;
-    request.ArchivePath = archivePath;
-    request.OutputDir = outputDir;
-    request.Options = options;
+    request.ArchivePath = ArchivePath;
+    request.OutputDir = OutputDir;
+    request.Options = Options;
     request.Options.Jobs = jobs;
-    return engine::ConvertArchive(request, engine::StopToken([this] { return stop.load(); }),
+    return engine::ConvertArchive(request, engine::StopToken([this] { return Stop.load(); }),
                                   *this);
   }
 
-  std::string archivePath;
-  std::string outputDir;
-  std::atomic<bool> stop = false;
-  engine::ConversionOptions options;  // but for Jobs
-  std::int32_t max = -7;              // neither 0 nor a count, so an untouched value shows
-  std::int32_t position = -7;
-  std::uint32_t chosen = 0;
-  int pumps = 0;
-  std::function<void(RecordingHost&)> onPump;
-  std::vector<std::string> notices;
-  std::vector<std::uint32_t> started;
+  std::string ArchivePath;
+  std::string OutputDir;
+  std::atomic<bool> Stop = false;
+  engine::ConversionOptions Options;  // but for Jobs
+  std::int32_t Max = -7;              // neither 0 nor a count, so an untouched value shows
+  std::int32_t Position = -7;
+  std::uint32_t Chosen = 0;
+  int Pumps = 0;
+  std::function<void(RecordingHost&)> OnPump;
+  std::vector<std::string> Notices;
+  std::vector<std::uint32_t> Started;
 };
 
 // One walk over the archive file at `archivePath` into a fresh output folder
 // that holds an empty sub-folder "sub": what the host was told and what was
 // written.
 struct WalkRecord {
-  std::string archivePath;
-  engine::WalkResult result;
-  std::vector<std::string> notices;
-  std::int32_t max = 0, position = 0;
-  std::map<std::string, Bytes> files;
+  std::string ArchivePath;
+  engine::WalkResult Result;
+  std::vector<std::string> Notices;
+  std::int32_t Max = 0, Position = 0;
+  std::map<std::string, Bytes> Files;
 };
 
 // Sets the host up before the walk: a stop request, a hook at each pump.
@@ -167,15 +167,15 @@ inline WalkRecord RecordWalk(const std::string& archivePath, unsigned jobs = 1,
   TempDir out;
   std::filesystem::create_directory(out.path() / "sub");
   RecordingHost host(archivePath, out.AsOutputDir());
-  host.position = 0;
+  host.Position = 0;
   if (setup) setup(host);
   WalkRecord record;
-  record.result = host.Convert(jobs);
-  record.archivePath = host.archivePath;
-  record.notices = host.notices;
-  record.max = host.max;
-  record.position = host.position;
-  record.files = out.Files();
+  record.Result = host.Convert(jobs);
+  record.ArchivePath = host.ArchivePath;
+  record.Notices = host.Notices;
+  record.Max = host.Max;
+  record.Position = host.Position;
+  record.Files = out.Files();
   return record;
 }
 
@@ -218,22 +218,22 @@ enum class EntryResult { Written, Untouched, PassedOver, Failed, Fatal };
 inline EntryResult ConvertEntry(RecordingHost& host, std::span<const std::uint8_t> block,
                                 const engine::IndexedEntry& entry,
                                 std::span<const platform::KeptFile> keepIntact = {}) {
-  const auto folder = platform::OpenOutputFolder(host.outputDir);
+  const auto folder = platform::OpenOutputFolder(host.OutputDir);
   const engine::EntryOutcome outcome = engine::ConvertEntry(*folder, block, entry, keepIntact);
   struct Tell {
-    RecordingHost& host;
+    RecordingHost& Host;
     EntryResult operator()(const engine::Untouched&) const { return EntryResult::Untouched; }
     EntryResult operator()(const engine::Written&) const { return EntryResult::Written; }
     EntryResult operator()(const engine::PassedOver& o) const {
-      host.Faulted(o.Cause);
+      Host.Faulted(o.Cause);
       return EntryResult::PassedOver;
     }
     EntryResult operator()(const engine::Failed& o) const {
-      host.Faulted(o.Cause);
+      Host.Faulted(o.Cause);
       return EntryResult::Failed;
     }
     EntryResult operator()(const engine::Fatal& o) const {
-      host.Faulted(o.Cause);
+      Host.Faulted(o.Cause);
       return EntryResult::Fatal;
     }
   };
@@ -263,11 +263,11 @@ inline Bytes ExpectedWave(const Bytes& samples, const fixtures::SoundFormat& f =
   tag("fmt ");
   u32(16);
   u16(1);
-  u16(f.channels);
-  u32(f.sampleRate);
-  u32(f.byteRate);
-  u16(f.blockAlign);
-  u16(f.bitsPerSample);
+  u16(f.Channels);
+  u32(f.SampleRate);
+  u32(f.ByteRate);
+  u16(f.BlockAlign);
+  u16(f.BitsPerSample);
   tag("data");
   u32(dataSize);
   out.insert(out.end(), samples.begin(), samples.end());
@@ -275,7 +275,9 @@ inline Bytes ExpectedWave(const Bytes& samples, const fixtures::SoundFormat& f =
 }
 
 // The WAV file an entry of these codes becomes, its samples decoded by the
-// decoder whose own tests hold it to the reference.
+// engine's own decoder. Trusting it here is sound: the golden table
+// (GoldenTest.cpp) holds that decoder to the independent reference decoder
+// (ReferenceDecoder.h), so a fault in it fails there, not only here.
 inline Bytes WaveOf(const Bytes& codes, const fixtures::SoundFormat& format = {}) {
   Bytes samples(codes.size() * 4);
   engine::DecodeBytes(codes.data(), samples.data(), static_cast<std::int32_t>(codes.size()));

@@ -58,15 +58,15 @@ struct Placed {
 std::vector<Placed> LayoutOf(const ArchiveBuilder& builder, std::uint32_t padding = 0) {
   std::vector<Placed> placed;
   std::uint64_t record = 16;
-  for (const auto& e : builder.Entries()) record += 13 + e.name.size();
+  for (const auto& e : builder.Entries()) record += 13 + e.Name.size();
   const std::uint64_t base = record + padding;
   record = 16;
   std::uint64_t offset = 0;
   for (const auto& e : builder.Entries()) {
     placed.push_back(
-        {record, base + offset, static_cast<std::uint32_t>(e.data.size()), e.name.size()});
-    record += 13 + e.name.size();
-    offset += e.data.size();
+        {record, base + offset, static_cast<std::uint32_t>(e.Data.size()), e.Name.size()});
+    record += 13 + e.Name.size();
+    offset += e.Data.size();
   }
   return placed;
 }

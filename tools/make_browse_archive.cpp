@@ -22,32 +22,32 @@ using fixtures::SpeechLikeCodes;
 ArchiveBuilder Mixed() {
   ArchiveBuilder archive;
   fixtures::SoundFormat stereo;
-  stereo.channels = 2;
-  stereo.sampleRate = 11025;
-  stereo.byteRate = 44100;
-  stereo.blockAlign = 4;
+  stereo.Channels = 2;
+  stereo.SampleRate = 11025;
+  stereo.ByteRate = 44100;
+  stereo.BlockAlign = 4;
   fixtures::SoundFormat fast;
-  fast.sampleRate = 44100;
-  fast.byteRate = 88200;
+  fast.SampleRate = 44100;
+  fast.ByteRate = 88200;
   // By index: c_long, a_stereo, b_fast, d_other, the broken ones, e_short.
   archive.Add("c_long", SoundEntryBlock(SpeechLikeCodes(22050, 1)));            // 2.000 s
   archive.Add("a_stereo", SoundEntryBlock(SpeechLikeCodes(11025, 2), stereo));  // 1.000 s
   archive.Add("b_fast", SoundEntryBlock(SpeechLikeCodes(33075, 3), fast));      // 1.500 s
   archive.Add("d_other", Bytes(5000, 'x'));
   fixtures::ArchiveEntry cut;
-  cut.name = "f_cut";
-  cut.data = Bytes{'A', 'C', 'C', 'S', 0, 0};  // shorter than the sound header
+  cut.Name = "f_cut";
+  cut.Data = Bytes{'A', 'C', 'C', 'S', 0, 0};  // shorter than the sound header
   archive.Add(cut);
   fixtures::ArchiveEntry outside;
-  outside.name = "g_outside";
-  outside.data = Bytes(8, 0);
-  outside.dataSize = 0x7FFFFFFF;  // past the end of the file
+  outside.Name = "g_outside";
+  outside.Data = Bytes(8, 0);
+  outside.DataSize = 0x7FFFFFFF;  // past the end of the file
   archive.Add(outside);
   archive.Add("\x82\xD0\x82\xA9\x82\xE8", SoundEntryBlock(SpeechLikeCodes(5513, 4)));  // ひかり
   archive.Add("e_short", SoundEntryBlock(SpeechLikeCodes(2205, 5)));                   // 0.200 s
   fixtures::ArchiveEntry longName;
-  longName.name = std::string(40, 'n');  // longer than a record's 32 bytes
-  longName.data = SoundEntryBlock(SpeechLikeCodes(100, 6));
+  longName.Name = std::string(40, 'n');  // longer than a record's 32 bytes
+  longName.Data = SoundEntryBlock(SpeechLikeCodes(100, 6));
   archive.Add(longName);
   return archive;
 }

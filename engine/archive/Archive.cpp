@@ -5,10 +5,10 @@
 namespace engine {
 
 std::variant<Archive, Fault> Archive::Open(const std::string& path) {
-  std::unique_ptr<platform::InputFile> file = platform::OpenInputFile(path);
-  if (!file) return FileFault(FaultCode::OpenError, path, platform::LastFileError());
-  std::variant<Archive, Fault> opened = Over(path, *file);
-  if (auto* archive = std::get_if<Archive>(&opened)) archive->owned_ = std::move(file);
+  platform::Result<std::unique_ptr<platform::InputFile>> file = platform::OpenInputFile(path);
+  if (!file) return FileFault(FaultCode::OpenError, path, file.Reason());
+  std::variant<Archive, Fault> opened = Over(path, **file);
+  if (auto* archive = std::get_if<Archive>(&opened)) archive->owned_ = file.Take();
   return opened;
 }
 
@@ -17,7 +17,9 @@ std::variant<Archive, Fault> Archive::Over(const std::string& path, platform::In
   std::optional<ArchiveHeader> header;
   if (file.Size() >= bytes.size()) {
     // A header that is there but cannot be read says nothing of the file.
-    if (!file.ReadAt(0, bytes.data(), bytes.size())) return FileFault(FaultCode::ReadError, path);
+    if (const platform::Status read = file.ReadAt(0, bytes.data(), bytes.size()); !read) {
+      return FileFault(FaultCode::ReadError, path, read.Reason());
+    }
     header = ParseArchiveHeader(bytes);
   }
   if (!header || !header->HasMagic() || header->EntryCount > 0x7FFFFFFFu) {

@@ -8,7 +8,7 @@
 namespace engine {
 
 std::string_view IndexedEntry::Name() const {
-  if (Broken != Breakage::NameTooLong) return Record.EntryName();
+  if (HowBroken != Breakage::NameTooLong) return Record.EntryName();
   const std::span<const std::uint8_t> stored = StoredName();
   return {reinterpret_cast<const char*>(stored.data()), stored.size()};
 }
@@ -22,8 +22,8 @@ class DirectoryWindow {
   explicit DirectoryWindow(const Archive& archive) : archive_(archive) {}
 
   // The bytes from `position` on, at least one whole record's worth where
-  // the file has that many; false on a read error.
-  bool At(std::uint64_t position, std::span<const std::uint8_t>& bytes) {
+  // the file has that many; the failure of a read.
+  platform::Status At(std::uint64_t position, std::span<const std::uint8_t>& bytes) {
     const std::uint64_t fileSize = archive_.FileSize();
     const std::uint64_t end = start_ + filled_;
     const std::uint64_t available = fileSize > position ? fileSize - position : 0;
@@ -31,13 +31,16 @@ class DirectoryWindow {
     if (position < start_ || position + wanted > end) {
       const std::size_t length =
           static_cast<std::size_t>(std::min<std::uint64_t>(buffer_.size(), available));
-      if (length > 0 && !archive_.File().ReadAt(position, buffer_.data(), length)) return false;
+      if (length > 0) {
+        if (platform::Status read = archive_.File().ReadAt(position, buffer_.data(), length); !read)
+          return read;
+      }
       start_ = position;
       filled_ = length;
     }
     const auto from = static_cast<std::size_t>(position - start_);
     bytes = std::span<const std::uint8_t>(buffer_.data() + from, filled_ - from);
-    return true;
+    return {};
   }
 
  private:
@@ -47,39 +50,39 @@ class DirectoryWindow {
   std::size_t filled_ = 0;
 };
 
-enum class Classified { Ok, ReadError };
-
-// What the entry is, from its record and the head of its data.
-Classified Classify(const Archive& archive, RecordParse parsed, IndexedEntry& entry) {
+// What the entry is, from its record and the head of its data; the failure
+// of the read of its head.
+platform::Status Classify(const Archive& archive, RecordParse parsed, IndexedEntry& entry) {
   if (parsed == RecordParse::NameTooLong) {
     entry.Kind = EntryKind::Broken;
-    entry.Broken = Breakage::NameTooLong;
-    return Classified::Ok;
+    entry.HowBroken = Breakage::NameTooLong;
+    return {};
   }
   const std::uint64_t fileSize = archive.FileSize();
   const std::uint64_t position = entry.BlockPosition;
   if (position > 0xFFFFFFFFu || position > fileSize ||
       entry.Record.DataSize > fileSize - position) {
     entry.Kind = EntryKind::Broken;
-    entry.Broken = Breakage::DataOutsideFile;
-    return Classified::Ok;
+    entry.HowBroken = Breakage::DataOutsideFile;
+    return {};
   }
-  std::array<std::uint8_t, SoundHeader::kSize> head{};
+  std::array<std::uint8_t, kSoundHeaderSize> head{};
   const std::size_t length = std::min<std::size_t>(entry.Record.DataSize, head.size());
-  if (length > 0 && !archive.File().ReadAt(position, head.data(), length)) {
-    return Classified::ReadError;
+  if (length > 0) {
+    if (platform::Status read = archive.File().ReadAt(position, head.data(), length); !read)
+      return read;
   }
   const std::span<const std::uint8_t> bytes(head.data(), length);
   if (!IsSoundEntry(bytes)) {
     entry.Kind = EntryKind::Other;
-  } else if (const std::optional<SoundHeader> format = ParseSoundHeader(bytes)) {
+  } else if (const std::optional<SampleFormat> format = ParseSoundHeader(bytes)) {
     entry.Kind = EntryKind::Sound;
     entry.Format = *format;
   } else {
     entry.Kind = EntryKind::Broken;
-    entry.Broken = Breakage::HeaderCut;
+    entry.HowBroken = Breakage::HeaderCut;
   }
-  return Classified::Ok;
+  return {};
 }
 
 }  // namespace
@@ -91,7 +94,9 @@ std::optional<Fault> ScanDirectory(const Archive& archive,
   std::uint64_t position = ArchiveHeader::kSize;
   for (std::uint32_t index = 0; index < header.EntryCount; ++index) {
     std::span<const std::uint8_t> bytes;
-    if (!window.At(position, bytes)) return FileFault(FaultCode::ReadError, archive.Path());
+    if (platform::Status read = window.At(position, bytes); !read) {
+      return FileFault(FaultCode::ReadError, archive.Path(), read.Reason());
+    }
     IndexedEntry entry;
     entry.Index = index;
     entry.RecordOffset = position;
@@ -102,8 +107,8 @@ std::optional<Fault> ScanDirectory(const Archive& archive,
     }
     entry.Stored = bytes.first(recordSize);
     entry.BlockPosition = std::uint64_t{header.BaseOffset} + entry.Record.DataOffset;
-    if (Classify(archive, parsed, entry) == Classified::ReadError) {
-      return FileFault(FaultCode::ReadError, archive.Path());
+    if (platform::Status read = Classify(archive, parsed, entry); !read) {
+      return FileFault(FaultCode::ReadError, archive.Path(), read.Reason());
     }
     if (!each(entry)) break;
     position += recordSize;
@@ -115,7 +120,7 @@ ArchiveIndex ArchiveIndex::Read(const Archive& archive) {
   ArchiveIndex index;
   index.header_ = archive.Header();
   try {
-    index.end_ = ScanDirectory(archive, [&](const IndexedEntry& entry) {
+    index.directoryFault_ = ScanDirectory(archive, [&](const IndexedEntry& entry) {
       index.stored_.insert(index.stored_.end(), entry.Stored.begin(), entry.Stored.end());
       index.entries_.push_back(entry);
       return true;
@@ -125,7 +130,7 @@ ArchiveIndex ArchiveIndex::Read(const Archive& archive) {
     index.entries_.shrink_to_fit();
     index.stored_.clear();
     index.stored_.shrink_to_fit();
-    index.end_ = NoMemoryFault();
+    index.directoryFault_ = NoMemoryFault();
   }
   // The records are back to back from the end of the header.
   for (IndexedEntry& entry : index.entries_) {

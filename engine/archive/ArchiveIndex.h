@@ -22,7 +22,7 @@ namespace engine {
 enum class EntryKind : std::uint8_t {
   Sound,  // the data begins "ACCS" and holds the 60-byte sound header
   Other,  // data that is no sound: passed over without a word
-  Broken  // unusable, for the reason in Breakage
+  Broken  // unusable, for the reason in HowBroken
 };
 
 enum class Breakage : std::uint8_t {
@@ -39,9 +39,9 @@ struct IndexedEntry {
   std::span<const std::uint8_t> Stored;  // the record's bytes: 13 + NameLength
   DirectoryRecord Record;                // as read from them
   EntryKind Kind = EntryKind::Other;
-  Breakage Broken = Breakage::None;
+  Breakage HowBroken = Breakage::None;
   std::uint64_t BlockPosition = 0;  // BaseOffset + DataOffset
-  SoundHeader Format;               // of a sound
+  SampleFormat Format;              // of a sound, copied to its WAV file unchanged
 
   bool IsSound() const { return Kind == EntryKind::Sound; }
   // The name's bytes as stored, NULs and all.
@@ -57,8 +57,14 @@ struct IndexedEntry {
   // eight bytes, wherever the name ends.
   std::uint64_t DataFieldsOffset() const { return RecordOffset + Stored.size() - 8; }
   // Of a sound: its code bytes, and the samples they give.
-  std::uint64_t CodeBytes() const { return Record.DataSize - SoundHeader::kSize; }
+  std::uint64_t CodeBytes() const { return Record.DataSize - kSoundHeaderSize; }
   std::uint64_t Samples() const { return 2 * CodeBytes(); }
+  // How long a sound lasts; nothing for other entries and a sound without a
+  // rate.
+  std::optional<double> Seconds() const {
+    if (!IsSound()) return std::nullopt;
+    return engine::Seconds(Samples(), Format);
+  }
 };
 
 // Reads the directory of `archive` record by record, in file order, with
@@ -88,7 +94,7 @@ class ArchiveIndex {
   // Every entry read, in directory order; entry i has Index i.
   std::span<const IndexedEntry> Entries() const { return entries_; }
   // The fault that ended the directory early, if any.
-  const std::optional<Fault>& End() const { return end_; }
+  const std::optional<Fault>& DirectoryFault() const { return directoryFault_; }
   // The bytes of the directory as stored, from the first record's first byte
   // to the last one's last (offset ArchiveHeader::kSize in the file).
   std::span<const std::uint8_t> DirectoryBytes() const { return stored_; }
@@ -99,7 +105,7 @@ class ArchiveIndex {
   ArchiveHeader header_;
   std::vector<IndexedEntry> entries_;
   std::vector<std::uint8_t> stored_;
-  std::optional<Fault> end_;
+  std::optional<Fault> directoryFault_;
 };
 
 }  // namespace engine

@@ -11,10 +11,10 @@ bool IsSoundEntry(std::span<const std::uint8_t> block) {
          std::equal(kSoundTag.begin(), kSoundTag.end(), block.begin());
 }
 
-std::optional<SoundHeader> ParseSoundHeader(std::span<const std::uint8_t> block) {
+std::optional<SampleFormat> ParseSoundHeader(std::span<const std::uint8_t> block) {
   ByteReader in(block);
-  SoundHeader header;
-  if (!in.Skip(SoundHeader::kFormatOffset) || !in.ReadU16(header.Channels) ||
+  SampleFormat header;
+  if (!in.Skip(kSoundFormatOffset) || !in.ReadU16(header.Channels) ||
       !in.ReadU32(header.SampleRate) || !in.ReadU32(header.ByteRate) ||
       !in.ReadU16(header.BlockAlign) || !in.ReadU16(header.BitsPerSample)) {
     return std::nullopt;

@@ -14,29 +14,24 @@
 #include <optional>
 #include <span>
 
+#include "engine/base/SampleFormat.h"
+
 namespace engine {
 
 inline constexpr std::array<std::uint8_t, 4> kSoundTag = {'A', 'C', 'C', 'S'};
 
 bool IsSoundEntry(std::span<const std::uint8_t> block);
 
-struct SoundHeader {
-  static constexpr std::size_t kSize = 60;
-  static constexpr std::size_t kFormatOffset = 46;
+inline constexpr std::size_t kSoundHeaderSize = 60;
+inline constexpr std::size_t kSoundFormatOffset = 46;
 
-  std::uint16_t Channels = 0;
-  std::uint32_t SampleRate = 0;
-  std::uint32_t ByteRate = 0;
-  std::uint16_t BlockAlign = 0;
-  std::uint16_t BitsPerSample = 0;
-
-  bool operator==(const SoundHeader&) const = default;
-};
-
-// Nothing when the block is shorter than its 60-byte header.
-std::optional<SoundHeader> ParseSoundHeader(std::span<const std::uint8_t> block);
+// The sound's format fields; nothing when the block is shorter than its
+// 60-byte header.
+std::optional<SampleFormat> ParseSoundHeader(std::span<const std::uint8_t> block);
 
 // The largest code-byte count whose WAV sizes fit 32 bits: 4 × count + 36.
 inline constexpr std::uint64_t kMaxCodeBytes = (0xFFFFFFFFull - 36) / 4;
+// Whether a WAV file can hold the samples of `codeBytes` code bytes.
+inline bool FitsWaveFile(std::uint64_t codeBytes) { return codeBytes <= kMaxCodeBytes; }
 
 }  // namespace engine

@@ -4,7 +4,7 @@
 
 namespace engine {
 
-std::array<std::uint8_t, WaveHeader::kSize> WaveHeader::Build(const PcmFormat& format,
+std::array<std::uint8_t, WaveHeader::kSize> WaveHeader::Build(const SampleFormat& format,
                                                               std::uint32_t dataSize) {
   std::array<std::uint8_t, kSize> bytes{};
   ByteWriter out(bytes.data());

@@ -9,25 +9,17 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace engine {
+#include "engine/base/SampleFormat.h"
 
-// The output's sample format: the fields of its format chunk from the channel
-// count on. The format tag is not among them, as it is always PCM.
-struct PcmFormat {
-  std::uint16_t Channels = 0;
-  std::uint32_t SampleRate = 0;
-  std::uint32_t ByteRate = 0;
-  std::uint16_t BlockAlign = 0;
-  std::uint16_t BitsPerSample = 0;
-};
+namespace engine {
 
 struct WaveHeader {
   static constexpr std::size_t kSize = 44;
   static constexpr std::uint16_t kFormatPcm = 1;
 
-  // The fields are written as they are, even when they do not describe
-  // 16-bit samples.
-  static std::array<std::uint8_t, kSize> Build(const PcmFormat& format, std::uint32_t dataSize);
+  // The format tag is always PCM; the other fields are written as they
+  // are, even when they do not describe 16-bit samples.
+  static std::array<std::uint8_t, kSize> Build(const SampleFormat& format, std::uint32_t dataSize);
 };
 
 }  // namespace engine

@@ -56,10 +56,9 @@ const char* KnownContainer(std::span<const std::uint8_t> head) {
 
 bool ParseFormat(std::span<const std::uint8_t> bytes, WaveFormat& format) {
   ByteReader in(bytes);
-  std::uint32_t byteRate = 0;
   if (!in.ReadU16(format.FormatTag) || !in.ReadU16(format.Channels) ||
-      !in.ReadU32(format.SampleRate) || !in.ReadU32(byteRate) || !in.ReadU16(format.BlockAlign) ||
-      !in.ReadU16(format.BitsPerSample)) {
+      !in.ReadU32(format.SampleRate) || !in.ReadU32(format.ByteRate) ||
+      !in.ReadU16(format.BlockAlign) || !in.ReadU16(format.BitsPerSample)) {
     return false;
   }
   format.Pcm = format.FormatTag == WaveFormat::kTagPcm;

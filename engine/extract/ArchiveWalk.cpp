@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/base/OrderedExecutor.h"
+#include "engine/extract/ChosenEntries.h"
 #include "engine/extract/EntryConversion.h"
 #include "engine/extract/PieceWriter.h"
 
@@ -64,8 +65,7 @@ class WriterPool {
 
 // What an entry the walk need not read stands for: nothing, or its fault.
 EntryOutcome Settled(const IndexedEntry& entry) {
-  if (entry.Kind == EntryKind::Broken)
-    return PassedOver{EntryFault(FaultCode::BrokenEntry, entry.Ref())};
+  if (std::optional<Fault> broken = BrokenEntryFault(entry)) return PassedOver{std::move(*broken)};
   return Untouched{};
 }
 
@@ -75,24 +75,16 @@ WalkResult WalkArchive(const Archive& archive, const ArchiveIndex& index,
                        platform::OutputFolder& folder, const ConversionOptions& options,
                        const StopToken& stop, ConversionObserver& observer) {
   const std::span<const IndexedEntry> entries = index.Entries();
-  std::vector<bool> chosen;
-  std::uint32_t chosenCount = 0;
   // A directory that did not fit in memory ends the walk before it begins.
-  bool outOfMemory = index.End() && index.End()->Code == FaultCode::NoMemory;
-  try {
-    if (!outOfMemory) chosen.resize(entries.size());
-    for (std::size_t i = 0; i < chosen.size(); ++i) {
-      chosen[i] = !options.Choose || options.Choose(entries[i]);
-      chosenCount += chosen[i] ? 1 : 0;
-    }
-  } catch (const std::bad_alloc&) {
-    outOfMemory = true;
+  std::optional<ChosenEntries> chosen;
+  if (!index.DirectoryFault() || index.DirectoryFault()->Code != FaultCode::NoMemory) {
+    chosen = ChosenEntries::Of(index, options.Choose);
   }
-  if (outOfMemory) {
+  if (!chosen) {
     observer.Faulted(NoMemoryFault());
     return {WalkOutcome::Fatal, 0};
   }
-  observer.Begun(index, chosenCount);
+  observer.Begun(index, chosen->Count());
 
   std::vector<platform::KeptFile> keepIntact;
   if (const auto identity = archive.Identity())
@@ -176,7 +168,7 @@ WalkResult WalkArchive(const Archive& archive, const ArchiveIndex& index,
   std::optional<WalkOutcome> end;
   for (const IndexedEntry& entry : entries) {
     if (cutShort) break;
-    if (!chosen[entry.Index]) continue;
+    if (!chosen->Takes(entry.Index)) continue;
     observer.BeforeEntry(entry);
     if (stop.Requested()) {
       end = WalkOutcome::Stopped;
@@ -209,8 +201,8 @@ WalkResult WalkArchive(const Archive& archive, const ArchiveIndex& index,
     if (auto failure = finishOldest()) return finish(*failure);
   }
   if (!end && cutShort) end = WalkOutcome::Stopped;
-  if (!end && index.End()) {
-    observer.Faulted(*index.End());
+  if (!end && index.DirectoryFault()) {
+    observer.Faulted(*index.DirectoryFault());
     end = WalkOutcome::Failed;
   }
   return finish(end.value_or(WalkOutcome::Completed));
@@ -218,18 +210,19 @@ WalkResult WalkArchive(const Archive& archive, const ArchiveIndex& index,
 
 WalkResult ConvertArchive(const ConversionRequest& request, const StopToken& stop,
                           ConversionObserver& observer) {
-  std::variant<Archive, Fault> opened = Archive::Open(request.ArchivePath);
+  std::variant<IndexedArchive, Fault> opened = OpenIndexed(request.ArchivePath);
   if (const Fault* fault = std::get_if<Fault>(&opened)) {
     observer.Faulted(*fault);
     return {WalkOutcome::Failed, 0};
   }
-  const Archive& archive = std::get<Archive>(opened);
-  if (request.CreateOutputDir && !platform::CreateFolderTree(request.OutputDir)) {
-    observer.Faulted(
-        FileFault(FaultCode::OutputFolderUnusable, request.OutputDir, platform::LastFileError()));
-    return {WalkOutcome::Fatal, 0};
+  const auto& [archive, index] = std::get<IndexedArchive>(opened);
+  if (request.CreateOutputDir) {
+    if (const platform::Status made = platform::CreateFolderTree(request.OutputDir); !made) {
+      observer.Faulted(
+          FileFault(FaultCode::OutputFolderUnusable, request.OutputDir, made.Reason()));
+      return {WalkOutcome::Fatal, 0};
+    }
   }
-  const ArchiveIndex index = ArchiveIndex::Read(archive);
   const std::unique_ptr<platform::OutputFolder> folder =
       platform::OpenOutputFolder(request.OutputDir);
   return WalkArchive(archive, index, *folder, request.Options, stop, observer);

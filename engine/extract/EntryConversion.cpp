@@ -11,27 +11,21 @@
 namespace engine {
 namespace {
 
-// The sound's format fields go to the output unchanged, whatever they say.
-PcmFormat OutputFormat(const SoundHeader& sound) {
-  return {sound.Channels, sound.SampleRate, sound.ByteRate, sound.BlockAlign, sound.BitsPerSample};
-}
-
 // The pieces of a block held in memory, as ConvertEntry takes it.
 constexpr std::size_t kCodesPerPieceInMemory = 64 * 1024;
 
 }  // namespace
 
 CodeReader ArchiveCodes(const Archive& archive, const IndexedEntry& entry) {
-  const std::uint64_t codesAt = entry.BlockPosition + SoundHeader::kSize;
+  const std::uint64_t codesAt = entry.BlockPosition + kSoundHeaderSize;
   return [&archive, codesAt](std::uint64_t offset, std::uint8_t* into, std::size_t count) {
-    return archive.File().ReadAt(codesAt + offset, into, count);
+    return archive.File().ReadAt(codesAt + offset, into, count).Ok();
   };
 }
 
-Decoded DecodeEntry(const SoundHeader& format, std::uint64_t codeBytes, const CodeReader& codes,
+Decoded DecodeEntry(const SampleFormat& format, std::uint64_t codeBytes, const CodeReader& codes,
                     PieceWriter& writer, ByteSink& sink) {
-  const auto header =
-      WaveHeader::Build(OutputFormat(format), static_cast<std::uint32_t>(codeBytes * 4));
+  const auto header = WaveHeader::Build(format, static_cast<std::uint32_t>(codeBytes * 4));
   const std::size_t perPiece = writer.CodesPerPiece();
   DecoderState state;
   std::uint64_t done = 0;
@@ -64,7 +58,7 @@ Decoded DecodeEntry(const SoundHeader& format, std::uint64_t codeBytes, const Co
 }
 
 EntryOutcome PrepareEntry(platform::OutputFolder& folder, const IndexedEntry& entry,
-                          const SoundHeader& format, std::uint64_t codeBytes,
+                          const SampleFormat& format, std::uint64_t codeBytes,
                           const CodeReader& codes, const std::string& source, PieceWriter& writer,
                           std::span<const platform::KeptFile> keepIntact) {
   if (codeBytes > kMaxCodeBytes) {
@@ -74,12 +68,11 @@ EntryOutcome PrepareEntry(platform::OutputFolder& folder, const IndexedEntry& en
 
   // On every return but the last, the file goes and its temporary file with it.
   const std::optional<std::string> relative = OutputRelativePath(entry.Name());
-  std::unique_ptr<platform::OutputFile> file =
-      relative ? folder.CreateFile(*relative, keepIntact) : nullptr;
-  if (!file) {
-    return Fatal{EntryFault(FaultCode::OpenError, entry.Ref(),
-                            relative ? platform::LastFileError() : std::string())};
-  }
+  if (!relative) return Fatal{EntryFault(FaultCode::OpenError, entry.Ref())};
+  platform::Result<std::unique_ptr<platform::OutputFile>> created =
+      folder.CreateFile(*relative, keepIntact);
+  if (!created) return Fatal{EntryFault(FaultCode::OpenError, entry.Ref(), created.Reason())};
+  std::unique_ptr<platform::OutputFile> file = created.Take();
 
   FileSink sink(*file);
   switch (DecodeEntry(format, codeBytes, codes, writer, sink)) {
@@ -96,20 +89,20 @@ EntryOutcome PrepareEntry(platform::OutputFolder& folder, const IndexedEntry& en
 void CommitEntry(EntryOutcome& outcome, const IndexedEntry& entry) {
   auto* written = std::get_if<Written>(&outcome);
   if (!written || !written->File) return;
-  const bool committed = written->File->Commit();
-  const std::string reason = committed ? std::string() : platform::LastFileError();
+  const platform::Status committed = written->File->Commit();
   written->File.reset();
-  if (!committed) outcome = Fatal{EntryFault(FaultCode::WriteError, entry.Ref(), reason)};
+  if (!committed)
+    outcome = Fatal{EntryFault(FaultCode::WriteError, entry.Ref(), committed.Reason())};
 }
 
 EntryOutcome ConvertEntry(platform::OutputFolder& folder, std::span<const std::uint8_t> block,
                           const IndexedEntry& entry,
                           std::span<const platform::KeptFile> keepIntact) {
-  const std::optional<SoundHeader> format = ParseSoundHeader(block);
+  const std::optional<SampleFormat> format = ParseSoundHeader(block);
   if (!format) return PassedOver{EntryFault(FaultCode::BrokenEntry, entry.Ref())};
   const std::unique_ptr<PieceWriter> writer = MakeDirectWriter(kCodesPerPieceInMemory);
   if (!writer) return Fatal{NoMemoryFault()};
-  const std::span<const std::uint8_t> codes = block.subspan(SoundHeader::kSize);
+  const std::span<const std::uint8_t> codes = block.subspan(kSoundHeaderSize);
   EntryOutcome outcome = PrepareEntry(
       folder, entry, *format, codes.size(),
       [&](std::uint64_t offset, std::uint8_t* into, std::size_t count) {

@@ -30,7 +30,7 @@ CodeReader ArchiveCodes(const Archive& archive, const IndexedEntry& entry);
 // where the last left the decoder, given through `writer` to `sink`. Waits
 // until the writer has given every piece.
 enum class Decoded { Done, ReadFailed, Refused };
-Decoded DecodeEntry(const SoundHeader& format, std::uint64_t codeBytes, const CodeReader& codes,
+Decoded DecodeEntry(const SampleFormat& format, std::uint64_t codeBytes, const CodeReader& codes,
                     PieceWriter& writer, ByteSink& sink);
 
 // Writes the WAV file of `entry`, a sound of `format` with `codeBytes` code
@@ -41,7 +41,7 @@ Decoded DecodeEntry(const SoundHeader& format, std::uint64_t codeBytes, const Co
 // thread. No output replaces one of `keepIntact`, the program's inputs,
 // whatever path leads to it.
 EntryOutcome PrepareEntry(platform::OutputFolder& folder, const IndexedEntry& entry,
-                          const SoundHeader& format, std::uint64_t codeBytes,
+                          const SampleFormat& format, std::uint64_t codeBytes,
                           const CodeReader& codes, const std::string& source, PieceWriter& writer,
                           std::span<const platform::KeptFile> keepIntact = {});
 

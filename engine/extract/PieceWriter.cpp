@@ -33,9 +33,9 @@ class DirectWriter final : public PieceWriter {
   std::uint8_t* NextBuffer() override { return BytesOf(buffer_); }
   void Write(ByteSink& sink, std::size_t from, std::size_t length) override {
     if (failed_) return;
-    if (!sink.Take({BytesOf(buffer_) + from, length})) {
+    if (const platform::Status taken = sink.Take({BytesOf(buffer_) + from, length}); !taken) {
       failed_ = true;
-      reason_ = platform::LastFileError();
+      reason_ = taken.Reason();
     }
   }
   bool Finish() override {
@@ -159,9 +159,13 @@ class PipedWriter final : public PieceWriter {
       if (closing_.load()) return;
       Slot& slot = slots_[next % kBuffers];
       // The rest of a failed file is not written.
-      if (!failed_ && !slot.sink->Take({BytesOf(slot.bytes) + slot.from, slot.length})) {
-        failed_ = true;
-        reason_ = platform::LastFileError();
+      if (!failed_) {
+        const platform::Status taken =
+            slot.sink->Take({BytesOf(slot.bytes) + slot.from, slot.length});
+        if (!taken) {
+          failed_ = true;
+          reason_ = taken.Reason();
+        }
       }
       written_.store(next + 1);
       rendezvous_.Notify();

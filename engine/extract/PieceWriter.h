@@ -19,15 +19,16 @@ namespace engine {
 class ByteSink {
  public:
   virtual ~ByteSink() = default;
-  // False when the bytes could not be taken: what follows is not given.
-  virtual bool Take(std::span<const std::uint8_t> bytes) = 0;
+  // A failure when the bytes could not be taken, with the reason where the
+  // sink has one: what follows is not given.
+  virtual platform::Status Take(std::span<const std::uint8_t> bytes) = 0;
 };
 
-// An output file as a sink; a failure leaves the system's reason.
+// An output file as a sink; a failure gives the system's reason.
 class FileSink final : public ByteSink {
  public:
   explicit FileSink(platform::OutputFile& file) : file_(file) {}
-  bool Take(std::span<const std::uint8_t> bytes) override {
+  platform::Status Take(std::span<const std::uint8_t> bytes) override {
     return file_.Write(bytes.data(), bytes.size());
   }
 

@@ -19,7 +19,7 @@ class WrittenFile final : public platform::InputFile {
  public:
   explicit WrittenFile(platform::OutputFile& file) : file_(file) {}
   std::uint64_t Size() const override { return file_.Size(); }
-  bool ReadAt(std::uint64_t offset, void* buffer, std::size_t length) override {
+  platform::Status ReadAt(std::uint64_t offset, void* buffer, std::size_t length) override {
     return file_.ReadAt(offset, buffer, length);
   }
   std::optional<platform::FileIdentity> Identity() const override { return std::nullopt; }
@@ -30,9 +30,10 @@ class WrittenFile final : public platform::InputFile {
 
 // Each replacement's samples, opened again when its block's encoding starts.
 WaveStatus OpenSamples(const Replacement& replacement, std::unique_ptr<SampleSource>& source) {
-  std::unique_ptr<platform::InputFile> input = platform::OpenInputFile(replacement.Source);
+  platform::Result<std::unique_ptr<platform::InputFile>> input =
+      platform::OpenInputFile(replacement.Source);
   if (!input) return WaveStatus::ReadError;
-  return OpenReplacementSamples(std::move(input), replacement, source);
+  return OpenReplacementSamples(input.Take(), replacement, source);
 }
 
 }  // namespace
@@ -47,8 +48,8 @@ RewriteOutcome RewriteArchive(const RewriteRequest& request, const StopToken& st
   const Archive& archive = std::get<Archive>(opened);
   // The base is read through this one open, whatever the path names meanwhile.
   const ArchiveIndex index = ArchiveIndex::Read(archive);
-  if (index.End()) {
-    observer.Faulted(*index.End());
+  if (index.DirectoryFault()) {
+    observer.Faulted(*index.DirectoryFault());
     return RewriteOutcome::Failed;
   }
 
@@ -84,9 +85,10 @@ RewriteOutcome RewriteArchive(const RewriteRequest& request, const StopToken& st
     if (stop.Requested()) return RewriteOutcome::Stopped;
     const std::string& path = files[match.File].Path;
     const IndexedEntry& entry = index.Entries()[match.Entry];
-    const auto input = platform::OpenInputFile(path);
+    const platform::Result<std::unique_ptr<platform::InputFile>> input =
+        platform::OpenInputFile(path);
     if (!input) {
-      observer.Faulted(FileFault(FaultCode::OpenError, path, platform::LastFileError()));
+      observer.Faulted(FileFault(FaultCode::OpenError, path, input.Reason()));
       refused = true;
       continue;
     }
@@ -96,7 +98,7 @@ RewriteOutcome RewriteArchive(const RewriteRequest& request, const StopToken& st
     }
     if (const auto identity = input->Identity()) inputs.push_back({*identity, "a replacement"});
     WaveLayout layout;
-    if (const WaveStatus status = ReadWaveLayout(*input, layout); status != WaveStatus::Ok) {
+    if (const WaveStatus status = ReadWaveLayout(**input, layout); status != WaveStatus::Ok) {
       Fault fault = WaveFault(status, path, layout);
       fault.Entry = entry.Ref();
       fault.NeededFormat = NeededFormat(entry);
@@ -124,12 +126,13 @@ RewriteOutcome RewriteArchive(const RewriteRequest& request, const StopToken& st
   // followed as the system finds it; only the file itself is created in it.
   const std::string folder = platform::ExtractFilePath(request.Output);
   const std::string name = platform::ExtractFileName(request.Output);
-  const std::unique_ptr<platform::OutputFile> out =
+  platform::Result<std::unique_ptr<platform::OutputFile>> created =
       platform::CreateOutputFile(folder, name, inputs);
-  if (!out) {
-    observer.Faulted(FileFault(FaultCode::OpenError, request.Output, platform::LastFileError()));
+  if (!created) {
+    observer.Faulted(FileFault(FaultCode::OpenError, request.Output, created.Reason()));
     return RewriteOutcome::Failed;
   }
+  const std::unique_ptr<platform::OutputFile> out = created.Take();
   const WriteResult written =
       WriteRewrite(index, plan, replacements, OpenSamples, request.Effort, request.Jobs,
                    {archive.File(), request.Base, *out, request.Output}, stop,
@@ -142,8 +145,8 @@ RewriteOutcome RewriteArchive(const RewriteRequest& request, const StopToken& st
   if (stop.Requested()) return RewriteOutcome::Stopped;
   // On the disk before it is read back and put in place, so that its name
   // never holds less than the whole archive, whatever happens to the machine.
-  if (!out->Sync()) {
-    observer.Faulted(FileFault(FaultCode::WriteError, request.Output, platform::LastFileError()));
+  if (const platform::Status synced = out->Sync(); !synced) {
+    observer.Faulted(FileFault(FaultCode::WriteError, request.Output, synced.Reason()));
     return RewriteOutcome::Failed;
   }
   WrittenFile readBack(*out);
@@ -151,8 +154,8 @@ RewriteOutcome RewriteArchive(const RewriteRequest& request, const StopToken& st
     observer.Faulted(*fault);
     return RewriteOutcome::Failed;
   }
-  if (!out->Commit()) {
-    observer.Faulted(FileFault(FaultCode::WriteError, request.Output, platform::LastFileError()));
+  if (const platform::Status committed = out->Commit(); !committed) {
+    observer.Faulted(FileFault(FaultCode::WriteError, request.Output, committed.Reason()));
     return RewriteOutcome::Failed;
   }
   return RewriteOutcome::Written;

@@ -17,9 +17,11 @@ std::vector<ReplacementFile> GatherReplacementFiles(const std::vector<Replacemen
     if (source.Index || !platform::IsFolder(source.Path)) {
       // A path that is not there is told as such, with the system's reason,
       // rather than as a name that matches no entry.
-      if (!source.Index && !platform::OpenInputFile(source.Path)) {
-        faults.push_back(FileFault(FaultCode::OpenError, source.Path, platform::LastFileError()));
-        continue;
+      if (!source.Index) {
+        if (const auto opened = platform::OpenInputFile(source.Path); !opened) {
+          faults.push_back(FileFault(FaultCode::OpenError, source.Path, opened.Reason()));
+          continue;
+        }
       }
       files.push_back({source.Path, platform::ExtractFileName(source.Path), source.Index});
       continue;

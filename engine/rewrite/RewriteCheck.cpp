@@ -32,26 +32,29 @@ std::optional<Fault> CheckRewrite(const Archive& base, const ArchiveIndex& baseI
   };
   // A read that fails says nothing of what was written: the system's fault,
   // not a difference.
-  auto unread = [&] {
-    return FileFault(FaultCode::ReadError, writtenPath, platform::LastFileError());
+  auto unread = [&](const platform::Status& read) {
+    return FileFault(FaultCode::ReadError, writtenPath, read.Reason());
   };
   if (written.Size() != plan.NewSize) return mismatch("its size");
   std::variant<Archive, Fault> opened = Archive::Over(writtenPath, written);
   if (const Fault* fault = std::get_if<Fault>(&opened)) {
-    return fault->Code == FaultCode::ReadError ? unread() : mismatch("its header");
+    return fault->Code == FaultCode::ReadError ? *fault : mismatch("its header");
   }
   const Archive& fresh = std::get<Archive>(opened);
   std::array<std::uint8_t, ArchiveHeader::kSize> baseHeader{}, freshHeader{};
   if (!base.File().ReadAt(0, baseHeader.data(), baseHeader.size())) {
     return FileFault(FaultCode::ReadError, base.Path());
   }
-  if (!written.ReadAt(0, freshHeader.data(), freshHeader.size())) return unread();
+  if (platform::Status read = written.ReadAt(0, freshHeader.data(), freshHeader.size()); !read)
+    return unread(read);
   if (baseHeader != freshHeader) return mismatch("its header");
   const ArchiveIndex freshIndex = ArchiveIndex::Read(fresh);
-  if (freshIndex.End() && freshIndex.End()->Code == FaultCode::NoMemory) return NoMemoryFault();
-  if (freshIndex.End() && freshIndex.End()->Code == FaultCode::ReadError) return unread();
+  if (freshIndex.DirectoryFault() && freshIndex.DirectoryFault()->Code == FaultCode::NoMemory)
+    return NoMemoryFault();
+  if (freshIndex.DirectoryFault() && freshIndex.DirectoryFault()->Code == FaultCode::ReadError)
+    return *freshIndex.DirectoryFault();
   const std::span<const IndexedEntry> was = baseIndex.Entries(), now = freshIndex.Entries();
-  if (freshIndex.End() || now.size() != was.size()) return mismatch("its directory");
+  if (freshIndex.DirectoryFault() || now.size() != was.size()) return mismatch("its directory");
 
   // The planned block of each entry, if any: looked up once, not once an
   // entry, since a whole folder may replace most entries.
@@ -78,7 +81,7 @@ std::optional<Fault> CheckRewrite(const Archive& base, const ArchiveIndex& baseI
         (!block->Appended && !SameBytes(after.Stored, before.Stored))) {
       return mismatch("a replaced record", &before);
     }
-    if (!after.IsSound() || after.Record.DataSize != SoundHeader::kSize + block->CodeBytes ||
+    if (!after.IsSound() || after.Record.DataSize != kSoundHeaderSize + block->CodeBytes ||
         after.BlockPosition != block->Position || after.Format != before.Format) {
       return mismatch("a replaced entry's place, size or format", &before);
     }
@@ -86,7 +89,7 @@ std::optional<Fault> CheckRewrite(const Archive& base, const ArchiveIndex& baseI
       changed.push_back({after.DataFieldsOffset(), after.DataFieldsOffset() + 8});
     } else {
       changed.push_back(
-          {after.BlockPosition + SoundHeader::kSize, after.BlockPosition + after.Record.DataSize});
+          {after.BlockPosition + kSoundHeaderSize, after.BlockPosition + after.Record.DataSize});
     }
   }
   std::sort(changed.begin(), changed.end(),
@@ -109,7 +112,7 @@ std::optional<Fault> CheckRewrite(const Archive& base, const ArchiveIndex& baseI
     const auto length = static_cast<std::size_t>(to - at);
     if (!base.File().ReadAt(at, a.get(), length))
       return FileFault(FaultCode::ReadError, base.Path());
-    if (!written.ReadAt(at, b.get(), length)) return unread();
+    if (platform::Status read = written.ReadAt(at, b.get(), length); !read) return unread(read);
     if (!std::equal(a.get(), a.get() + length, b.get())) {
       const auto differs = std::mismatch(a.get(), a.get() + length, b.get()).first - a.get();
       return mismatch("the byte at offset " +
@@ -121,11 +124,12 @@ std::optional<Fault> CheckRewrite(const Archive& base, const ArchiveIndex& baseI
   // Each new block begins with its entry's own header.
   for (const PlannedBlock& block : plan.Blocks) {
     if (!block.Appended) continue;
-    std::array<std::uint8_t, SoundHeader::kSize> before{}, after{};
+    std::array<std::uint8_t, kSoundHeaderSize> before{}, after{};
     if (!base.File().ReadAt(was[block.Entry].BlockPosition, before.data(), before.size())) {
       return FileFault(FaultCode::ReadError, base.Path());
     }
-    if (!written.ReadAt(block.Position, after.data(), after.size())) return unread();
+    if (platform::Status read = written.ReadAt(block.Position, after.data(), after.size()); !read)
+      return unread(read);
     if (before != after) return mismatch("a new block's header", &was[block.Entry]);
   }
   return std::nullopt;

@@ -19,7 +19,7 @@ Range DataRange(const IndexedEntry& entry) {
 // Whether the entry's data lies in the file, where another's codes could
 // overwrite it.
 bool DataInFile(const IndexedEntry& entry) {
-  return entry.Broken != Breakage::NameTooLong && entry.Broken != Breakage::DataOutsideFile;
+  return entry.HowBroken != Breakage::NameTooLong && entry.HowBroken != Breakage::DataOutsideFile;
 }
 
 }  // namespace
@@ -69,7 +69,7 @@ std::vector<Fault> PlanRewrite(const ArchiveIndex& index, std::uint64_t baseSize
     fault.Entry = entry.Ref();
 
     // In place only where the codes are this entry's alone.
-    const Range codes{entry.BlockPosition + SoundHeader::kSize,
+    const Range codes{entry.BlockPosition + kSoundHeaderSize,
                       entry.BlockPosition + entry.Record.DataSize};
     const IndexedEntry* sharer = nullptr;
     for (const IndexedEntry& other : entries) {
@@ -104,10 +104,10 @@ std::vector<Fault> PlanRewrite(const ArchiveIndex& index, std::uint64_t baseSize
       block.CodeBytes = codeBytes;
       block.Samples = samples;
       block.Position = end;
-      const std::uint64_t dataSize = SoundHeader::kSize + codeBytes;
+      const std::uint64_t dataSize = kSoundHeaderSize + codeBytes;
       const std::uint64_t base = index.Header().BaseOffset;
-      if (codeBytes > kMaxCodeBytes || end < base || end - base > 0xFFFFFFFFu ||
-          end > 0xFFFFFFFFu || dataSize > 0xFFFFFFFFu) {
+      if (!FitsWaveFile(codeBytes) || end < base || end - base > 0xFFFFFFFFu || end > 0xFFFFFFFFu ||
+          dataSize > 0xFFFFFFFFu) {
         fault.Code = FaultCode::Beyond32Bits;
         faults.push_back(fault);
         continue;

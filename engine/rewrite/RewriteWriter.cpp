@@ -159,7 +159,7 @@ WriteResult WriteRewrite(const ArchiveIndex& index, const RewritePlan& plan,
     record.offset = entries[block.Entry].DataFieldsOffset();
     ByteWriter fields(record.bytes.data());
     fields.PutU32(static_cast<std::uint32_t>(block.Position - index.Header().BaseOffset));
-    fields.PutU32(static_cast<std::uint32_t>(SoundHeader::kSize + block.CodeBytes));
+    fields.PutU32(static_cast<std::uint32_t>(kSoundHeaderSize + block.CodeBytes));
     records.push_back(record);
   }
   std::sort(records.begin(), records.end(),
@@ -169,8 +169,8 @@ WriteResult WriteRewrite(const ArchiveIndex& index, const RewritePlan& plan,
     return WriteResult{WriteStatus::Failed, std::move(fault)};
   };
   const Fault readError = FileFault(FaultCode::ReadError, files.BasePath);
-  const auto writeError = [&] {
-    return failed(FileFault(FaultCode::WriteError, files.OutPath, platform::LastFileError()));
+  const auto writeError = [&](const platform::Status& write) {
+    return failed(FileFault(FaultCode::WriteError, files.OutPath, write.Reason()));
   };
   const WriteResult stopped{WriteStatus::Stopped, std::nullopt};
 
@@ -218,7 +218,8 @@ WriteResult WriteRewrite(const ArchiveIndex& index, const RewritePlan& plan,
                     buffer.get() + (from - at));
         }
       }
-      if (!files.Out.Write(buffer.get(), length)) return writeError();
+      if (platform::Status write = files.Out.Write(buffer.get(), length); !write)
+        return writeError(write);
       copied += length;
       shown.BytesWritten += length;
       // The gaps and the tail can be most of the file: report each chunk.
@@ -228,7 +229,10 @@ WriteResult WriteRewrite(const ArchiveIndex& index, const RewritePlan& plan,
     return std::nullopt;
   };
   auto writeCodes = [&](const std::vector<std::uint8_t>& codes) -> std::optional<WriteResult> {
-    if (!codes.empty() && !files.Out.Write(codes.data(), codes.size())) return writeError();
+    if (!codes.empty()) {
+      if (platform::Status write = files.Out.Write(codes.data(), codes.size()); !write)
+        return writeError(write);
+    }
     shown.BytesWritten += codes.size();
     report();
     return std::nullopt;
@@ -236,16 +240,17 @@ WriteResult WriteRewrite(const ArchiveIndex& index, const RewritePlan& plan,
   // Up to the block's codes: the base, and an appended block's header.
   auto writeUpTo = [&](const PlannedBlock& block) -> std::optional<WriteResult> {
     if (!block.Appended) {
-      auto end = copyBaseTo(block.Position + SoundHeader::kSize);
+      auto end = copyBaseTo(block.Position + kSoundHeaderSize);
       copied += block.CodeBytes;  // the base's own codes, replaced
       return end;
     }
     if (auto end = copyBaseTo(plan.BaseSize)) return end;
-    std::array<std::uint8_t, SoundHeader::kSize> head{};
+    std::array<std::uint8_t, kSoundHeaderSize> head{};
     if (!files.Base.ReadAt(entries[block.Entry].BlockPosition, head.data(), head.size())) {
       return failed(readError);
     }
-    if (!files.Out.Write(head.data(), head.size())) return writeError();
+    if (platform::Status write = files.Out.Write(head.data(), head.size()); !write)
+      return writeError(write);
     shown.BytesWritten += head.size();
     return std::nullopt;
   };

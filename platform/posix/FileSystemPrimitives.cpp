@@ -16,52 +16,61 @@
 namespace platform {
 namespace {
 
-bool Fail(int error) {
-  SetLastFileError(std::strerror(error));
-  return false;
-}
+Status Failure(int error) { return Status::Failure(std::strerror(error)); }
 
-bool Fail(const char* reason) {
-  SetLastFileError(reason);
-  return false;
-}
+// A descriptor, closed once nothing holds it.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() { ::close(fd_); }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int Fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
 
 class PosixFileSystem final : public FileSystemPrimitives {
  public:
-  struct Descriptor final : Folder, File {
-    explicit Descriptor(int descriptor) : fd(descriptor) {}
-    ~Descriptor() override {
-      if (fd >= 0) ::close(fd);
+  // A folder's descriptor, shared by every hold on it: a file written in the
+  // held folder keeps it open without a descriptor of its own.
+  struct FolderHold final : Folder {
+    explicit FolderHold(std::shared_ptr<const Descriptor> descriptor)
+        : Held(std::move(descriptor)) {}
+    std::shared_ptr<const Descriptor> Held;
+  };
+  struct OpenFile final : File {
+    explicit OpenFile(int fd) : Fd(fd) {}
+    ~OpenFile() override {
+      if (Fd >= 0) ::close(Fd);
     }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int fd;
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+    int Fd;
   };
 
-  std::unique_ptr<InputFile> OpenInput(const std::string& path) override {
+  Result<std::unique_ptr<InputFile>> OpenInput(const std::string& path) override {
     return OpenNativeInputFile(path);
   }
 
-  std::unique_ptr<Folder> OpenFolder(const std::string& path) override {
+  Result<std::unique_ptr<Folder>> OpenFolder(const std::string& path) override {
     const int fd = ::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-      Fail(errno);
-      return nullptr;
-    }
-    return std::make_unique<Descriptor>(fd);
+    if (fd < 0) return Failure(errno);
+    return Hold(fd);
   }
 
-  std::unique_ptr<Folder> Reopen(Folder& folder) override {
-    const int fd = ::openat(FdOf(folder), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-      Fail(errno);
-      return nullptr;
-    }
-    return std::make_unique<Descriptor>(fd);
+  // No system call: the descriptor is shared, and stays open for as long as
+  // any hold on it lasts. Opening the folder again for every file would cost
+  // an open and a close each, and gain nothing: the descriptor names the
+  // folder that was opened whatever happens to its path.
+  Result<std::unique_ptr<Folder>> HoldAgain(Folder& folder) override {
+    return std::unique_ptr<Folder>(
+        std::make_unique<FolderHold>(static_cast<FolderHold&>(folder).Held));
   }
 
-  std::unique_ptr<Folder> OpenSubFolder(std::unique_ptr<Folder> parent,
-                                        const std::string& name) override {
+  Result<std::unique_ptr<Folder>> OpenSubFolder(std::unique_ptr<Folder> parent,
+                                                const std::string& name) override {
     const int at = FdOf(*parent);
     const int fd = ::openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
@@ -69,159 +78,163 @@ class PosixFileSystem final : public FileSystemPrimitives {
       const int error = errno;
       struct stat st {};
       if (::fstatat(at, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
-        Fail("a symbolic link stands for the folder");
-      else
-        Fail(error);
-      return nullptr;
+        return Status::Failure("a symbolic link stands for the folder");
+      return Failure(error);
     }
-    return std::make_unique<Descriptor>(fd);
+    return Hold(fd);
   }
 
-  std::optional<Entry> Inspect(Folder& folder, const std::string& name, bool) override {
+  // One fstatat where the name is free; a second, following a link, where
+  // something has it.
+  Result<Entry> Inspect(Folder& folder, const std::string& name, bool) override {
     const int at = FdOf(folder);
     Entry entry;
     struct stat own {};
     if (::fstatat(at, name.c_str(), &own, AT_SYMLINK_NOFOLLOW) != 0) {
       if (errno == ENOENT) return entry;
-      Fail(errno);
-      return std::nullopt;
+      return Failure(errno);
     }
-    entry.exists = true;
-    entry.identity = posix::IdentityOf(own);
-    if (S_ISREG(own.st_mode)) entry.permissions = own.st_mode & 0777;
+    entry.Exists = true;
+    entry.Identity = posix::IdentityOf(own);
+    if (S_ISREG(own.st_mode)) entry.Permissions = own.st_mode & 0777;
     struct stat st {};
     if (::fstatat(at, name.c_str(), &st, 0) != 0) {
       const int error = errno;
       if (S_ISLNK(own.st_mode) && (error == ENOENT || error == ELOOP || error == ENOTDIR)) {
-        entry.linkLeadsNowhere = true;
+        entry.LinkLeadsNowhere = true;
         return entry;
       }
-      Fail(error);
-      return std::nullopt;
+      return Failure(error);
     }
-    entry.kind = S_ISDIR(st.st_mode)   ? Kind::Folder
+    entry.Kind = S_ISDIR(st.st_mode)   ? Kind::Folder
                  : S_ISREG(st.st_mode) ? Kind::RegularFile
                                        : Kind::Other;
-    entry.readOnly = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+    entry.ReadOnly = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
     return entry;
   }
 
-  bool CanOpenForWriting(Folder& folder, const std::string& name) override {
+  Status CanOpenForWriting(Folder& folder, const std::string& name) override {
     const int fd =
         ::openat(FdOf(folder), name.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return Fail(errno);
+    if (fd < 0) return Failure(errno);
     ::close(fd);
-    return true;
+    return {};
   }
 
-  Created CreateExclusive(Folder& folder, const std::string& name) override {
+  Result<std::unique_ptr<File>> CreateExclusive(Folder& folder, const std::string& name) override {
     const int fd = ::openat(FdOf(folder), name.c_str(),
                             O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd >= 0) return {std::make_unique<Descriptor>(fd), false};
+    if (fd >= 0) return std::unique_ptr<File>(std::make_unique<OpenFile>(fd));
     const int error = errno;
-    Fail(error);
-    return {nullptr, error == EEXIST};
+    if (error == EEXIST) return Status::NameTaken(std::strerror(error));
+    return Failure(error);
   }
 
   void KeepPermissions(File& file, unsigned permissions) override {
     ::fchmod(FdOf(file), static_cast<mode_t>(permissions));
   }
 
-  bool Write(File& file, const void* data, std::size_t length) override {
+  Status Write(File& file, const void* data, std::size_t length) override {
     const int fd = FdOf(file);
     const auto* p = static_cast<const char*>(data);
     while (length > 0) {
       const ssize_t n = ::write(fd, p, length);
       if (n < 0) {
         if (errno == EINTR) continue;
-        return Fail(errno);
+        return Failure(errno);
       }
       p += n;
       length -= static_cast<std::size_t>(n);
     }
-    return true;
+    return {};
   }
 
-  bool ReadAt(File& file, std::uint64_t offset, void* buffer, std::size_t length) override {
+  Status ReadAt(File& file, std::uint64_t offset, void* buffer, std::size_t length) override {
     const int error = posix::ReadAt(FdOf(file), offset, buffer, length);
-    return error == 0 || Fail(error);
+    if (error != 0) return Failure(error);
+    return {};
   }
 
-  bool Sync(File& file) override { return ::fsync(FdOf(file)) == 0 || Fail(errno); }
+  Status Sync(File& file) override {
+    if (::fsync(FdOf(file)) != 0) return Failure(errno);
+    return {};
+  }
 
   // Where the data lies in the page cache, close(2) reports what a delayed
   // write found (on NFS, for one).
-  bool Close(File& file) override {
-    int& fd = static_cast<Descriptor&>(file).fd;
+  Status Close(File& file) override {
+    int& fd = static_cast<OpenFile&>(file).Fd;
     const int closing = fd;
     fd = -1;
-    return ::close(closing) == 0 || Fail(errno);
+    if (::close(closing) != 0) return Failure(errno);
+    return {};
   }
 
-  bool Rename(Folder& folder, const std::string& from, const std::string& to) override {
+  Status Rename(Folder& folder, const std::string& from, const std::string& to) override {
     const int at = FdOf(folder);
-    return ::renameat(at, from.c_str(), at, to.c_str()) == 0 || Fail(errno);
+    if (::renameat(at, from.c_str(), at, to.c_str()) != 0) return Failure(errno);
+    return {};
   }
 
   // The folder's descriptor is open for reading only, which is all that
   // fsync needs of a folder.
-  bool SyncFolder(Folder& folder) override { return ::fsync(FdOf(folder)) == 0 || Fail(errno); }
+  Status SyncFolder(Folder& folder) override {
+    if (::fsync(FdOf(folder)) != 0) return Failure(errno);
+    return {};
+  }
 
   void Remove(Folder& folder, const std::string& name) override {
     ::unlinkat(FdOf(folder), name.c_str(), 0);
   }
 
   bool NoteRemoval(Folder& folder, const std::string& name, RemovalNote& note) override {
-    if (name.size() >= sizeof note.name) return false;
-    note.folder = FdOf(folder);
-    std::memcpy(note.name, name.c_str(), name.size() + 1);
+    if (name.size() >= sizeof note.Name) return false;
+    note.Folder = FdOf(folder);
+    std::memcpy(note.Name, name.c_str(), name.size() + 1);
     return true;
   }
 
   void RemoveNow(const RemovalNote& note) const noexcept override {
-    ::unlinkat(static_cast<int>(note.folder), note.name, 0);
+    ::unlinkat(static_cast<int>(note.Folder), note.Name, 0);
   }
 
   bool IsSeparator(char c) const override { return c == '/'; }
 
-  bool MakeFolder(const std::string& path) override {
-    return ::mkdir(path.c_str(), 0777) == 0 || errno == EEXIST || Fail(errno);
+  Status MakeFolder(const std::string& path) override {
+    if (::mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) return Failure(errno);
+    return {};
   }
 
-  std::optional<Kind> KindAt(const std::string& path) override {
+  Result<Kind> KindAt(const std::string& path) override {
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
-      Fail(errno);
-      return std::nullopt;
-    }
+    if (::stat(path.c_str(), &st) != 0) return Failure(errno);
     return S_ISDIR(st.st_mode)   ? Kind::Folder
            : S_ISREG(st.st_mode) ? Kind::RegularFile
                                  : Kind::Other;
   }
 
-  void Refuse(Refusal refusal) override {
+  Status Refuse(Refusal refusal) override {
     switch (refusal) {
       case Refusal::Missing:
-        Fail(ENOENT);
-        break;
+        return Failure(ENOENT);
       case Refusal::IsAFolder:
-        Fail(EISDIR);
-        break;
+        return Failure(EISDIR);
       case Refusal::NotARegularFile:
-        Fail("not a regular file");
-        break;
+        return Status::Failure("not a regular file");
       case Refusal::ReadOnly:
-        Fail(EACCES);
-        break;
+        return Failure(EACCES);
       case Refusal::NotAFolder:
-        Fail(ENOTDIR);
-        break;
+        return Failure(ENOTDIR);
     }
+    return Status::Failure({});
   }
 
  private:
-  static int FdOf(Folder& folder) { return static_cast<Descriptor&>(folder).fd; }
-  static int FdOf(File& file) { return static_cast<Descriptor&>(file).fd; }
+  static std::unique_ptr<Folder> Hold(int fd) {
+    return std::make_unique<FolderHold>(std::make_shared<const Descriptor>(fd));
+  }
+  static int FdOf(Folder& folder) { return static_cast<FolderHold&>(folder).Held->Fd(); }
+  static int FdOf(File& file) { return static_cast<OpenFile&>(file).Fd; }
 };
 
 }  // namespace

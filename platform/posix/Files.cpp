@@ -16,10 +16,6 @@
 namespace platform {
 namespace {
 
-void Fail(int error) { SetLastFileError(std::strerror(error)); }
-
-void Fail(const char* reason) { SetLastFileError(reason); }
-
 class PosixInputFile final : public InputFile {
  public:
   PosixInputFile(int fd, const struct stat& st)
@@ -31,8 +27,11 @@ class PosixInputFile final : public InputFile {
   std::uint64_t Size() const override { return size_; }
   std::optional<FileIdentity> Identity() const override { return identity_; }
 
-  bool ReadAt(std::uint64_t offset, void* buffer, std::size_t length) override {
-    return posix::ReadAt(fd_, offset, buffer, length) == 0;
+  // A failure of the archive's own reads is told by its path alone, with
+  // no reason: most are a file cut short, for which the system has none.
+  Status ReadAt(std::uint64_t offset, void* buffer, std::size_t length) override {
+    if (posix::ReadAt(fd_, offset, buffer, length) != 0) return Status::Failure({});
+    return {};
   }
 
  private:
@@ -43,26 +42,22 @@ class PosixInputFile final : public InputFile {
 
 }  // namespace
 
-std::unique_ptr<InputFile> OpenNativeInputFile(const std::string& path) {
+Result<std::unique_ptr<InputFile>> OpenNativeInputFile(const std::string& path) {
   // O_NONBLOCK so that opening a FIFO without a writer returns at once; it
   // changes nothing for a regular file, the only kind that is read.
   int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) {
-    Fail(errno);
-    return nullptr;
-  }
+  if (fd < 0) return Status::Failure(std::strerror(errno));
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
-    Fail(errno);
+    const int error = errno;
     ::close(fd);
-    return nullptr;
+    return Status::Failure(std::strerror(error));
   }
   if (!S_ISREG(st.st_mode)) {
-    Fail(S_ISDIR(st.st_mode) ? "is a folder" : "not a regular file");
     ::close(fd);
-    return nullptr;
+    return Status::Failure(S_ISDIR(st.st_mode) ? "is a folder" : "not a regular file");
   }
-  return std::make_unique<PosixInputFile>(fd, st);
+  return std::unique_ptr<InputFile>(std::make_unique<PosixInputFile>(fd, st));
 }
 
 bool ExistsAsNonFolder(const std::string& path) {

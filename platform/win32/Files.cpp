@@ -17,12 +17,6 @@ namespace {
 using win32::IdentityOf;
 using win32::Widen;
 
-void FailWith(DWORD error) { SetLastFileError(win32::ErrorText(error)); }
-
-void Fail() { FailWith(GetLastError()); }
-
-void Fail(const char* reason) { SetLastFileError(reason); }
-
 class Win32InputFile final : public InputFile {
  public:
   Win32InputFile(HANDLE handle, std::uint64_t size)
@@ -34,8 +28,11 @@ class Win32InputFile final : public InputFile {
   std::uint64_t Size() const override { return size_; }
   std::optional<FileIdentity> Identity() const override { return identity_; }
 
-  bool ReadAt(std::uint64_t offset, void* buffer, std::size_t length) override {
-    return win32::ReadAt(handle_, offset, buffer, length) == 0;
+  // A failure of the archive's own reads is told by its path alone, with
+  // no reason: most are a file cut short, for which the system has none.
+  Status ReadAt(std::uint64_t offset, void* buffer, std::size_t length) override {
+    if (win32::ReadAt(handle_, offset, buffer, length) != 0) return Status::Failure({});
+    return {};
   }
 
  private:
@@ -46,24 +43,18 @@ class Win32InputFile final : public InputFile {
 
 }  // namespace
 
-std::unique_ptr<InputFile> OpenNativeInputFile(const std::string& path) {
-  if (path.empty()) {
-    FailWith(ERROR_FILE_NOT_FOUND);
-    return nullptr;
-  }
+Result<std::unique_ptr<InputFile>> OpenNativeInputFile(const std::string& path) {
+  if (path.empty()) return Status::Failure(win32::ErrorText(ERROR_FILE_NOT_FOUND));
   HANDLE h = CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                          nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) {
-    Fail();
-    return nullptr;
-  }
+  if (h == INVALID_HANDLE_VALUE) return Status::Failure(win32::ErrorText(GetLastError()));
   LARGE_INTEGER size{};
   if (GetFileType(h) != FILE_TYPE_DISK || !GetFileSizeEx(h, &size)) {
-    Fail("not a regular file");
     CloseHandle(h);
-    return nullptr;
+    return Status::Failure("not a regular file");
   }
-  return std::make_unique<Win32InputFile>(h, static_cast<std::uint64_t>(size.QuadPart));
+  return std::unique_ptr<InputFile>(
+      std::make_unique<Win32InputFile>(h, static_cast<std::uint64_t>(size.QuadPart)));
 }
 
 bool ExistsAsNonFolder(const std::string& path) {

@@ -17,10 +17,10 @@ class MemoryFile final : public platform::InputFile {
   MemoryFile(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
   std::uint64_t Size() const override { return size_; }
   std::optional<platform::FileIdentity> Identity() const override { return std::nullopt; }
-  bool ReadAt(std::uint64_t offset, void* buffer, std::size_t length) override {
+  platform::Status ReadAt(std::uint64_t offset, void* buffer, std::size_t length) override {
     if (offset > size_ || length > size_ - offset) std::abort();  // the reader checks first
     if (length > 0) std::memcpy(buffer, data_ + offset, length);
-    return true;
+    return {};
   }
 
  private:

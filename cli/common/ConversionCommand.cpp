@@ -1,4 +1,4 @@
-#include "cli/ConversionCommand.h"
+#include "cli/common/ConversionCommand.h"
 
 namespace cli {
 namespace {

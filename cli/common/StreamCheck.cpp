@@ -1,8 +1,8 @@
-#include "cli/StreamCheck.h"
+#include "cli/common/StreamCheck.h"
 
 #include <string>
 
-#include "cli/ExitStatus.h"
+#include "cli/common/ExitStatus.h"
 #include "platform/Console.h"
 
 namespace cli {

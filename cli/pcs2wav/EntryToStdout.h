@@ -3,13 +3,13 @@
 // written anywhere else, not even a temporary file.
 #pragma once
 
-#include "cli/CommandLine.h"
+#include "cli/pcs2wav/CommandLine.h"
 
-namespace cli {
+namespace cli::pcs2wav {
 
 // The exit status, before stdout's own check (CheckedExit): a usage error
 // when stdout is a terminal or when other than one sound entry of all the
 // archives is chosen; a failure after any fault told.
 int EntryToStdout(Options& options);
 
-}  // namespace cli
+}  // namespace cli::pcs2wav

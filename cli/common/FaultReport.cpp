@@ -1,6 +1,6 @@
-#include "cli/FaultReport.h"
+#include "cli/common/FaultReport.h"
 
-#include "cli/ConversionCommand.h"
+#include "cli/common/ConversionCommand.h"
 #include "messages/FaultText.h"
 
 namespace cli {

@@ -1,4 +1,4 @@
-#include "cli/OptionTable.h"
+#include "cli/common/OptionTable.h"
 
 #include <algorithm>
 

@@ -1,11 +1,11 @@
-#include "cli/ProgressDisplay.h"
+#include "cli/common/ProgressDisplay.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 
-#include "cli/DisplayWidth.h"
+#include "cli/common/DisplayWidth.h"
 #include "platform/Console.h"
 #include "platform/StopSignals.h"
 

@@ -6,7 +6,7 @@
 
 #include "engine/archive/EntrySelection.h"
 
-namespace cli {
+namespace cli::pcs2wav {
 
 struct Options {
   // ToStdout: the one chosen sound entry's WAV file on stdout (-c).
@@ -31,6 +31,6 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args);
 // there was one.
 bool AllChoicesUsed(const engine::EntrySelection& entries);
 
-extern const char kUsage[];
+std::string Usage();
 
-}  // namespace cli
+}  // namespace cli::pcs2wav

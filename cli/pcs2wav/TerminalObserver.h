@@ -6,10 +6,10 @@
 #include <optional>
 #include <string>
 
-#include "cli/ProgressDisplay.h"
+#include "cli/common/ProgressDisplay.h"
 #include "engine/extract/ArchiveWalk.h"
 
-namespace cli {
+namespace cli::pcs2wav {
 
 class TerminalObserver final : public engine::ConversionObserver {
  public:
@@ -35,4 +35,4 @@ class TerminalObserver final : public engine::ConversionObserver {
   std::optional<ProgressDisplay> progress_;  // only on a terminal, without -q
 };
 
-}  // namespace cli
+}  // namespace cli::pcs2wav

@@ -4,14 +4,14 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/ArchiveListing.h"
-#include "cli/CommandLine.h"
-#include "cli/EntryToStdout.h"
-#include "cli/ExitStatus.h"
-#include "cli/FaultReport.h"
-#include "cli/ProgressDisplay.h"
-#include "cli/StreamCheck.h"
-#include "cli/TerminalObserver.h"
+#include "cli/common/ExitStatus.h"
+#include "cli/common/FaultReport.h"
+#include "cli/common/ProgressDisplay.h"
+#include "cli/common/StreamCheck.h"
+#include "cli/pcs2wav/ArchiveListing.h"
+#include "cli/pcs2wav/CommandLine.h"
+#include "cli/pcs2wav/EntryToStdout.h"
+#include "cli/pcs2wav/TerminalObserver.h"
 #include "engine/archive/ArchiveIndex.h"
 #include "engine/archive/EntrySelection.h"
 #include "engine/extract/ArchiveWalk.h"
@@ -23,19 +23,18 @@
 
 namespace {
 
-using cli::kExitFailure;
-using cli::kExitOk;
-using cli::kExitUsage;
+using namespace cli;
+using namespace cli::pcs2wav;
 
 void Err(const std::string& text) { platform::WriteText(platform::Stream::Err, text); }
 
-int Convert(cli::Options& options) {
+int Convert(Options& options) {
   if (platform::ExistsAsNonFolder(options.OutputDir)) {
     Err("pcs2wav: '" + options.OutputDir + "' is not a folder\n");
     return kExitFailure;
   }
   const bool showProgress = !options.Quiet && platform::IsTerminal(platform::Stream::Err);
-  cli::TerminalObserver observer(showProgress, options.Archives.size() > 1);
+  TerminalObserver observer(showProgress, options.Archives.size() > 1);
   platform::InstallStopSignals();
   const engine::StopToken stop([] { return platform::StopSignal() != 0; });
   engine::ConversionRequest request;
@@ -57,8 +56,8 @@ int Convert(cli::Options& options) {
         break;
       case engine::WalkOutcome::Stopped:
         observer.ShowSummary();
-        Err(cli::InterruptEchoWipe() + messages::kStopped + "\n");
-        return cli::StoppedExitStatus();
+        Err(InterruptEchoWipe() + messages::kStopped + "\n");
+        return StoppedExitStatus();
       case engine::WalkOutcome::Failed:
         failed = true;
         break;
@@ -67,39 +66,38 @@ int Convert(cli::Options& options) {
     }
     if (result.EntriesPassedOver > 0) failed = true;
   }
-  if (!cli::AllChoicesUsed(options.Entries)) failed = true;
+  if (!AllChoicesUsed(options.Entries)) failed = true;
   observer.ShowSummary();
   if (showProgress && !failed) Err(std::string(messages::kFinished) + "\n");
   return failed ? kExitFailure : kExitOk;
 }
 
 int Run(const std::vector<std::string>& args) {
-  cli::ParseResult parsed = cli::ParseCommandLine(args);
+  ParseResult parsed = ParseCommandLine(args);
   if (!parsed.Error.empty()) {
-    Err(cli::UsageLines("pcs2wav", parsed.Error));
+    Err(UsageLines("pcs2wav", parsed.Error));
     return kExitUsage;
   }
-  cli::Options& options = parsed.Parsed;
+  Options& options = parsed.Parsed;
   switch (options.Do) {
-    case cli::Options::Action::Help:
-      platform::WriteText(platform::Stream::Out, cli::kUsage);
+    case Options::Action::Help:
+      platform::WriteText(platform::Stream::Out, Usage());
       return kExitOk;
-    case cli::Options::Action::Version:
+    case Options::Action::Version:
       platform::WriteText(platform::Stream::Out, "pcs2wav " PCS2WAV_VERSION "\n");
       return kExitOk;
-    case cli::Options::Action::List: {
-      bool ok =
-          cli::ListArchives(options.Archives, options.Entries,
-                            options.Json ? cli::ListingFormat::Json : cli::ListingFormat::Table);
+    case Options::Action::List: {
+      bool ok = ListArchives(options.Archives, options.Entries,
+                             options.Json ? ListingFormat::Json : ListingFormat::Table);
       // Cut short by stdout, whose failure CheckedExit tells: the choices
       // not reached are not at fault.
       if (platform::StreamFailed(platform::Stream::Out)) return kExitOk;
-      ok &= cli::AllChoicesUsed(options.Entries);
+      ok &= AllChoicesUsed(options.Entries);
       return ok ? kExitOk : kExitFailure;
     }
-    case cli::Options::Action::ToStdout:
-      return cli::EntryToStdout(options);
-    case cli::Options::Action::Convert:
+    case Options::Action::ToStdout:
+      return EntryToStdout(options);
+    case Options::Action::Convert:
       break;
   }
   return Convert(options);

@@ -6,9 +6,9 @@
 
 #include "engine/rewrite/ReplacementMatch.h"
 
-namespace cli {
+namespace cli::wav2pcs {
 
-struct Wav2PcsOptions {
+struct Options {
   enum class Action { Replace, Help, Version };
   Action Do = Action::Replace;
   std::string Output;  // the new archive; empty only with DryRun
@@ -21,13 +21,13 @@ struct Wav2PcsOptions {
   std::vector<engine::ReplacementSource> Replacements;  // files, folders and INDEX=FILE
 };
 
-struct Wav2PcsParseResult {
-  Wav2PcsOptions Parsed;
+struct ParseResult {
+  Options Parsed;
   std::string Error;  // set when the command line is not understood
 };
 
-Wav2PcsParseResult ParseWav2PcsCommandLine(const std::vector<std::string>& args);
+ParseResult ParseCommandLine(const std::vector<std::string>& args);
 
-std::string Wav2PcsUsage();
+std::string Usage();
 
-}  // namespace cli
+}  // namespace cli::wav2pcs

@@ -1,4 +1,4 @@
-#include "cli/ArchiveListing.h"
+#include "cli/pcs2wav/ArchiveListing.h"
 
 #include <cstdio>
 #include <memory>
@@ -6,25 +6,22 @@
 #include <optional>
 #include <variant>
 
-#include "cli/FaultReport.h"
+#include "cli/common/FaultReport.h"
 #include "engine/archive/ArchiveIndex.h"
 #include "engine/archive/EntryName.h"
-#include "engine/base/WaveFormat.h"
+#include "engine/extract/ChosenEntries.h"
+#include "messages/Duration.h"
 #include "messages/EntryKindWord.h"
 #include "messages/FaultText.h"
 #include "messages/ScriptWords.h"
 #include "platform/Console.h"
 
-namespace cli {
+namespace cli::pcs2wav {
 namespace {
 
 using Json = nlohmann::ordered_json;
 
 void Out(const std::string& text) { platform::WriteText(platform::Stream::Out, text); }
-
-std::optional<double> Seconds(const engine::IndexedEntry& entry) {
-  return engine::SoundSeconds(entry.Samples(), entry.Format.Channels, entry.Format.SampleRate);
-}
 
 // `name` is the entry's ReadableName, decoded once for the choice and the row.
 std::string TableRow(const engine::IndexedEntry& entry, const std::string& name) {
@@ -33,13 +30,11 @@ std::string TableRow(const engine::IndexedEntry& entry, const std::string& name)
   if (const std::string why = messages::UnusableReason(entry); !why.empty()) {
     row += "\t" + why;
   } else if (entry.Kind == engine::EntryKind::Sound) {
-    const engine::SoundHeader& format = entry.Format;
+    const engine::SampleFormat& format = entry.Format;
     row += "\t" + std::to_string(format.Channels) + "\t" + std::to_string(format.SampleRate) +
            "\t" + std::to_string(entry.Samples());
-    if (const std::optional<double> seconds = Seconds(entry)) {
-      char text[32];
-      std::snprintf(text, sizeof text, "\t%.3f", *seconds);
-      row += text;
+    if (const std::optional<double> seconds = entry.Seconds()) {
+      row += "\t" + messages::SecondsText(*seconds);
     }
   }
   return row + "\n";
@@ -82,7 +77,7 @@ Json EntryJson(const engine::IndexedEntry& entry, const std::string& name) {
     // The sample values of all channels; the frames hold one of each.
     json["samples"] = entry.Samples();
     json["frames"] = channels > 0 ? Json(entry.Samples() / channels) : Json(nullptr);
-    const std::optional<double> seconds = Seconds(entry);
+    const std::optional<double> seconds = entry.Seconds();
     json["seconds"] = seconds ? Json(*seconds) : Json(nullptr);
   }
   if (const std::string why = messages::UnusableReason(entry); !why.empty()) json["reason"] = why;
@@ -167,11 +162,11 @@ bool ListOne(const std::string& path, engine::EntrySelection& entries, Listing& 
   }
   listing.Opened();
   bool ok = true;
-  const std::optional<engine::Fault> end = engine::ScanDirectory(
-      std::get<engine::Archive>(opened), [&](const engine::IndexedEntry& entry) {
-        const std::string name = engine::ReadableName(entry.Name());
-        if (!entries.Choose(entry.Index, name)) return true;
-        listing.Entry(entry, name);
+  const std::optional<engine::Fault> end = engine::ScanChosen(
+      std::get<engine::Archive>(opened),
+      [&](const engine::IndexedEntry& entry) { return entries.Choose(entry); },
+      [&](const engine::IndexedEntry& entry) {
+        listing.Entry(entry, engine::ReadableName(entry.Name()));
         // What the conversion would say of it, after its row.
         if (!messages::UnusableReason(entry).empty()) {
           platform::WriteText(platform::Stream::Err,
@@ -206,4 +201,4 @@ bool ListArchives(const std::vector<std::string>& archives, engine::EntrySelecti
   return ok;
 }
 
-}  // namespace cli
+}  // namespace cli::pcs2wav

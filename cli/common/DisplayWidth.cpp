@@ -1,4 +1,4 @@
-#include "cli/DisplayWidth.h"
+#include "cli/common/DisplayWidth.h"
 
 #include <optional>
 #include <vector>
@@ -9,8 +9,8 @@ namespace cli {
 namespace {
 
 struct Character {
-  std::size_t offset;  // where its bytes begin
-  std::size_t width;
+  std::size_t Offset;  // where its bytes begin
+  std::size_t Width;
 };
 
 // The characters of the text; a byte that begins no valid sequence counts
@@ -29,15 +29,15 @@ std::vector<Character> Characters(std::string_view text) {
 
 std::size_t DisplayWidth(std::string_view utf8) {
   std::size_t width = 0;
-  for (const Character& c : Characters(utf8)) width += c.width;
+  for (const Character& c : Characters(utf8)) width += c.Width;
   return width;
 }
 
 std::string FitHead(std::string_view utf8, std::size_t columns) {
   std::size_t width = 0;
   for (const Character& c : Characters(utf8)) {
-    if (width + c.width > columns) return std::string(utf8.substr(0, c.offset));
-    width += c.width;
+    if (width + c.Width > columns) return std::string(utf8.substr(0, c.Offset));
+    width += c.Width;
   }
   return std::string(utf8);
 }
@@ -45,14 +45,14 @@ std::string FitHead(std::string_view utf8, std::size_t columns) {
 std::string FitTail(std::string_view utf8, std::size_t columns) {
   const std::vector<Character> chars = Characters(utf8);
   std::size_t width = 0;
-  for (const Character& c : chars) width += c.width;
+  for (const Character& c : chars) width += c.Width;
   if (width <= columns) return std::string(utf8);
   constexpr std::string_view kEllipsis = "...";
   if (columns <= kEllipsis.size()) return std::string(kEllipsis.substr(0, columns));
   std::size_t room = columns - kEllipsis.size(), kept = 0, start = utf8.size();
-  for (std::size_t i = chars.size(); i-- > 0 && kept + chars[i].width <= room;) {
-    kept += chars[i].width;
-    start = chars[i].offset;
+  for (std::size_t i = chars.size(); i-- > 0 && kept + chars[i].Width <= room;) {
+    kept += chars[i].Width;
+    start = chars[i].Offset;
   }
   return std::string(kEllipsis) + std::string(utf8.substr(start));
 }

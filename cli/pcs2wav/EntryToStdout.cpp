@@ -1,17 +1,18 @@
-#include "cli/EntryToStdout.h"
+#include "cli/pcs2wav/EntryToStdout.h"
 
 #include <optional>
 #include <span>
 #include <string>
 #include <variant>
 
-#include "cli/ExitStatus.h"
-#include "cli/FaultReport.h"
+#include "cli/common/ExitStatus.h"
+#include "cli/common/FaultReport.h"
 #include "engine/archive/ArchiveIndex.h"
+#include "engine/extract/ChosenEntries.h"
 #include "engine/extract/EntryStream.h"
 #include "platform/Console.h"
 
-namespace cli {
+namespace cli::pcs2wav {
 namespace {
 
 void Err(const std::string& text) { platform::WriteText(platform::Stream::Err, text); }
@@ -20,17 +21,18 @@ void Usage(const std::string& problem) { Err(UsageLines("pcs2wav", problem)); }
 
 class StdoutSink final : public engine::ByteSink {
  public:
-  bool Take(std::span<const std::uint8_t> bytes) override {
+  // The stream's failure is told once, by CheckedExit: no reason here.
+  platform::Status Take(std::span<const std::uint8_t> bytes) override {
     platform::WriteBytes(bytes.data(), bytes.size());
-    return !platform::StreamFailed(platform::Stream::Out);
+    if (platform::StreamFailed(platform::Stream::Out)) return platform::Status::Failure({});
+    return {};
   }
 };
 
 // The archive that holds the chosen entry, kept open with its index.
 struct Chosen {
-  engine::Archive archive;
-  engine::ArchiveIndex index;
-  std::uint32_t entry = 0;
+  engine::IndexedArchive Archive;
+  std::uint32_t Entry = 0;
 };
 
 }  // namespace
@@ -48,29 +50,29 @@ int EntryToStdout(Options& options) {
   for (const std::string& path : options.Archives) {
     // As a conversion names the archive before each message about its entries.
     const std::string prefix = several ? path + ": " : std::string();
-    std::variant<engine::Archive, engine::Fault> opened = engine::Archive::Open(path);
+    std::variant<engine::ChosenArchive, engine::Fault> opened = engine::OpenAndChoose(
+        path, [&](const engine::IndexedEntry& entry) { return options.Entries.Choose(entry); });
     if (const auto* fault = std::get_if<engine::Fault>(&opened)) {
       Err(FaultLines(*fault, "pcs2wav"));
       failed = true;
       continue;
     }
-    engine::Archive& archive = std::get<engine::Archive>(opened);
-    engine::ArchiveIndex index = engine::ArchiveIndex::Read(archive);
+    engine::ChosenArchive& archive = std::get<engine::ChosenArchive>(opened);
+    const engine::ArchiveIndex& index = archive.Opened.Index;
     std::optional<std::uint32_t> first;
     for (const engine::IndexedEntry& entry : index.Entries()) {
-      if (!options.Entries.Choose(entry)) continue;
-      if (entry.Kind == engine::EntryKind::Broken) {
-        Err(FaultLines(engine::EntryFault(engine::FaultCode::BrokenEntry, entry.Ref()), "pcs2wav",
-                       prefix));
+      if (!archive.Chosen.Takes(entry.Index)) continue;
+      if (const std::optional<engine::Fault> broken = engine::BrokenEntryFault(entry)) {
+        Err(FaultLines(*broken, "pcs2wav", prefix));
         failed = true;
       }
       if (entry.IsSound() && ++sounds == 1) first = entry.Index;
     }
-    if (index.End()) {
-      Err(FaultLines(*index.End(), "pcs2wav", prefix));
+    if (index.DirectoryFault()) {
+      Err(FaultLines(*index.DirectoryFault(), "pcs2wav", prefix));
       failed = true;
     }
-    if (first) chosen.emplace(Chosen{std::move(archive), std::move(index), *first});
+    if (first) chosen.emplace(Chosen{std::move(archive.Opened), *first});
   }
   failed |= !AllChoicesUsed(options.Entries);
   if (sounds != 1) {
@@ -81,8 +83,8 @@ int EntryToStdout(Options& options) {
 
   platform::UseBinaryOutput();
   StdoutSink sink;
-  const engine::IndexedEntry& entry = chosen->index.Entries()[chosen->entry];
-  const engine::EntryOutcome outcome = engine::StreamEntry(chosen->archive, entry, sink);
+  const engine::IndexedEntry& entry = chosen->Archive.Index.Entries()[chosen->Entry];
+  const engine::EntryOutcome outcome = engine::StreamEntry(chosen->Archive.File, entry, sink);
   const engine::Fault* fault = nullptr;
   if (const auto* passed = std::get_if<engine::PassedOver>(&outcome)) fault = &passed->Cause;
   if (const auto* ended = std::get_if<engine::Failed>(&outcome)) fault = &ended->Cause;
@@ -91,10 +93,11 @@ int EntryToStdout(Options& options) {
     if (fatal->Cause.Code != engine::FaultCode::WriteError) fault = &fatal->Cause;
   }
   if (fault) {
-    Err(FaultLines(*fault, "pcs2wav", several ? chosen->archive.Path() + ": " : std::string()));
+    Err(FaultLines(*fault, "pcs2wav",
+                   several ? chosen->Archive.File.Path() + ": " : std::string()));
     failed = true;
   }
   return failed ? kExitFailure : kExitOk;
 }
 
-}  // namespace cli
+}  // namespace cli::pcs2wav

@@ -1,9 +1,10 @@
-#include "cli/CommandLine.h"
+#include "cli/pcs2wav/CommandLine.h"
 
-#include "cli/OptionTable.h"
+#include "cli/common/OptionTable.h"
 #include "platform/Console.h"
 
-namespace cli {
+namespace cli::pcs2wav {
+namespace {
 
 const char kUsage[] =
     "Usage: pcs2wav [OPTION]... ARCHIVE...\n"
@@ -42,8 +43,6 @@ const char kUsage[] =
     "standard output went away. A failed write to standard output is a\n"
     "failure.\n";
 
-namespace {
-
 enum Id { kOutputDir, kList, kJson, kStdout, kEntry, kJobs, kQuiet, kHelp, kVersion };
 
 const std::vector<OptionSpec> kTable = {
@@ -59,6 +58,8 @@ const std::vector<OptionSpec> kTable = {
 };
 
 }  // namespace
+
+std::string Usage() { return kUsage; }
 
 ParseResult ParseCommandLine(const std::vector<std::string>& args) {
   const ParsedCommandLine parsed = ParseOptions(args, kTable);
@@ -122,4 +123,4 @@ bool AllChoicesUsed(const engine::EntrySelection& entries) {
   return unused.empty();
 }
 
-}  // namespace cli
+}  // namespace cli::pcs2wav

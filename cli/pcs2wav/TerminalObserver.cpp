@@ -1,10 +1,10 @@
-#include "cli/TerminalObserver.h"
+#include "cli/pcs2wav/TerminalObserver.h"
 
-#include "cli/FaultReport.h"
+#include "cli/common/FaultReport.h"
 #include "engine/archive/EntryName.h"
 #include "platform/Console.h"
 
-namespace cli {
+namespace cli::pcs2wav {
 
 TerminalObserver::TerminalObserver(bool showProgress, bool nameArchives)
     : nameArchives_(nameArchives) {
@@ -41,4 +41,4 @@ void TerminalObserver::ShowSummary() {
   if (progress_) progress_->ShowSummary();
 }
 
-}  // namespace cli
+}  // namespace cli::pcs2wav

@@ -8,7 +8,7 @@
 
 #include "engine/archive/EntrySelection.h"
 
-namespace cli {
+namespace cli::pcs2wav {
 
 enum class ListingFormat { Table, Json };
 
@@ -20,4 +20,4 @@ enum class ListingFormat { Table, Json };
 bool ListArchives(const std::vector<std::string>& archives, engine::EntrySelection& entries,
                   ListingFormat format);
 
-}  // namespace cli
+}  // namespace cli::pcs2wav

@@ -1,11 +1,11 @@
-#include "cli/Wav2PcsCommandLine.h"
+#include "cli/wav2pcs/CommandLine.h"
 
-#include "cli/OptionTable.h"
+#include "cli/common/OptionTable.h"
 #include "engine/codec/AdpcmEncoder.h"
 
-namespace cli {
+namespace cli::wav2pcs {
 
-std::string Wav2PcsUsage() {
+std::string Usage() {
   return "Usage: wav2pcs -o NEW.PCS [OPTION]... BASE.PCS [REPLACEMENT]...\n"
          "Write a copy of the voice archive BASE.PCS in which the sound entries that\n"
          "the replacements name carry new ADPCM codes; BASE.PCS is never changed.\n"
@@ -63,20 +63,20 @@ constexpr NumberRange kEffortRange{"effort", engine::kMinEncoderEffort, engine::
 
 }  // namespace
 
-Wav2PcsParseResult ParseWav2PcsCommandLine(const std::vector<std::string>& args) {
+ParseResult ParseCommandLine(const std::vector<std::string>& args) {
   const ParsedCommandLine parsed = ParseOptions(args, kTable);
   if (!parsed.Error.empty()) return {{}, parsed.Error};
-  Wav2PcsParseResult result;
-  Wav2PcsOptions& options = result.Parsed;
+  ParseResult result;
+  Options& options = result.Parsed;
   options.Effort = engine::kDefaultEncoderEffort;
   for (const ParsedOption& option : parsed.Options) {
     const std::string& text = option.Value;
     switch (option.Id) {
       case kHelp:
-        options.Do = Wav2PcsOptions::Action::Help;
+        options.Do = Options::Action::Help;
         return result;
       case kVersion:
-        options.Do = Wav2PcsOptions::Action::Version;
+        options.Do = Options::Action::Version;
         return result;
       case kDryRun:
         options.DryRun = true;
@@ -116,4 +116,4 @@ Wav2PcsParseResult ParseWav2PcsCommandLine(const std::vector<std::string>& args)
   return result;
 }
 
-}  // namespace cli
+}  // namespace cli::wav2pcs

@@ -6,7 +6,7 @@
 #include <array>
 #include <utility>
 
-#include "cli/DisplayWidth.h"
+#include "cli/common/DisplayWidth.h"
 
 namespace cli {
 namespace {

@@ -43,35 +43,35 @@ bool IsFixedMessage(const std::string& notice) {
 
 // Cut at every byte: each message is a fixed one, and every file written is
 // exactly the file the whole archive gives: no partial or garbage file.
-TEST(FaultTable, EveryPrefixOfAnArchive) {
+TEST(ExtremeArchivesAndDisks, EveryPrefixOfAnArchive) {
   const Bytes archive = ArchiveBuilder()
                             .Add("a", SoundEntryBlock(fixtures::SpeechLikeCodes(8, 1)))
                             .Add("b", Bytes{'t', 'e', 'x', 't', '!'})
                             .Add("c", SoundEntryBlock(fixtures::SpeechLikeCodes(3, 2)))
                             .Build();
   const Walk whole = Convert(archive);
-  ASSERT_EQ(whole.result.Outcome, engine::WalkOutcome::Completed);
-  ASSERT_EQ(whole.files.size(), 2u);
+  ASSERT_EQ(whole.Result.Outcome, engine::WalkOutcome::Completed);
+  ASSERT_EQ(whole.Files.size(), 2u);
   const std::size_t directoryEnd = 16 + 3 * 14;
   const std::size_t aEnd = directoryEnd + 68;
   for (std::size_t cut = 0; cut < archive.size(); ++cut) {
     const Walk walk = Convert(Bytes(archive.begin(), archive.begin() + static_cast<long>(cut)));
-    ASSERT_FALSE(walk.notices.empty()) << "cut " << cut;
-    for (const std::string& notice : walk.notices) EXPECT_TRUE(IsFixedMessage(notice)) << notice;
+    ASSERT_FALSE(walk.Notices.empty()) << "cut " << cut;
+    for (const std::string& notice : walk.Notices) EXPECT_TRUE(IsFixedMessage(notice)) << notice;
     if (cut < 16) {
-      ASSERT_EQ(walk.notices.size(), 1u) << "cut " << cut;
-      EXPECT_TRUE(walk.notices[0].starts_with(msg::kNotConvertible)) << "cut " << cut;
+      ASSERT_EQ(walk.Notices.size(), 1u) << "cut " << cut;
+      EXPECT_TRUE(walk.Notices[0].starts_with(msg::kNotConvertible)) << "cut " << cut;
     }
-    for (const auto& [name, bytes] : walk.files) {
-      ASSERT_TRUE(whole.files.count(name)) << "cut " << cut << ": " << name;
-      EXPECT_EQ(bytes, whole.files.at(name)) << "cut " << cut << ": " << name;
+    for (const auto& [name, bytes] : walk.Files) {
+      ASSERT_TRUE(whole.Files.count(name)) << "cut " << cut << ": " << name;
+      EXPECT_EQ(bytes, whole.Files.at(name)) << "cut " << cut << ": " << name;
     }
     // An entry whose record and data lie before the cut is converted.
-    EXPECT_EQ(walk.files.count("a.wav"), cut >= aEnd ? 1u : 0u) << "cut " << cut;
+    EXPECT_EQ(walk.Files.count("a.wav"), cut >= aEnd ? 1u : 0u) << "cut " << cut;
   }
 }
 
-TEST(FaultTable, ExtremeDataSizes) {
+TEST(ExtremeArchivesAndDisks, ExtremeDataSizes) {
   struct Case {
     std::uint32_t dataSize;
     std::vector<std::string> notices;
@@ -96,28 +96,28 @@ TEST(FaultTable, ExtremeDataSizes) {
   const Bytes block = SoundEntryBlock(Bytes(140, 0x17));
   for (const Case& c : cases) {
     const Walk walk = Convert(ArchiveBuilder().Add({"e", block, {}, {}, c.dataSize}).Build());
-    EXPECT_EQ(walk.notices, c.notices) << c.dataSize;
-    EXPECT_EQ(walk.files.size(), c.fileSize ? 1u : 0u) << c.dataSize;
+    EXPECT_EQ(walk.Notices, c.notices) << c.dataSize;
+    EXPECT_EQ(walk.Files.size(), c.fileSize ? 1u : 0u) << c.dataSize;
     if (c.fileSize) {
-      EXPECT_EQ(walk.files.begin()->second.size(), c.fileSize) << c.dataSize;
+      EXPECT_EQ(walk.Files.begin()->second.size(), c.fileSize) << c.dataSize;
     }
   }
 }
 
-TEST(FaultTable, ExtremeEntryCountsAndOffsets) {
+TEST(ExtremeArchivesAndDisks, ExtremeEntryCountsAndOffsets) {
   const Bytes block = SoundEntryBlock({7});
   for (std::uint32_t count : {0u, 1u, 2u, 59u, 60u, 61u, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu}) {
     const Walk walk = Convert(ArchiveBuilder().Add("e", block).EntryCount(count).Build());
-    EXPECT_EQ(walk.files.size(), count == 0 || count >= 0x80000000u ? 0u : 1u) << count;
+    EXPECT_EQ(walk.Files.size(), count == 0 || count >= 0x80000000u ? 0u : 1u) << count;
     if (count >= 0x80000000u) {
-      EXPECT_EQ(walk.notices.size(), 1u);
-      EXPECT_TRUE(walk.notices[0].starts_with(msg::kNotConvertible)) << count;
+      EXPECT_EQ(walk.Notices.size(), 1u);
+      EXPECT_TRUE(walk.Notices[0].starts_with(msg::kNotConvertible)) << count;
     } else if (count > 1) {
       // The records after the real one are read from its data and run out.
-      EXPECT_EQ(walk.result.Outcome, engine::WalkOutcome::Failed) << count;
-      EXPECT_TRUE(walk.notices.back().starts_with(msg::kBrokenArchive)) << count;
+      EXPECT_EQ(walk.Result.Outcome, engine::WalkOutcome::Failed) << count;
+      EXPECT_TRUE(walk.Notices.back().starts_with(msg::kBrokenArchive)) << count;
     } else {
-      EXPECT_TRUE(walk.notices.empty()) << count;
+      EXPECT_TRUE(walk.Notices.empty()) << count;
     }
   }
   // Positions past 32 bits, past the file, and right at its end.
@@ -131,14 +131,14 @@ TEST(FaultTable, ExtremeEntryCountsAndOffsets) {
                                              {0x7FFFFFFFu, false},
                                              {0, true}}) {
     const Walk walk = Convert(ArchiveBuilder().Add({"e", block, {}, o.dataOffset, {}}).Build());
-    EXPECT_EQ(walk.files.size(), o.converted ? 1u : 0u) << o.dataOffset;
-    EXPECT_EQ(walk.notices.size(), o.converted ? 0u : 1u) << o.dataOffset;
+    EXPECT_EQ(walk.Files.size(), o.converted ? 1u : 0u) << o.dataOffset;
+    EXPECT_EQ(walk.Notices.size(), o.converted ? 0u : 1u) << o.dataOffset;
   }
 }
 
 // Names of random bytes and of the pieces that paths are made of: whatever
 // is refused or taken, nothing is written outside the output folder.
-TEST(FaultTable, RandomHostileNamesStayInTheOutputFolder) {
+TEST(ExtremeArchivesAndDisks, RandomHostileNamesStayInTheOutputFolder) {
   TempDir parent;
   std::filesystem::create_directories(parent.path() / "out" / "sub");
   RecordingHost host("unused", TempDir::Utf8(parent.path() / "out") + "/");
@@ -171,7 +171,7 @@ TEST(FaultTable, RandomHostileNamesStayInTheOutputFolder) {
 
 #ifndef _WIN32
 // A disk that fills at every byte of an entry's output.
-TEST(FaultTable, DiskFullAtEveryByte) {
+TEST(ExtremeArchivesAndDisks, DiskFullAtEveryByte) {
   TempDir out;
   RecordingHost host("unused", out.AsOutputDir());
   const Bytes block = SoundEntryBlock(fixtures::SpeechLikeCodes(25, 3));
@@ -183,7 +183,7 @@ TEST(FaultTable, DiskFullAtEveryByte) {
   ::getrlimit(RLIMIT_FSIZE, &saved);
   for (std::size_t limit = 0; limit <= total; ++limit) {
     fixtures::WriteFile(out / "v.wav", old);
-    host.notices.clear();
+    host.Notices.clear();
     rlimit capped = saved;
     capped.rlim_cur = limit;
     ::setrlimit(RLIMIT_FSIZE, &capped);
@@ -193,7 +193,7 @@ TEST(FaultTable, DiskFullAtEveryByte) {
     ASSERT_EQ(files.size(), 1u) << "no temporary file is left; limit " << limit;
     if (limit < total) {
       EXPECT_EQ(result, testing_support::EntryResult::Fatal) << limit;
-      EXPECT_EQ(host.notices, std::vector<std::string>{msg::kWriteError + std::string("v")})
+      EXPECT_EQ(host.Notices, std::vector<std::string>{msg::kWriteError + std::string("v")})
           << limit;
       EXPECT_EQ(files.at("v.wav"), old) << "the earlier file is never lost; limit " << limit;
     } else {
@@ -206,7 +206,7 @@ TEST(FaultTable, DiskFullAtEveryByte) {
 
 // An output folder the user may not write to: checked in a child process
 // that gives up root, since root writes anywhere.
-TEST(FaultTable, UnwritableOutputFolder) {
+TEST(ExtremeArchivesAndDisks, UnwritableOutputFolder) {
   TempDir out;
   fixtures::WriteFile(out / "v.wav", Bytes{'o', 'l', 'd'});
   std::filesystem::permissions(
@@ -221,7 +221,7 @@ TEST(FaultTable, UnwritableOutputFolder) {
     const engine::IndexedEntry record = testing_support::EntryRecord("v.x", block.size());
     const bool refused =
         testing_support::ConvertEntry(host, block, record) == testing_support::EntryResult::Fatal &&
-        host.notices == std::vector<std::string>{msg::kOpenError + std::string("v.x")};
+        host.Notices == std::vector<std::string>{msg::kOpenError + std::string("v.x")};
     ::_exit(refused ? 0 : 1);
   }
   int status = 0;
