@@ -87,17 +87,30 @@ close_window "$main" "$app"
 # leaves well over 0.999 (Wine 8 here passes them unchanged: 1.000000);
 # the demo's other voices, vowels of the same kind, reach 0.86 at their best
 # lag, and one of them is checked to stay below the threshold, so that the
-# threshold tells the entry from another.
+# threshold tells the entry from another. A machine under load may leave the
+# device without a buffer for a moment: the server then plays exact silence
+# between two buffers, and the rest of the sound arrives late. Runs of 32 or
+# more zero samples, which a voice does not hold, are taken out of both sides
+# before they are matched, so that such a gap neither hides a sound that was
+# played whole nor passes one that was not.
 source "$(dirname "$0")/../e2e/pulse_lib.sh"
 correlation() {  # RECORDING WAV [SECONDS]: the best match with WAV's first SECONDS
   # Debian's python3, which scripts/setup gives numpy.
   /usr/bin/python3 - "$@" <<'PY'
 import sys
 import numpy as np
+def without_silence(x, run=32):
+    edges = np.diff(np.concatenate(([0], (x == 0).astype(np.int8), [0])))
+    keep = np.ones(len(x), dtype=bool)
+    for start, end in zip(np.flatnonzero(edges == 1), np.flatnonzero(edges == -1)):
+        if end - start >= run:
+            keep[start:end] = False
+    return x[keep]
 rec = np.frombuffer(open(sys.argv[1], 'rb').read(), dtype='<i2').astype(float)
 ref = np.frombuffer(open(sys.argv[2], 'rb').read()[44:], dtype='<i2').astype(float)
 if len(sys.argv) > 3:
     ref = ref[:int(float(sys.argv[3]) * 22050)]
+rec, ref = without_silence(rec), without_silence(ref)
 n = len(rec) + len(ref)
 size = 1 << (n - 1).bit_length()
 cross = np.fft.irfft(np.fft.rfft(rec, size) * np.conj(np.fft.rfft(ref, size)), size)

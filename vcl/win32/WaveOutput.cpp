@@ -16,8 +16,13 @@
 namespace vcl {
 namespace {
 
+// 200 ms queued in all, near the PulseAudio back end's 250 ms: with 100 ms
+// a machine busy enough to keep the feeding thread from running for that
+// long left the device without a buffer, a gap in the sound. A stop does not
+// wait for what is queued (waveOutReset), nor does a start for more than the
+// first buffer.
 constexpr std::size_t kBuffers = 4;
-constexpr unsigned kBufferMilliseconds = 25;
+constexpr unsigned kBufferMilliseconds = 50;
 
 std::string ErrorText(MMRESULT error) {
   wchar_t text[MAXERRORLENGTH] = {};

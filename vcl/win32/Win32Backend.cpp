@@ -341,22 +341,12 @@ class Win32FormPeer final : public FormPeer {
           }
           break;
         case WM_CTLCOLORSTATIC:
-          SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
-          return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+          return StaticColour(wParam);
         case WM_CLOSE:
           self->onCloseRequest_();
           return 0;  // the form decides; its destructor destroys the window
         case WM_ACTIVATE:
-          // The focus stays with its control while another window is active,
-          // as in a dialog box; the system would give it to the form itself.
-          if (LOWORD(wParam) == WA_INACTIVE) {
-            HWND focus = GetFocus();
-            if (focus && IsChild(hwnd, focus)) self->focusOnActivation_ = focus;
-          } else if (HWND focus = std::exchange(self->focusOnActivation_, nullptr);
-                     focus && IsWindowEnabled(focus) && !HIWORD(wParam)) {
-            ::SetFocus(focus);
-            return 0;
-          }
+          if (KeepFocusAcrossActivation(hwnd, wParam, self->focusOnActivation_)) return 0;
           break;
         default:
           break;

@@ -554,21 +554,12 @@ class Win32WidgetForm final : public WidgetFormPeer {
         return 0;
       }
       case WM_CTLCOLORSTATIC:
-        SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
-        return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+        return StaticColour(wParam);
       case WM_CLOSE:
         self->onCloseRequest_();
         return 0;
       case WM_ACTIVATE:
-        // The focus stays with its control while another window is active.
-        if (LOWORD(wParam) == WA_INACTIVE) {
-          HWND focus = GetFocus();
-          if (focus && IsChild(hwnd, focus)) self->focusOnActivation_ = focus;
-        } else if (HWND focus = std::exchange(self->focusOnActivation_, nullptr);
-                   focus && IsWindow(focus) && IsWindowEnabled(focus)) {
-          ::SetFocus(focus);
-          return 0;
-        }
+        if (KeepFocusAcrossActivation(hwnd, wParam, self->focusOnActivation_)) return 0;
         break;
       default:
         break;
