@@ -37,8 +37,10 @@ using testing_support::WaveOf;
 // Every name below `folder`, hidden ones and links included.
 std::vector<std::string> AllNames(const fs::path& folder) {
   std::vector<std::string> names;
+  // Lexically: a name looked up again may be gone, as a run's temporary
+  // files go while it is watched.
   for (const auto& e : fs::recursive_directory_iterator(folder))
-    names.push_back(fs::relative(e.path(), folder).string());
+    names.push_back(e.path().lexically_relative(folder).string());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -300,6 +302,14 @@ void AwaitHandled(pid_t pid, int signal) {
   }
 }
 
+// Whether the process has ended, without reaping it: its runner still waits
+// for it.
+bool Ended(pid_t pid) {
+  siginfo_t info{};
+  return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == pid;
+}
+
 // Stops the process and waits until every thread of it has stopped; false
 // when it ended first.
 bool Hold(pid_t pid) {
@@ -468,8 +478,9 @@ TEST_P(StopWhileTheLastEntriesRun, IsAStopWheneverAnEntryWasLeftUndone) {
     testing_support::ProcessOptions options;
     options.timeoutSeconds = 60;
     options.whileRunning = [&](pid_t pid) {
-      // Looked for without a pause: the whole run takes milliseconds.
-      for (int spin = 0; spin < 2'000'000 && !HasTemporaryFile(scene.out); ++spin) {
+      // Looked for without a pause: the whole run takes milliseconds (and
+      // one that ended first has nothing left to stop).
+      for (int spin = 0; spin < 2'000'000 && !HasTemporaryFile(scene.out) && !Ended(pid); ++spin) {
       }
       if (!Hold(pid)) return true;
       begunAtTheStop = AllNames(scene.out).size();  // written, or being written
