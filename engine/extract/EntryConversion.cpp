@@ -12,6 +12,8 @@ namespace engine {
 
 CodeReader ArchiveCodes(const Archive& archive, const IndexedEntry& entry) {
   const std::uint64_t codesAt = entry.BlockPosition + kSoundHeaderSize;
+  // One read a piece, at its place (pread): every thread reads through the
+  // archive's one descriptor, and no entry opens the archive again.
   return [&archive, codesAt](std::uint64_t offset, std::uint8_t* into, std::size_t count) {
     return archive.File().ReadAt(codesAt + offset, into, count).Ok();
   };
@@ -44,7 +46,8 @@ EntryOutcome GiveWave(const IndexedEntry& entry, const SampleFormat& format,
       std::memcpy(buffer.Header(), header.data(), header.size());
       from = 0;
     }
-    // One write a piece.
+    // One write a piece, the header with the first: an entry of up to
+    // kCodesPerPiece codes is one write.
     if (given) given = sink.Take(buffer.Span(from, PieceBuffer::kSamplesAt - from + 4 * count));
     done += count;
   } while (done < codeBytes);
