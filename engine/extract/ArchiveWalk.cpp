@@ -54,9 +54,12 @@ struct InFlight {
 //
 // A sound's own work (ConvertSound) runs on a thread of the pipeline's pool;
 // with one job, on the caller's thread when it is taken, before the next
-// entry is looked at. One job writes each piece where it decodes it: a
-// thread that writes while the next piece is decoded saved nothing that
-// bench/compare.sh can measure, on long entries or short ones, and cost a
+// entry is looked at. One job writes each piece where it decodes it, with
+// no writer thread: measured with bench/compare.sh on two cores, a thread
+// that wrote one piece while the next was decoded gained at most a few per
+// cent on long entries (a median of 258 ms against 265 over 31 alternating
+// runs of 1,000 entries), cost a quarter more on short ones (100,000 of
+// 1,000 samples: 3.3 s against 2.6) and twice the processor time, and a
 // hand-off for every piece.
 class Walk {
  public:

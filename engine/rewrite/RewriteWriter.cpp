@@ -139,15 +139,15 @@ class BlockEncoding {
   std::size_t counted_ = 0;  // of the piece being encoded
 };
 
-// One rewrite, its steps in file order: the base copied up to each block,
-// the block's codes written as its encoding hands them on, the rest of the
-// base, the progress told on the way.
-class Rewrite {
+// The writing of one new archive, its steps in file order: the base copied
+// up to each block, the block's codes written as its encoding hands them
+// on, the rest of the base, the progress told on the way.
+class ArchiveWriting {
  public:
-  Rewrite(const ArchiveIndex& index, const RewritePlan& plan,
-          const std::vector<Replacement>& replacements, const SampleOpener& open, int effort,
-          unsigned jobs, const RewriteFiles& files, const StopToken& stop,
-          const RewriteProgressReport& progress)
+  ArchiveWriting(const ArchiveIndex& index, const RewritePlan& plan,
+                 const std::vector<Replacement>& replacements, const SampleOpener& open, int effort,
+                 unsigned jobs, const RewriteFiles& files, const StopToken& stop,
+                 const RewriteProgressReport& progress)
       : index_(index),
         plan_(plan),
         replacements_(replacements),
@@ -336,7 +336,7 @@ WriteResult WriteRewrite(const ArchiveIndex& index, const RewritePlan& plan,
                          const std::vector<Replacement>& replacements, const SampleOpener& open,
                          int effort, unsigned jobs, const RewriteFiles& files,
                          const StopToken& stop, const RewriteProgressReport& progress) {
-  return Rewrite(index, plan, replacements, open, effort, jobs, files, stop, progress).Run();
+  return ArchiveWriting(index, plan, replacements, open, effort, jobs, files, stop, progress).Run();
 }
 
 }  // namespace engine
