@@ -255,9 +255,9 @@ TEST(OrderedPipeline, GivingUpEndsATasksPieces) {
     ASSERT_TRUE(refusedAt.has_value());
     EXPECT_EQ(takes, 2) << jobs;
     // The refusal comes at the second piece's Put without threads; with
-    // them, after at most kPiecesWaiting more were put.
+    // them, once the two taken and at most kPiecesWaiting waiting were put.
     EXPECT_GE(*refusedAt, 1) << jobs;
-    EXPECT_LE(*refusedAt, 1 + static_cast<int>(PiecePipeline::kPiecesWaiting)) << jobs;
+    EXPECT_LE(*refusedAt, 2 + static_cast<int>(PiecePipeline::kPiecesWaiting)) << jobs;
   }
 }
 
