@@ -78,7 +78,7 @@ struct ConversionOptions {
 // The walk over an open archive and its index into an open folder. Each
 // entry is read, decoded and written a piece at a time, so that memory is
 // bounded by the job count, whatever the entries' sizes. A stop lets the
-// entries that are running finish; those merely handed over to the executor
+// entries that are running finish; those merely handed over to the pipeline
 // never start, and then the walk is Stopped. A stop that finds every chosen
 // entry already begun leaves the walk to complete.
 WalkResult WalkArchive(const Archive& archive, const ArchiveIndex& index,
