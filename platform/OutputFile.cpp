@@ -63,6 +63,8 @@ CreatedFile CreateNoted(Primitives& system, Primitives::Folder& folder, const st
   slot = RegisterPending(system, folder, name);
   creating.fetch_add(1);
   CreatedFile created = Status::Failure({});
+  // A file's one creation: exclusive, so that the temporary name is this
+  // file's alone and no link or other file under it is written through.
   if (!ending.load()) created = system.CreateExclusive(folder, name);
   creating.fetch_sub(1);
   if (!created) {
@@ -121,7 +123,11 @@ class StagedOutputFile final : public OutputFile {
     return synced;
   }
 
-  // The close, then the rename: each one call.
+  // The close, then the rename: each one call. The close comes first, since
+  // a file system that writes back late (NFS) reports a failed write there,
+  // before the file would be in place; the rename puts the whole file under
+  // its name at once, so that no one ever sees it half written, and an
+  // earlier file of that name stays whole until then.
   Status Commit() override {
     if (!file_ || failed_) return Status::Failure({});
     const std::unique_ptr<Primitives::File> file = std::move(file_);

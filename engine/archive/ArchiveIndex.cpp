@@ -68,6 +68,9 @@ platform::Status Classify(const Archive& archive, RecordParse parsed, IndexedEnt
   }
   std::array<std::uint8_t, kSoundHeaderSize> head{};
   const std::size_t length = std::min<std::size_t>(entry.Record.DataSize, head.size());
+  // An entry's one read while the index is made: whether it is a sound, and
+  // its format, lie in the head of its data, which the directory does not
+  // hold; the walk reads the head no more.
   if (length > 0) {
     if (platform::Status read = archive.File().ReadAt(position, head.data(), length); !read)
       return read;

@@ -1,6 +1,5 @@
 #include "engine/extract/ArchiveWalk.h"
 
-#include <algorithm>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -9,203 +8,245 @@
 #include <variant>
 #include <vector>
 
-#include "engine/base/OrderedExecutor.h"
+#include "engine/base/OrderedPipeline.h"
 #include "engine/extract/ChosenEntries.h"
 #include "engine/extract/EntryConversion.h"
-#include "engine/extract/PieceWriter.h"
 
 namespace engine {
 namespace {
 
-// The pieces an entry is decoded and written in. One job overlaps writing a
-// piece with decoding the next, so its pieces are small enough that even a
-// short entry has several; a thread of a pool writes what it decodes, and
-// its larger pieces cost fewer writes. Either way an entry holds no more than
-// its writer's buffers, whatever its size.
-constexpr std::size_t kCodesPerPipedPiece = 16 * 1024;
-constexpr std::size_t kCodesPerPoolPiece = 64 * 1024;
-
-// A sound entry's own work, on whichever thread: its codes read, decoded and
-// written a piece at a time to its file under the temporary name.
-EntryOutcome ConvertSound(const Archive& archive, platform::OutputFolder& folder,
-                          const IndexedEntry& entry, PieceWriter& writer,
-                          std::span<const platform::KeptFile> keepIntact) {
-  return PrepareEntry(folder, entry, entry.Format, entry.CodeBytes(), ArchiveCodes(archive, entry),
-                      archive.Path(), writer, keepIntact);
-}
-
-// The pool's writers, one for each task running at a time, kept for the
-// next: their buffers are made once, so that memory stays as it was whatever
-// the allocator keeps of what is freed.
-class WriterPool {
+// The pieces' buffers, one for each entry converted at a time, kept for the
+// next: made once, so that memory stays as it was whatever the allocator
+// keeps of what is freed.
+class BufferPool {
  public:
-  explicit WriterPool(std::size_t codesPerPiece) : codesPerPiece_(codesPerPiece) {}
-
-  std::unique_ptr<PieceWriter> Take() {
+  std::unique_ptr<PieceBuffer> Take() {
     {
       std::lock_guard lock(mutex_);
       if (!free_.empty()) {
-        std::unique_ptr<PieceWriter> writer = std::move(free_.back());
+        std::unique_ptr<PieceBuffer> buffer = std::move(free_.back());
         free_.pop_back();
-        return writer;
+        return buffer;
       }
     }
-    return MakeDirectWriter(codesPerPiece_);
+    return PieceBuffer::Make();
   }
-  void Give(std::unique_ptr<PieceWriter> writer) {
+  void Give(std::unique_ptr<PieceBuffer> buffer) {
     std::lock_guard lock(mutex_);
-    free_.push_back(std::move(writer));
+    free_.push_back(std::move(buffer));
   }
 
  private:
-  const std::size_t codesPerPiece_;
   std::mutex mutex_;
-  std::vector<std::unique_ptr<PieceWriter>> free_;
+  std::vector<std::unique_ptr<PieceBuffer>> free_;
 };
 
-// What an entry the walk need not read stands for: nothing, or its fault.
-EntryOutcome Settled(const IndexedEntry& entry) {
-  if (std::optional<Fault> broken = BrokenEntryFault(entry)) return PassedOver{std::move(*broken)};
-  return Untouched{};
-}
+// An entry handed over and not yet told. A sound's outcome comes from the
+// pipeline, which holds its task; any other's is known at once: nothing, or
+// the fault of a broken entry.
+struct InFlight {
+  const IndexedEntry* Entry = nullptr;
+  EntryOutcome Settled;
+};
+
+// One walk, its steps in the order they come: choose the entries, hand each
+// over and take back the oldest, tell what became of it, and say how the
+// walk ended.
+//
+// A sound's own work (ConvertSound) runs on a thread of the pipeline's pool;
+// with one job, on the caller's thread when it is taken, before the next
+// entry is looked at. One job writes each piece where it decodes it, with
+// no writer thread: measured with bench/compare.sh on two cores, a thread
+// that wrote one piece while the next was decoded gained at most a few per
+// cent on long entries (a median of 258 ms against 265 over 31 alternating
+// runs of 1,000 entries), cost a quarter more on short ones (100,000 of
+// 1,000 samples: 3.3 s against 2.6) and twice the processor time, and a
+// hand-off for every piece.
+class Walk {
+ public:
+  Walk(const Archive& archive, const ArchiveIndex& index, platform::OutputFolder& folder,
+       const ConversionOptions& options, const StopToken& stop, ConversionObserver& observer)
+      : archive_(archive),
+        index_(index),
+        folder_(folder),
+        options_(options),
+        stop_(stop),
+        observer_(observer),
+        pipeline_(options.Jobs, stop) {
+    if (const auto identity = archive.Identity()) {
+      keepIntact_.push_back({*identity, "the archive being read"});
+    }
+  }
+
+  WalkResult Run() {
+    if (!ChooseEntries() || !PrepareBuffer()) {
+      observer_.Faulted(NoMemoryFault());
+      return {WalkOutcome::Fatal, 0};
+    }
+    bool stopped = false;
+    for (const IndexedEntry& entry : index_.Entries()) {
+      if (cutShort_) break;
+      if (!chosen_->Takes(entry.Index)) continue;
+      observer_.BeforeEntry(entry);
+      if (stop_.Requested()) {
+        stopped = true;
+        break;
+      }
+      HandOver(entry);
+      while (inFlight_.size() >= pipeline_.Capacity()) {
+        if (const auto failure = FinishOldest()) return Ended(*failure);
+      }
+    }
+    // What was handed over before the end or the stop is finished.
+    while (!inFlight_.empty()) {
+      if (const auto failure = FinishOldest()) return Ended(*failure);
+    }
+    return Ended(Last(stopped));
+  }
+
+ private:
+  using Pipeline = OrderedPipeline<EntryOutcome>;
+
+  // Which entries are taken, asked once for each in directory order, and
+  // told; false when there is no memory for it. A directory that did not
+  // fit in memory ends the walk before it begins.
+  bool ChooseEntries() {
+    const std::optional<Fault>& end = index_.DirectoryFault();
+    if (end && end->Code == FaultCode::NoMemory) return false;
+    chosen_ = ChosenEntries::Of(index_, options_.Choose);
+    if (!chosen_) return false;
+    observer_.Begun(index_, chosen_->Count());
+    return true;
+  }
+
+
+  // The first entry's buffer, made before the walk goes on, so that a walk
+  // with no memory for it ends before its first entry.
+  bool PrepareBuffer() {
+    std::unique_ptr<PieceBuffer> buffer = PieceBuffer::Make();
+    if (!buffer) return false;
+    buffers_.Give(std::move(buffer));
+    return true;
+  }
+
+  void HandOver(const IndexedEntry& entry) {
+    if (!entry.IsSound()) {
+      EntryOutcome settled = Untouched{};
+      if (std::optional<Fault> broken = BrokenEntryFault(entry)) {
+        settled = PassedOver{std::move(*broken)};
+      }
+      inFlight_.push_back({&entry, std::move(settled)});
+      return;
+    }
+    inFlight_.push_back({&entry, Untouched{}});
+    pipeline_.Submit([this, &entry](Pipeline::Feed&) { return ConvertSound(entry); });
+  }
+
+  // A sound's codes read, decoded and written a piece at a time to its file
+  // under the temporary name, on whichever thread.
+  EntryOutcome ConvertSound(const IndexedEntry& entry) {
+    std::unique_ptr<PieceBuffer> buffer = buffers_.Take();
+    if (!buffer) return Fatal{NoMemoryFault()};
+    EntryOutcome outcome =
+        PrepareEntry(folder_, entry, entry.Format, entry.CodeBytes(), ArchiveCodes(archive_, entry),
+                     archive_.Path(), *buffer, keepIntact_);
+    buffers_.Give(std::move(buffer));
+    return outcome;
+  }
+
+  // Finishes the oldest entry in flight; how the walk ends when it must end
+  // there.
+  std::optional<WalkOutcome> FinishOldest() {
+    InFlight oldest = std::move(inFlight_.front());
+    inFlight_.pop_front();
+    const IndexedEntry& entry = *oldest.Entry;
+    if (entry.IsSound()) {
+      std::optional<EntryOutcome> taken = TakeSound(entry);
+      if (!taken) {
+        // Stopped before it started: never begun, never told.
+        cutShort_ = true;
+        return std::nullopt;
+      }
+      oldest.Settled = std::move(*taken);
+    }
+    // Once an entry was stopped before it started, the walk has stopped
+    // there, wherever the stop came (while entries were handed over, or
+    // while the last ones ran): what comes after it in flight is dropped
+    // untold, its file, if it has one, never put in place, so that the files
+    // written are the first entries, and the walk ends Stopped.
+    if (cutShort_) return std::nullopt;
+    return Tell(entry, oldest.Settled);
+  }
+
+  // The sound's outcome once its task has run; nothing when a stop came
+  // before it started.
+  std::optional<EntryOutcome> TakeSound(const IndexedEntry& entry) {
+    Pipeline::Taking taking;
+    if (!cutShort_) taking.Started = [this, &entry] { observer_.EntryStarted(entry); };
+    try {
+      return pipeline_.TakeOldest(taking);
+    } catch (const std::bad_alloc&) {
+      return EntryOutcome{Fatal{NoMemoryFault()}};
+    }
+  }
+
+  // Puts a written file in place and tells what became of the entry.
+  std::optional<WalkOutcome> Tell(const IndexedEntry& entry, EntryOutcome& outcome) {
+    CommitEntry(outcome, entry);
+    if (const auto* written = std::get_if<Written>(&outcome)) {
+      observer_.FileWritten(entry, written->Size);
+    } else if (const auto* passed = std::get_if<PassedOver>(&outcome)) {
+      observer_.Faulted(passed->Cause);
+      ++result_.EntriesPassedOver;
+    } else if (const auto* failed = std::get_if<Failed>(&outcome)) {
+      observer_.Faulted(failed->Cause);
+      return WalkOutcome::Failed;
+    } else if (const auto* fatal = std::get_if<Fatal>(&outcome)) {
+      observer_.Faulted(fatal->Cause);
+      return WalkOutcome::Fatal;
+    }
+    observer_.EntryFinished(entry);
+    return std::nullopt;
+  }
+
+  // How a walk that was not cut short by a failure ends.
+  WalkOutcome Last(bool stopped) {
+    if (stopped || cutShort_) return WalkOutcome::Stopped;
+    if (const std::optional<Fault>& end = index_.DirectoryFault()) {
+      observer_.Faulted(*end);
+      return WalkOutcome::Failed;
+    }
+    return WalkOutcome::Completed;
+  }
+
+  // On a failure, what the pipeline still holds is dropped unstarted.
+  WalkResult Ended(WalkOutcome outcome) {
+    result_.Outcome = outcome;
+    return result_;
+  }
+
+  const Archive& archive_;
+  const ArchiveIndex& index_;
+  platform::OutputFolder& folder_;
+  const ConversionOptions& options_;
+  const StopToken& stop_;
+  ConversionObserver& observer_;
+  std::vector<platform::KeptFile> keepIntact_;
+  std::optional<ChosenEntries> chosen_;
+  BufferPool buffers_;
+  std::deque<InFlight> inFlight_;
+  bool cutShort_ = false;
+  WalkResult result_;
+  // Last: it goes first, its threads joined before what its tasks use.
+  Pipeline pipeline_;
+};
 
 }  // namespace
 
 WalkResult WalkArchive(const Archive& archive, const ArchiveIndex& index,
                        platform::OutputFolder& folder, const ConversionOptions& options,
                        const StopToken& stop, ConversionObserver& observer) {
-  const std::span<const IndexedEntry> entries = index.Entries();
-  // A directory that did not fit in memory ends the walk before it begins.
-  std::optional<ChosenEntries> chosen;
-  if (!index.DirectoryFault() || index.DirectoryFault()->Code != FaultCode::NoMemory) {
-    chosen = ChosenEntries::Of(index, options.Choose);
-  }
-  if (!chosen) {
-    observer.Faulted(NoMemoryFault());
-    return {WalkOutcome::Fatal, 0};
-  }
-  observer.Begun(index, chosen->Count());
-
-  std::vector<platform::KeptFile> keepIntact;
-  if (const auto identity = archive.Identity())
-    keepIntact.push_back({*identity, "the archive being read"});
-  // The executor goes before what its tasks use, so that it is gone, its
-  // threads joined, before them.
-  struct InFlight {
-    const IndexedEntry* entry = nullptr;
-    EntryOutcome outcome;  // a sound's is the executor's until taken
-  };
-  std::deque<InFlight> inFlight;
-  WalkResult result;
-  // One job writes on a thread of its own while it decodes; a pool's threads
-  // each take a writer for the entry they convert.
-  std::unique_ptr<PieceWriter> piped;
-  WriterPool pool(kCodesPerPoolPiece);
-  OrderedExecutor executor(options.Jobs, stop);
-  if (executor.RunsInline()) {
-    piped = MakePipedWriter(kCodesPerPipedPiece);
-    if (!piped) piped = MakeDirectWriter(kCodesPerPipedPiece);
-    if (!piped) {
-      observer.Faulted(NoMemoryFault());
-      return {WalkOutcome::Fatal, 0};
-    }
-  }
-
-  // Once an entry was stopped before it started, the walk has stopped there,
-  // wherever the stop came (while entries were handed over, or while the last
-  // ones ran): what comes after it in flight is dropped untold, as if never
-  // reached, so that the files written are the first entries, and the walk
-  // ends Stopped.
-  bool cutShort = false;
-  // Finishes the oldest entry in flight; how the walk ends when it must end
-  // there.
-  auto finishOldest = [&]() -> std::optional<WalkOutcome> {
-    InFlight& oldest = inFlight.front();
-    const IndexedEntry& entry = *oldest.entry;
-    if (entry.IsSound()) {
-      OrderedExecutor::Taken taken = OrderedExecutor::Taken::Ran;
-      try {
-        taken = cutShort ? executor.TakeOldest()
-                         : executor.TakeOldest([&] { observer.EntryStarted(entry); });
-      } catch (const std::bad_alloc&) {
-        oldest.outcome = Fatal{NoMemoryFault()};
-      }
-      if (taken == OrderedExecutor::Taken::Cancelled) {
-        inFlight.pop_front();  // stopped before it started: never begun, never told
-        cutShort = true;
-        return std::nullopt;
-      }
-    }
-    if (cutShort) {
-      inFlight.pop_front();  // with its file, if it has one: never put in place
-      return std::nullopt;
-    }
-    EntryOutcome outcome = std::move(oldest.outcome);
-    inFlight.pop_front();
-    CommitEntry(outcome, entry);
-    std::optional<WalkOutcome> end;
-    if (const auto* written = std::get_if<Written>(&outcome)) {
-      observer.FileWritten(entry, written->Size);
-    } else if (const auto* passed = std::get_if<PassedOver>(&outcome)) {
-      observer.Faulted(passed->Cause);
-      ++result.EntriesPassedOver;
-    } else if (const auto* failed = std::get_if<Failed>(&outcome)) {
-      observer.Faulted(failed->Cause);
-      end = WalkOutcome::Failed;
-    } else if (const auto* fatal = std::get_if<Fatal>(&outcome)) {
-      observer.Faulted(fatal->Cause);
-      end = WalkOutcome::Fatal;
-    }
-    if (!end) observer.EntryFinished(entry);
-    return end;
-  };
-  // On a failure the executor drops, unstarted, what it still holds.
-  auto finish = [&](WalkOutcome outcome) {
-    result.Outcome = outcome;
-    return result;
-  };
-
-  std::optional<WalkOutcome> end;
-  for (const IndexedEntry& entry : entries) {
-    if (cutShort) break;
-    if (!chosen->Takes(entry.Index)) continue;
-    observer.BeforeEntry(entry);
-    if (stop.Requested()) {
-      end = WalkOutcome::Stopped;
-      break;
-    }
-    if (!entry.IsSound()) {
-      inFlight.push_back({&entry, Settled(entry)});
-    } else {
-      InFlight& slot = inFlight.emplace_back();
-      slot.entry = &entry;
-      executor.Submit([&] {
-        if (piped) {
-          slot.outcome = ConvertSound(archive, folder, entry, *piped, keepIntact);
-          return;
-        }
-        std::unique_ptr<PieceWriter> writer = pool.Take();
-        if (!writer) {
-          slot.outcome = Fatal{NoMemoryFault()};
-          return;
-        }
-        slot.outcome = ConvertSound(archive, folder, entry, *writer, keepIntact);
-        pool.Give(std::move(writer));
-      });
-    }
-    while (inFlight.size() >= executor.Capacity()) {
-      if (auto failure = finishOldest()) return finish(*failure);
-    }
-  }
-  while (!inFlight.empty()) {
-    if (auto failure = finishOldest()) return finish(*failure);
-  }
-  if (!end && cutShort) end = WalkOutcome::Stopped;
-  if (!end && index.DirectoryFault()) {
-    observer.Faulted(*index.DirectoryFault());
-    end = WalkOutcome::Failed;
-  }
-  return finish(end.value_or(WalkOutcome::Completed));
+  return Walk(archive, index, folder, options, stop, observer).Run();
 }
 
 WalkResult ConvertArchive(const ConversionRequest& request, const StopToken& stop,
@@ -223,6 +264,7 @@ WalkResult ConvertArchive(const ConversionRequest& request, const StopToken& sto
       return {WalkOutcome::Fatal, 0};
     }
   }
+  // Opened once for the whole walk: no entry opens it again.
   const std::unique_ptr<platform::OutputFolder> folder =
       platform::OpenOutputFolder(request.OutputDir);
   return WalkArchive(archive, index, *folder, request.Options, stop, observer);

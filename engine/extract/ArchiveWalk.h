@@ -1,11 +1,11 @@
 // The archive walk: every chosen sound entry of an archive becomes a .wav
 // file, in directory order. The walk runs on its caller's thread and tells
 // its observer, there, what happens; the entries themselves are read,
-// decoded and written inline or on a pool of threads (OrderedExecutor). The
-// files, the events and the outcome are the same for any number of jobs: of
-// two entries with the same output name the later one's file wins, and after
-// a failure every entry before the failing one is complete and no later one
-// appears.
+// decoded and written on the pipeline's pool of threads, or on the caller's
+// thread for one job (OrderedPipeline). The files, the events and the
+// outcome are the same for any number of jobs: of two entries with the same
+// output name the later one's file wins, and after a failure every entry
+// before the failing one is complete and no later one appears.
 #pragma once
 
 #include <cstdint>
@@ -76,9 +76,9 @@ struct ConversionOptions {
 };
 
 // The walk over an open archive and its index into an open folder. Each
-// entry is read, decoded and written a few pieces at a time, so that memory
-// is bounded by the job count, whatever the entries' sizes. A stop lets the
-// entries that are running finish; those merely handed over to the executor
+// entry is read, decoded and written a piece at a time, so that memory is
+// bounded by the job count, whatever the entries' sizes. A stop lets the
+// entries that are running finish; those merely handed over to the pipeline
 // never start, and then the walk is Stopped. A stop that finds every chosen
 // entry already begun leaves the walk to complete.
 WalkResult WalkArchive(const Archive& archive, const ArchiveIndex& index,

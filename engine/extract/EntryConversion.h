@@ -1,18 +1,19 @@
 // One sound entry to one WAV file: the 44-byte header, with the entry's
 // format fields copied unchanged, then every code byte decoded to two 16-bit
-// samples. The codes are read, decoded and written a piece at a time, so
-// that an entry of any size holds only its writer's few pieces.
+// samples. The codes are read, decoded and written a piece at a time
+// (PieceBuffer), so that an entry of any size holds one piece.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 
 #include "engine/archive/ArchiveIndex.h"
 #include "engine/archive/SoundLayout.h"
 #include "engine/extract/EntryOutcome.h"
-#include "engine/extract/PieceWriter.h"
+#include "engine/extract/PieceBuffer.h"
 #include "platform/FileIdentity.h"
 #include "platform/Files.h"
 
@@ -25,24 +26,32 @@ using CodeReader = std::function<bool(std::uint64_t offset, std::uint8_t* into, 
 // The reader of a sound entry's codes in the archive, after its header.
 CodeReader ArchiveCodes(const Archive& archive, const IndexedEntry& entry);
 
-// The WAV file's bytes of a sound of `format` with `codeBytes` code bytes
-// read through `codes`: the header, then the samples, each piece decoded from
-// where the last left the decoder, given through `writer` to `sink`. Waits
-// until the writer has given every piece.
-enum class Decoded { Done, ReadFailed, Refused };
-Decoded DecodeEntry(const SampleFormat& format, std::uint64_t codeBytes, const CodeReader& codes,
-                    PieceWriter& writer, ByteSink& sink);
+// What every way of writing a sound entry checks first: PassedOver
+// (EntryTooLarge) for a sound of `codeBytes` code bytes whose WAV file would
+// pass the 32-bit RIFF sizes; nothing for one that fits.
+std::optional<EntryOutcome> TooLargeForWave(const IndexedEntry& entry, std::uint64_t codeBytes);
 
-// Writes the WAV file of `entry`, a sound of `format` with `codeBytes` code
-// bytes read through `codes`, into `folder` under its temporary name:
-// Written, or the entry passed over (EntryTooLarge: over the 32-bit RIFF
-// sizes), or Failed (a read error, naming `source`), or Fatal (the file
-// cannot be created or written). Touches nothing but the file: safe on any
-// thread. No output replaces one of `keepIntact`, the program's inputs,
-// whatever path leads to it.
+// The WAV file's bytes of `entry`, a sound of `format` with `codeBytes` code
+// bytes read through `codes`, given to `sink`: the header, then the
+// samples, each piece decoded from where the last left the decoder. Written
+// (its size, with no file), or Failed (a read error, naming `source`), or
+// Fatal (WriteError: the sink refused the bytes, with its reason). After a
+// refusal the codes are still read to their end, and nothing more is given.
+EntryOutcome GiveWave(const IndexedEntry& entry, const SampleFormat& format,
+                      std::uint64_t codeBytes, const CodeReader& codes, const std::string& source,
+                      PieceBuffer& buffer, ByteSink& sink);
+
+// Writes the WAV file of `entry`, as GiveWave makes it, into `folder` under
+// its temporary name: Written, or the entry passed over (TooLargeForWave),
+// or Failed, or Fatal (the file cannot be created or written). Touches
+// nothing but the file: safe on any thread. No output replaces one of
+// `keepIntact`, the program's inputs, whatever path leads to it.
+//
+// An entry's calls: the creation of its file (OutputFolder::CreateFile),
+// a read of its codes and a write of its samples for each piece.
 EntryOutcome PrepareEntry(platform::OutputFolder& folder, const IndexedEntry& entry,
                           const SampleFormat& format, std::uint64_t codeBytes,
-                          const CodeReader& codes, const std::string& source, PieceWriter& writer,
+                          const CodeReader& codes, const std::string& source, PieceBuffer& buffer,
                           std::span<const platform::KeptFile> keepIntact = {});
 
 // Moves a written file into place; a Written outcome whose commit fails

@@ -3,22 +3,18 @@
 // writes them to stdout). Nothing is created anywhere.
 #pragma once
 
-#include <cstdint>
-#include <span>
-
 #include "engine/archive/Archive.h"
 #include "engine/archive/ArchiveIndex.h"
 #include "engine/extract/EntryOutcome.h"
-#include "engine/extract/PieceWriter.h"
+#include "engine/extract/PieceBuffer.h"
 
 namespace engine {
 
-// Gives the WAV file of `entry`, a sound of `archive`'s index, to `sink`:
-// the header, then the samples, read and decoded a piece at a time, so that
-// any entry holds one piece and a reader that stops early stops the reading.
+// Gives the WAV file of `entry`, a sound of `archive`'s index, to `sink`,
+// read and decoded a piece at a time, so that any entry holds one piece.
 // Written (with no file), or the entry passed over (EntryTooLarge), Failed
 // (ReadError), Fatal (NoMemory, or WriteError when the sink refused the
-// bytes; the sink knows why).
+// bytes, with the sink's reason).
 EntryOutcome StreamEntry(const Archive& archive, const IndexedEntry& entry, ByteSink& sink);
 
 }  // namespace engine

@@ -7,7 +7,6 @@
 namespace engine {
 namespace {
 
-constexpr std::size_t kCodesPerPiece = 64 * 1024;
 constexpr std::size_t kSkipSamples = 2 * kCodesPerPiece;
 
 }  // namespace

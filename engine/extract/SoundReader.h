@@ -16,6 +16,7 @@
 
 #include "engine/codec/AdpcmDecoder.h"
 #include "engine/extract/EntryConversion.h"
+#include "engine/extract/PieceBuffer.h"
 
 namespace engine {
 

@@ -1,10 +1,11 @@
 // Writing the new archive: the base's bytes in file order, with the planned
 // records' fields changed, each replaced block's codes chosen on the engine's
-// executor a few blocks at a time, then the appended blocks. A block is read,
-// encoded and written a piece at a time, each piece encoded from where the
-// last left the decoder: a block encoded ahead of its turn holds a few
-// pieces, whatever its size, so memory is bounded by the job count. The codes
-// are the same for any number of jobs.
+// pipeline a few blocks at a time (OrderedPipeline), then the appended
+// blocks. A block is read, encoded and handed to the writer a piece at a
+// time, each piece encoded from where the last left the decoder: a block
+// encoded ahead of its turn holds a few pieces, whatever its size, so memory
+// is bounded by the job count. The codes are the same for any number of
+// jobs.
 #pragma once
 
 #include <cstdint>
@@ -30,7 +31,9 @@ using SampleOpener = std::function<WaveStatus(const Replacement& replacement,
                                               std::unique_ptr<SampleSource>& source)>;
 
 // The samples a piece of a block holds: with its codes and the encoder's own
-// room, a few MiB for each job at work.
+// room, a few MiB for each job at work. The encoder's search stops at a
+// piece's end, so this is part of what the codes are: another size would
+// give other archives.
 inline constexpr std::size_t kSamplesPerPiece = 1 << 18;
 
 struct RewriteProgress {
