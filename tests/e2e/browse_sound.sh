@@ -45,15 +45,24 @@ wait_status() {  # TEXT WHAT
   fail "$2: no status \"$1\": $(tail -n 5 "$work/app.log")"
 }
 
+# open_browser ARCHIVE ENTRIES WHAT [ENV=VALUE...]: the browser started on
+# ARCHIVE (with the settings given), its window active once its status line
+# says it holds ENTRIES; sets app and main.
+open_browser() {
+  local archive=$1 entries=$2 what=$3
+  shift 3
+  (cd "$work" && exec env "$@" "$pcsbrowse" "$archive") >"$work/app.log" 2>&1 &
+  app=$!
+  pids+=($app)
+  main=$(wait_window "Voice archive browser") || fail "$what: the window did not appear"
+  mark=0
+  wait_status "$entries" "$what"
+  wait_active "$main" || fail "$what: the window is not active"
+}
+
 start_display
 start_pulse 22050 1
-(cd "$work" && exec "$pcsbrowse" "$work/in/VOICE.PCS") >"$work/app.log" 2>&1 &
-app=$!
-pids+=($app)
-main=$(wait_window "Voice archive browser") || fail "the window did not appear"
-mark=0
-wait_status "4 entries" "open"
-wait_active "$main" || fail "the window is not active"
+open_browser "$work/in/VOICE.PCS" "4 entries" "open"
 
 # Enter on the first row: a001, to its end.
 record "$work/a001.raw" 22050 1
@@ -102,13 +111,7 @@ echo "browse_sound: Escape stopped ひかり: its start was heard, its end never
 close_window "$main" "$app"
 
 # Seeking: 95 s of sound, moved on twice by 5 s just after it starts.
-(cd "$work" && exec "$pcsbrowse" "$work/in/large.pcs") >"$work/app.log" 2>&1 &
-app=$!
-pids+=($app)
-main=$(wait_window "Voice archive browser") || fail "the window did not appear for seeking"
-mark=0
-wait_status "100 entries" "open the long entries"
-wait_active "$main" || fail "the window is not active"
+open_browser "$work/in/large.pcs" "100 entries" "open the long entries"
 record "$work/seek.raw" 22050 1
 mark=$(wc -l <"$work/app.log")
 xdotool key Return
@@ -126,14 +129,8 @@ close_window "$main" "$app"
 echo "browse_sound: Ctrl+Right twice moved on 10 s: heard from there exactly, nothing between"
 
 # No sound server: said in the status line; the search goes on.
-(cd "$work" && PULSE_SERVER="unix:$work/nowhere" exec "$pcsbrowse" "$work/in/VOICE.PCS") \
-  >"$work/app.log" 2>&1 &
-app=$!
-pids+=($app)
-main=$(wait_window "Voice archive browser") || fail "the window did not appear without a server"
-mark=0
-wait_status "4 entries" "open without a server"
-wait_active "$main" || fail "the window is not active"
+open_browser "$work/in/VOICE.PCS" "4 entries" "open without a server" \
+  PULSE_SERVER="unix:$work/nowhere"
 xdotool key Return
 wait_status "No sound can be played: " "no sound server"
 xdotool key ctrl+f
