@@ -261,18 +261,10 @@ struct SignalCase {
 
 void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.name; }
 
-// A line of /proc/PID/status that begins with `key`, without the key.
-std::string ProcStatus(pid_t pid, const std::string& key) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.starts_with(key)) return line.substr(key.size());
-  return {};
-}
-
 // Whether `signal` was sent to the process and no thread has taken it yet.
 bool Pending(pid_t pid, int signal) {
   std::uint64_t mask = 0;
-  std::istringstream(ProcStatus(pid, "ShdPnd:")) >> std::hex >> mask;
+  std::istringstream(testing_support::ProcStatus(pid, "ShdPnd:")) >> std::hex >> mask;
   return (mask >> (signal - 1)) & 1u;
 }
 

@@ -10,8 +10,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
+#include <fstream>
 #include <functional>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -130,6 +133,23 @@ inline ProcessResult RunProcess(const std::vector<std::string>& argv,
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   return result;
+}
+
+// A line of /proc/PID/status that begins with `key`, without the key.
+inline std::string ProcStatus(pid_t pid, const std::string& key) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.starts_with(key)) return line.substr(key.size());
+  return {};
+}
+
+// Whether the process has put in its own handler for `signal`. Until it has,
+// the signal ends it as the default does, however soon after the start: a
+// test that means to reach the handler waits for this, never for a time.
+inline bool Catches(pid_t pid, int signal) {
+  std::uint64_t mask = 0;
+  std::istringstream(ProcStatus(pid, "SigCgt:")) >> std::hex >> mask;
+  return (mask >> (signal - 1)) & 1u;
 }
 
 }  // namespace testing_support

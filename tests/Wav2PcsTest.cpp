@@ -661,11 +661,12 @@ TEST_F(Wav2Pcs, InterruptStopsAndWritesNothing) {
   std::filesystem::create_directory(in.path() / "wav");
   ASSERT_EQ(Pcs2wav({"-q", "-o", in / "wav", base}).exitCode, 0);
   // Whether it is still reading the files or already choosing codes, the
-  // first Ctrl-C stops it with the message.
+  // first Ctrl-C stops it with the message, once it catches the signal: on a
+  // loaded machine that may be well after any fixed time from the start.
   testing_support::ProcessOptions interrupt;
-  const auto started = std::chrono::steady_clock::now();
+  interrupt.timeoutSeconds = 120;
   interrupt.whileRunning = [&](pid_t pid) {
-    if (std::chrono::steady_clock::now() - started < std::chrono::milliseconds(30)) return false;
+    if (!testing_support::Catches(pid, SIGINT)) return false;
     ::kill(pid, SIGINT);
     return true;
   };
