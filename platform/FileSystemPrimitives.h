@@ -1,6 +1,6 @@
 // The few calls of the system that the program's files are made of: the
 // inputs opened and read, and the output files. The logic of an output file
-// (its temporary name, the bounded create loop, the walk of its
+// (unnamed until it is complete, or its temporary name, the bounded create loop, the walk of its
 // sub-folders, what may be replaced, commit and discard, the files a forced
 // stop removes, the creation of a folder tree) is written once, in
 // OutputFile.cpp and FolderTree.cpp, over this interface; each system
@@ -108,6 +108,20 @@ class FileSystemPrimitives {
   // is never followed.
   virtual Result<std::unique_ptr<File>> CreateExclusive(Folder& folder,
                                                         const std::string& name) = 0;
+  // Creates a file in `folder` that has no name yet, open for writing and
+  // reading back: no one sees it until Link names it, and it goes with its
+  // descriptor however the process ends (a kill or a power loss leaves
+  // nothing behind). A failure where the system or the folder's file system
+  // makes no such files, as by default: the caller then names its file from
+  // the start.
+  virtual Result<std::unique_ptr<File>> CreateUnnamed(Folder&) {
+    return Status::Failure("no unnamed files here");
+  }
+  // Gives a file that CreateUnnamed made the name `name` in `folder`, in one
+  // step, failing where anything has that name already (Status::NameTaken).
+  virtual Status Link(File&, Folder&, const std::string&) {
+    return Status::Failure("no unnamed files here");
+  }
   // Gives a new file the permission bits of the file it will replace.
   virtual void KeepPermissions(File& file, unsigned permissions) = 0;
   // Writes all of `data`.

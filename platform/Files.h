@@ -32,10 +32,11 @@ class InputFile {
 // waits: a FIFO, a device or a socket fails at once.
 Result<std::unique_ptr<InputFile>> OpenInputFile(const std::string& path);
 
-// A file being written under a temporary name in its target's folder.
-// Commit() moves it into place, replacing an earlier file of that name in one
-// step; destroying it uncommitted removes the temporary file, so a failed
-// conversion never leaves a partial file nor harms the earlier one.
+// A file being written in its target's folder, with no name where the system
+// allows (Linux), otherwise under a temporary name. Commit() puts it in
+// place, replacing an earlier file of that name in one step; destroying it
+// uncommitted removes it, so a failed conversion never leaves a partial file
+// nor harms the earlier one.
 class OutputFile {
  public:
   virtual ~OutputFile() = default;
@@ -57,6 +58,13 @@ class OutputFile {
   virtual Status Commit() = 0;
 };
 
+// Where an output file will be made: OutputFolder::Look's checks passed,
+// the folder that will hold it open.
+class OutputPlace {
+ public:
+  virtual ~OutputPlace() = default;
+};
+
 // A folder that receives output files, opened once and held while it is in
 // use: every file is created relative to the folder that was opened, so a
 // folder moved meanwhile still receives them (on Windows it cannot be moved
@@ -75,8 +83,22 @@ class OutputFolder {
   // missing or not writable, when an existing file of that name could not be replaced (read-only, a
   // folder, not a regular file), or when that file is one of `keepIntact` (the program's inputs:
   // the reason then says which it is). A replaced file's permission bits are kept.
-  virtual Result<std::unique_ptr<OutputFile>> CreateFile(
-      const std::string& relativePath, std::span<const KeptFile> keepIntact = {}) = 0;
+  Result<std::unique_ptr<OutputFile>> CreateFile(const std::string& relativePath,
+                                                 std::span<const KeptFile> keepIntact = {}) {
+    Result<std::unique_ptr<OutputPlace>> place = Look(relativePath, keepIntact);
+    if (!place) return place.Failure();
+    return Create(place.Take());
+  }
+
+  // CreateFile in its two steps, for a caller that makes files on several
+  // threads: Look makes every check and every call that reads the folder's
+  // entries (one for each sub-folder, one for the name); Create only makes
+  // the file. A look at a name that is not there waits while the folder's
+  // entries change, as they do when a finished file is named, so a caller
+  // that names the files in order on one thread looks on that thread too.
+  virtual Result<std::unique_ptr<OutputPlace>> Look(const std::string& relativePath,
+                                                    std::span<const KeptFile> keepIntact = {}) = 0;
+  virtual Result<std::unique_ptr<OutputFile>> Create(std::unique_ptr<OutputPlace> place) = 0;
 };
 
 // Opens the folder at `path` as the system finds it, links and all: it is the
