@@ -18,6 +18,7 @@
 // that memory is bounded by the job count.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -81,8 +82,11 @@ class OrderedPipeline {
   };
   using Task = std::function<Outcome(Feed& feed)>;
 
-  // A pool of up to `jobs` threads for two jobs or more; none for one.
-  OrderedPipeline(unsigned jobs, StopToken stop) : stop_(std::move(stop)) {
+  // A pool of up to `jobs` threads for two jobs or more; none for one. A
+  // pool takes up to `tasksAhead` tasks, or two for each thread where that
+  // is more.
+  OrderedPipeline(unsigned jobs, StopToken stop, std::size_t tasksAhead = 0)
+      : stop_(std::move(stop)), tasksAhead_(tasksAhead) {
     if (jobs <= 1) return;
     workers_.reserve(jobs);  // no reallocation, which could throw, once a thread runs
     try {
@@ -106,10 +110,12 @@ class OrderedPipeline {
   OrderedPipeline(const OrderedPipeline&) = delete;
   OrderedPipeline& operator=(const OrderedPipeline&) = delete;
 
-  // How many tasks may be handed over and not yet taken: one without threads,
-  // two for each thread of a pool, so that every thread finds the next task
-  // waiting.
-  std::size_t Capacity() const { return workers_.empty() ? 1 : 2 * workers_.size(); }
+  // How many tasks may be handed over and not yet taken: one without threads;
+  // for a pool, two for each thread, so that every thread finds the next
+  // task waiting, or the tasks ahead asked for.
+  std::size_t Capacity() const {
+    return workers_.empty() ? 1 : std::max(2 * workers_.size(), tasksAhead_);
+  }
   // Only the caller's thread adds or takes slots, so it may count them unlocked.
   std::size_t Outstanding() const { return slots_.size(); }
   bool HasRoom() const { return Outstanding() < Capacity(); }
@@ -262,6 +268,7 @@ class OrderedPipeline {
   }
 
   StopToken stop_;
+  std::size_t tasksAhead_;
   std::mutex mutex_;
   // New tasks for the pool; a change to the oldest task, for the caller;
   // room for a piece, or a task given up on, for the tasks that put pieces.

@@ -41,6 +41,14 @@ class BufferPool {
   std::vector<std::unique_ptr<PieceBuffer>> free_;
 };
 
+// How many entries a pool may have handed over and not yet told, at the
+// least: enough that on short entries its threads seldom wait for each
+// other or for the caller (bench/compare.sh, 100,000 entries of 1,000
+// samples on two cores: two jobs took 1.9 s with 16 to 64 ahead, 2.8 s with
+// the pool's own two a thread). Each holds no more than its place and its
+// file, open; its pieces' buffer only while it runs.
+constexpr std::size_t kEntriesAhead = 32;
+
 // An entry handed over and not yet told. A sound's outcome comes from the
 // pipeline, which holds its task; any other's is known at once: nothing, or
 // the fault of a broken entry.
@@ -72,7 +80,7 @@ class Walk {
         options_(options),
         stop_(stop),
         observer_(observer),
-        pipeline_(options.Jobs, stop) {
+        pipeline_(options.Jobs, stop, kEntriesAhead) {
     if (const auto identity = archive.Identity()) {
       keepIntact_.push_back({*identity, "the archive being read"});
     }
@@ -119,7 +127,6 @@ class Walk {
     return true;
   }
 
-
   // The first entry's buffer, made before the walk goes on, so that a walk
   // with no memory for it ends before its first entry.
   bool PrepareBuffer() {
@@ -139,17 +146,25 @@ class Walk {
       return;
     }
     inFlight_.push_back({&entry, Untouched{}});
-    pipeline_.Submit([this, &entry](Pipeline::Feed&) { return ConvertSound(entry); });
+    // The look at its name here, on the thread that puts the files in place
+    // in order: a look at a name not yet there waits while another is put
+    // in place, so the two never wait for each other on different threads.
+    // Shared, since a task is copied.
+    auto place =
+        std::make_shared<EntryPlace>(PlaceEntry(folder_, entry, entry.CodeBytes(), keepIntact_));
+    pipeline_.Submit(
+        [this, &entry, place](Pipeline::Feed&) { return ConvertSound(entry, std::move(*place)); });
   }
 
-  // A sound's codes read, decoded and written a piece at a time to its file
-  // under the temporary name, on whichever thread.
-  EntryOutcome ConvertSound(const IndexedEntry& entry) {
+  // A sound's codes read, decoded and written a piece at a time to its file,
+  // not yet in place, on whichever thread.
+  EntryOutcome ConvertSound(const IndexedEntry& entry, EntryPlace place) {
+    if (place.Settled) return std::move(*place.Settled);
     std::unique_ptr<PieceBuffer> buffer = buffers_.Take();
     if (!buffer) return Fatal{NoMemoryFault()};
     EntryOutcome outcome =
-        PrepareEntry(folder_, entry, entry.Format, entry.CodeBytes(), ArchiveCodes(archive_, entry),
-                     archive_.Path(), *buffer, keepIntact_);
+        WriteEntryAt(folder_, std::move(place), entry, entry.Format, entry.CodeBytes(),
+                     ArchiveCodes(archive_, entry), archive_.Path(), *buffer);
     buffers_.Give(std::move(buffer));
     return outcome;
   }

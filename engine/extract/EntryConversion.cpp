@@ -55,21 +55,41 @@ EntryOutcome GiveWave(const IndexedEntry& entry, const SampleFormat& format,
   return Written{nullptr, WaveHeader::kSize + std::uint64_t{dataSize}};
 }
 
-EntryOutcome PrepareEntry(platform::OutputFolder& folder, const IndexedEntry& entry,
-                          const SampleFormat& format, std::uint64_t codeBytes,
-                          const CodeReader& codes, const std::string& source, PieceBuffer& buffer,
-                          std::span<const platform::KeptFile> keepIntact) {
-  if (auto tooLarge = TooLargeForWave(entry, codeBytes)) return std::move(*tooLarge);
-  // On every return but the last, the file goes and its temporary file with it.
+EntryPlace PlaceEntry(platform::OutputFolder& folder, const IndexedEntry& entry,
+                      std::uint64_t codeBytes, std::span<const platform::KeptFile> keepIntact) {
+  if (auto tooLarge = TooLargeForWave(entry, codeBytes)) return {nullptr, std::move(*tooLarge)};
   const std::optional<std::string> relative = OutputRelativePath(entry.Name());
-  if (!relative) return Fatal{EntryFault(FaultCode::OpenError, entry.Ref())};
+  if (!relative) return {nullptr, Fatal{EntryFault(FaultCode::OpenError, entry.Ref())}};
+  platform::Result<std::unique_ptr<platform::OutputPlace>> place =
+      folder.Look(*relative, keepIntact);
+  if (!place) {
+    return {nullptr, Fatal{EntryFault(FaultCode::OpenError, entry.Ref(), place.Reason())}};
+  }
+  return {place.Take(), std::nullopt};
+}
+
+EntryOutcome WriteEntryAt(platform::OutputFolder& folder, EntryPlace place,
+                          const IndexedEntry& entry, const SampleFormat& format,
+                          std::uint64_t codeBytes, const CodeReader& codes,
+                          const std::string& source, PieceBuffer& buffer) {
+  if (place.Settled) return std::move(*place.Settled);
+  // On every return but the last, the file goes, and its temporary name if
+  // it has one.
   platform::Result<std::unique_ptr<platform::OutputFile>> created =
-      folder.CreateFile(*relative, keepIntact);
+      folder.Create(std::move(place.Place));
   if (!created) return Fatal{EntryFault(FaultCode::OpenError, entry.Ref(), created.Reason())};
   FileSink sink(**created);
   EntryOutcome outcome = GiveWave(entry, format, codeBytes, codes, source, buffer, sink);
   if (auto* written = std::get_if<Written>(&outcome)) written->File = created.Take();
   return outcome;
+}
+
+EntryOutcome PrepareEntry(platform::OutputFolder& folder, const IndexedEntry& entry,
+                          const SampleFormat& format, std::uint64_t codeBytes,
+                          const CodeReader& codes, const std::string& source, PieceBuffer& buffer,
+                          std::span<const platform::KeptFile> keepIntact) {
+  return WriteEntryAt(folder, PlaceEntry(folder, entry, codeBytes, keepIntact), entry, format,
+                      codeBytes, codes, source, buffer);
 }
 
 void CommitEntry(EntryOutcome& outcome, const IndexedEntry& entry) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -41,18 +42,35 @@ EntryOutcome GiveWave(const IndexedEntry& entry, const SampleFormat& format,
                       std::uint64_t codeBytes, const CodeReader& codes, const std::string& source,
                       PieceBuffer& buffer, ByteSink& sink);
 
-// Writes the WAV file of `entry`, as GiveWave makes it, into `folder` under
-// its temporary name: Written, or the entry passed over (TooLargeForWave),
-// or Failed, or Fatal (the file cannot be created or written). Touches
-// nothing but the file: safe on any thread. No output replaces one of
-// `keepIntact`, the program's inputs, whatever path leads to it.
+// Writes the WAV file of `entry`, as GiveWave makes it, into `folder`, not
+// yet in place: Written, or the entry passed over (TooLargeForWave), or
+// Failed, or Fatal (the file cannot be created or written). Touches nothing
+// but the file: safe on any thread. No output replaces one of `keepIntact`,
+// the program's inputs, whatever path leads to it.
 //
-// An entry's calls: the creation of its file (OutputFolder::CreateFile),
-// a read of its codes and a write of its samples for each piece.
+// An entry's calls: the look at its name and the creation of its file
+// (OutputFolder::CreateFile), a read of its codes and a write of its
+// samples for each piece.
 EntryOutcome PrepareEntry(platform::OutputFolder& folder, const IndexedEntry& entry,
                           const SampleFormat& format, std::uint64_t codeBytes,
                           const CodeReader& codes, const std::string& source, PieceBuffer& buffer,
                           std::span<const platform::KeptFile> keepIntact = {});
+
+// PrepareEntry in its two steps (OutputFolder::Look and Create), for a walk
+// that looks at the names on the thread that puts the files in place.
+// PlaceEntry: where the file goes, or the outcome the entry has already
+// (too large, or Fatal when no file can go there).
+struct EntryPlace {
+  std::unique_ptr<platform::OutputPlace> Place;
+  std::optional<EntryOutcome> Settled;
+};
+EntryPlace PlaceEntry(platform::OutputFolder& folder, const IndexedEntry& entry,
+                      std::uint64_t codeBytes, std::span<const platform::KeptFile> keepIntact = {});
+// The file made at the place PlaceEntry found, and written.
+EntryOutcome WriteEntryAt(platform::OutputFolder& folder, EntryPlace place,
+                          const IndexedEntry& entry, const SampleFormat& format,
+                          std::uint64_t codeBytes, const CodeReader& codes,
+                          const std::string& source, PieceBuffer& buffer);
 
 // Moves a written file into place; a Written outcome whose commit fails
 // becomes Fatal (WriteError). Any other outcome stays as it is.
