@@ -1,6 +1,7 @@
 // pcs2wav among hostile surroundings: links planted in the output folder,
 // names with control characters, archives that are no regular file or that
 // would be their own output, and signals during a run.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -235,12 +236,13 @@ INSTANTIATE_TEST_SUITE_P(Table, HostileSurroundings, testing::ValuesIn(kCases),
 // second is the same request (timeout(1) sends it to the program and then
 // to its group); a second request, from another process or a second later,
 // ends the process at once. Either way no temporary file is left and every
-// file is complete.
+// file is complete: a file being written has no name (Linux), or its
+// temporary name is removed before the process ends.
 //
 // The entries in flight when the first signal comes take milliseconds to
 // finish, and then the run ends: to be sure that the second signal finds it
 // still writing, it is sent while the process is held stopped (SIGSTOP) with
-// a temporary file in place, and only once the first has been taken and
+// a file being written, and only once the first has been taken and
 // handled: a signal sent while the same one is still pending merges with it,
 // and one held in its handler before it noted the time would note the time
 // it was let go.
@@ -332,10 +334,31 @@ bool Hold(pid_t pid) {
   return false;
 }
 
-bool HasTemporaryFile(const fs::path& folder) {
+// How many files of `folder` the process has open and not yet in place:
+// unnamed ones (Linux shows such a file as "#INODE (deleted)" in the folder)
+// and those under a temporary name.
+std::size_t FilesBeingWritten(pid_t pid, const fs::path& folder) {
+  const std::string prefix = fs::canonical(folder).string() + "/";
+  std::size_t count = 0;
+  std::error_code error;
+  for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+    std::error_code gone;
+    const std::string target = fs::read_symlink(fd.path(), gone).string();
+    if (gone || !target.starts_with(prefix)) continue;
+    const std::string name = target.substr(prefix.size());
+    if (name.find('/') != std::string::npos) continue;
+    if ((name.starts_with('#') && name.ends_with(" (deleted)")) || name.ends_with(".tmp")) ++count;
+  }
+  return count;
+}
+
+bool WritingInto(pid_t pid, const fs::path& folder) { return FilesBeingWritten(pid, folder) > 0; }
+
+// The files in place in `folder`, those under a temporary name left out.
+std::size_t FilesInPlace(const fs::path& folder) {
   const std::vector<std::string> names = AllNames(folder);
-  return std::any_of(names.begin(), names.end(),
-                     [](const std::string& name) { return name.ends_with(".tmp"); });
+  return std::count_if(names.begin(), names.end(),
+                       [](const std::string& name) { return !name.ends_with(".tmp"); });
 }
 
 // Sends `signal` from a process of its own.
@@ -358,7 +381,7 @@ Bytes FortyEightEntries(const Bytes& codes) {
 
 class StopSignals : public testing::TestWithParam<SignalCase> {};
 
-// The second signal must come while a temporary file exists, or the run
+// The second signal must come while a file is being written, or the run
 // only shows a stop. Once the first signal is taken, the entries in flight
 // may all finish before the process is held again; such a run still must
 // leave only complete files, and the scene is tried again.
@@ -386,7 +409,7 @@ TEST_P(StopSignals, LeaveOnlyCompleteFiles) {
         return true;
       }
       if (!Hold(pid)) return true;
-      if (!HasTemporaryFile(scene.out)) {
+      if (!WritingInto(pid, scene.out)) {
         ::kill(pid, SIGCONT);
         return false;
       }
@@ -394,7 +417,7 @@ TEST_P(StopSignals, LeaveOnlyCompleteFiles) {
       ::kill(pid, SIGCONT);
       AwaitHandled(pid, c.signal);
       if (!Hold(pid)) return true;
-      writingAtTheSecond = HasTemporaryFile(scene.out);
+      writingAtTheSecond = WritingInto(pid, scene.out);
       secondSent = true;
       switch (c.second) {
         case Second::None:
@@ -437,7 +460,7 @@ TEST_P(StopSignals, LeaveOnlyCompleteFiles) {
     }
   }
   if (twice) {
-    EXPECT_TRUE(writingAtTheSecond) << "no attempt had a temporary file at the second signal";
+    EXPECT_TRUE(writingAtTheSecond) << "no attempt was writing a file at the second signal";
   }
 }
 
@@ -478,10 +501,10 @@ TEST_P(StopWhileTheLastEntriesRun, IsAStopWheneverAnEntryWasLeftUndone) {
     options.whileRunning = [&](pid_t pid) {
       // Looked for without a pause: the whole run takes milliseconds (and
       // one that ended first has nothing left to stop).
-      for (int spin = 0; spin < 2'000'000 && !HasTemporaryFile(scene.out) && !Ended(pid); ++spin) {
+      for (int spin = 0; spin < 2'000'000 && !WritingInto(pid, scene.out) && !Ended(pid); ++spin) {
       }
       if (!Hold(pid)) return true;
-      begunAtTheStop = AllNames(scene.out).size();  // written, or being written
+      begunAtTheStop = FilesInPlace(scene.out) + FilesBeingWritten(pid, scene.out);
       ::kill(pid, SIGTERM);
       ::kill(pid, SIGCONT);
       return true;
@@ -537,7 +560,7 @@ TEST(StopSignalsTyped, ASecondCtrlCEndsTheRunAtOnce) {
       if (fs::exists(scene.out / "e0.wav")) {
         held = Hold(pid);
         if (!held) break;
-        if (HasTemporaryFile(scene.out)) break;
+        if (WritingInto(pid, scene.out)) break;
         held = false;
         ::kill(pid, SIGCONT);
       }
@@ -551,7 +574,7 @@ TEST(StopSignalsTyped, ASecondCtrlCEndsTheRunAtOnce) {
     ::kill(pid, SIGCONT);
     AwaitHandled(pid, SIGINT);
     if (Hold(pid)) {
-      writingAtTheSecond = HasTemporaryFile(scene.out);
+      writingAtTheSecond = WritingInto(pid, scene.out);
       run.TypeInterrupt();
       screen += run.ReadUntil("^C");
       ::kill(pid, SIGCONT);
@@ -568,7 +591,47 @@ TEST(StopSignalsTyped, ASecondCtrlCEndsTheRunAtOnce) {
       EXPECT_EQ(fixtures::ReadFile((scene.out / name).string()), whole) << name;
     }
   }
-  EXPECT_TRUE(writingAtTheSecond) << "no attempt had a temporary file at the second Ctrl-C";
+  EXPECT_TRUE(writingAtTheSecond) << "no attempt was writing a file at the second Ctrl-C";
+}
+
+// Whether files made in `folder` can be unnamed until they are complete.
+bool MakesUnnamedFiles(const fs::path& folder) {
+  const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR, 0600);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
+// A kill, as a power loss would, while files are being written: nothing is
+// left behind but complete files, since a file has no name until it is
+// whole. (A file under a temporary name, as on a file system without
+// unnamed files, would stay.)
+TEST(Killed, LeavesOnlyCompleteFiles) {
+  const Bytes codes = fixtures::SpeechLikeCodes(1u << 20, 5);
+  const Bytes built = FortyEightEntries(codes);
+  const Bytes whole = WaveOf(codes);
+  Scene scene;
+  if (!MakesUnnamedFiles(scene.out)) GTEST_SKIP() << "no unnamed files on this file system";
+  const std::string archive = scene.Archive("many.pcs", built);
+  bool writing = false;
+  testing_support::ProcessOptions options;
+  options.timeoutSeconds = 60;
+  options.whileRunning = [&](pid_t pid) {
+    if (!fs::exists(scene.out / "e0.wav") || !Hold(pid)) return Ended(pid);
+    writing = FilesBeingWritten(pid, scene.out) >= 2;
+    ::kill(pid, writing ? SIGKILL : SIGCONT);
+    return writing;
+  };
+  const ProcessResult r = testing_support::RunProcess(
+      {kPcs2wav, "-j", "4", "-o", scene.out.string(), archive}, options);
+  ASSERT_TRUE(writing) << "the run was never held while it wrote";
+  EXPECT_EQ(r.signal, SIGKILL);
+  const std::vector<std::string> names = AllNames(scene.out);
+  EXPECT_LT(names.size(), 48u);
+  for (const std::string& name : names) {
+    EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+    EXPECT_EQ(fixtures::ReadFile((scene.out / name).string()), whole) << name;
+  }
 }
 
 // timeout(1) on a long run, as a script would stop it: every run a stop, with

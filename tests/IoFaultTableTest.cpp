@@ -41,6 +41,7 @@ enum class Call {
   Inspect,
   CanOpenForWriting,
   Create,
+  Link,
   Write,
   ReadBack,
   Sync,
@@ -50,22 +51,12 @@ enum class Call {
 };
 
 const char* NameOf(Call call) {
-  static const char* const kNames[] = {"open input",
-                                       "read",
-                                       "make folder",
-                                       "kind at",
-                                       "open folder",
-                                       "hold folder again",
-                                       "open sub-folder",
-                                       "inspect",
-                                       "open for writing",
-                                       "create",
-                                       "write",
-                                       "read back",
-                                       "sync",
-                                       "close",
-                                       "rename",
-                                       "sync folder"};
+  static const char* const kNames[] = {"open input",      "read",        "make folder",
+                                       "kind at",         "open folder", "hold folder again",
+                                       "open sub-folder", "inspect",     "open for writing",
+                                       "create",          "link",        "write",
+                                       "read back",       "sync",        "close",
+                                       "rename",          "sync folder"};
   return kNames[static_cast<int>(call)];
 }
 
@@ -129,6 +120,15 @@ class FailingFileSystem final : public Primitives {
   Result<std::unique_ptr<File>> CreateExclusive(Folder& folder, const std::string& name) override {
     if (Status failed = Fails(Call::Create); !failed) return failed;
     return real_.CreateExclusive(folder, name);
+  }
+  // An unnamed file the system will not make is no failure: the file is
+  // named from the start instead (OutputFileLogic holds that path).
+  Result<std::unique_ptr<File>> CreateUnnamed(Folder& folder) override {
+    return real_.CreateUnnamed(folder);
+  }
+  Status Link(File& file, Folder& folder, const std::string& name) override {
+    if (Status failed = Fails(Call::Link); !failed) return failed;
+    return real_.Link(file, folder, name);
   }
   void KeepPermissions(File& file, unsigned permissions) override {
     real_.KeepPermissions(file, permissions);

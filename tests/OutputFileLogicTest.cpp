@@ -1,8 +1,9 @@
 // The output file's logic over primitives that fail at a chosen step: what no
-// real disk can be made to do on demand (a close or a rename that fails, a
-// temporary name taken again and again). Whatever step fails, no temporary
-// file is left, the earlier file keeps its bytes and its permission bits,
-// and every folder and file opened is closed.
+// real disk can be made to do on demand (a close, a link or a rename that
+// fails, a temporary name taken again and again, a name taken between the
+// look and the link). Whatever step fails, no temporary or unnamed file is
+// left, the earlier file keeps its bytes and its permission bits, and every
+// folder and file opened is closed.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -25,9 +26,11 @@ enum class Step {
   Inspect,
   CanOpenForWriting,
   CreateExclusive,
+  CreateUnnamed,
   Write,
   Sync,
   Close,
+  Link,
   Rename,
   SyncFolder,
   ForcedStop,  // RemoveTemporaryFilesNow while the file is being written
@@ -41,6 +44,9 @@ struct StoredFile {
 
 using platform::Result;
 using platform::Status;
+
+// What another program puts under the file's name meanwhile.
+const StoredFile kOther{"other", 0644};
 
 // Files by path, folders by path; a path is the folders and the name joined
 // with '/'.
@@ -57,18 +63,28 @@ class FakeFileSystem final : public Primitives {
     std::string Path;
   };
   struct FakeFile final : File {
-    FakeFile(FakeFileSystem& fs, std::string path) : System(fs), Path(std::move(path)) {
+    FakeFile(FakeFileSystem& fs, std::string path, bool unnamed = false)
+        : System(fs), Path(std::move(path)), Unnamed(unnamed) {
       System.OpenFiles.insert(Path);
     }
-    ~FakeFile() override { System.OpenFiles.erase(Path); }
+    // An unnamed file goes with its last descriptor.
+    ~FakeFile() override {
+      System.OpenFiles.erase(Path);
+      if (Unnamed) System.Files.erase(Path);
+    }
     FakeFile(const FakeFile&) = delete;
     FakeFile& operator=(const FakeFile&) = delete;
     FakeFileSystem& System;
-    std::string Path;
+    std::string Path;  // an unnamed file's is its folder's and "#n"
+    bool Unnamed;
   };
 
   Step FailAt = Step::None;
-  int NamesTaken = 0;  // how many temporary names are found taken before one is free
+  int NamesTaken = 0;            // how many temporary names are found taken before one is free
+  bool MakesUnnamed = true;      // as Linux does
+  bool NameTakenAtLink = false;  // another file takes the name between the look and the link
+  int UnnamedMade = 0;
+  std::vector<std::string> LinkedNames;
   std::set<std::string> Folders;
   std::set<std::string> Links;
   mutable std::map<std::string, StoredFile> Files;
@@ -119,6 +135,32 @@ class FakeFileSystem final : public Primitives {
     }
     Files[path] = {};
     return std::unique_ptr<File>(std::make_unique<FakeFile>(*this, path));
+  }
+  Result<std::unique_ptr<File>> CreateUnnamed(Folder& folder) override {
+    if (Status failed = Fails(Step::CreateUnnamed); !failed) return failed;
+    if (!MakesUnnamed) return Status::Failure("no unnamed files here");
+    const std::string path = PathOf(folder, "#" + std::to_string(++UnnamedMade));
+    Files[path] = {};
+    return std::unique_ptr<File>(std::make_unique<FakeFile>(*this, path, true));
+  }
+  Status Link(File& file, Folder& folder, const std::string& name) override {
+    auto& fake = static_cast<FakeFile&>(file);
+    EXPECT_TRUE(fake.Unnamed) << "a named file linked";
+    const std::string path = PathOf(folder, name);
+    LinkedNames.push_back(path);
+    if (Status failed = Fails(Step::Link); !failed) return failed;
+    if (NameTakenAtLink) {
+      NameTakenAtLink = false;
+      Files[path] = kOther;
+    }
+    if (Files.count(path)) return Status::NameTaken("taken");
+    Files[path] = Files[fake.Path];
+    Files.erase(fake.Path);
+    OpenFiles.erase(fake.Path);
+    OpenFiles.insert(path);
+    fake.Path = path;
+    fake.Unnamed = false;
+    return {};
   }
   void KeepPermissions(File& file, unsigned permissions) override {
     Files[static_cast<FakeFile&>(file).Path].Permissions = permissions;
@@ -262,6 +304,7 @@ TEST_P(OutputFileLogic, LeavesTheEarlierFileOrTheWholeNewOne) {
     EXPECT_TRUE(tried.ends_with(".tmp")) << tried;
   }
   EXPECT_LE(fs.TriedNames.size(), 16u) << "the create loop is bounded";
+  EXPECT_EQ(fs.UnnamedMade, 0) << "a file that replaces another is named from the start";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -282,5 +325,100 @@ INSTANTIATE_TEST_SUITE_P(
                     LogicCase{"Rename", Step::Rename, 0, LogicCase::Committing},
                     LogicCase{"ForcedStop", Step::ForcedStop, 0, LogicCase::Committing}),
     [](const testing::TestParamInfo<LogicCase>& param) { return std::string(param.param.Name); });
+
+// A file whose name is free: unnamed until it is committed, then linked
+// under its name in one call, with no temporary name; or named from the
+// start where the system makes no unnamed files; or, when another file has
+// taken the name since the look, named and moved over it as a replacing file
+// is.
+struct FreshCase {
+  const char* Name;
+  Step FailAt;
+  enum { Creating, Writing, Syncing, Committing, SyncingTheFolder, Succeeding } Fails;
+  bool Durable = false;
+  bool MakesUnnamed = true;
+  bool NameTakenAtLink = false;
+  bool Unnamed = true;  // written unnamed, with no temporary name tried
+};
+
+void PrintTo(const FreshCase& c, std::ostream* os) { *os << c.Name; }
+
+class FreshOutputFile : public testing::TestWithParam<FreshCase> {};
+
+TEST_P(FreshOutputFile, IsInPlaceWholeOrNotAtAll) {
+  const FreshCase& c = GetParam();
+  FakeFileSystem fs;
+  fs.Folders = {"out", "out/sub"};
+  fs.FailAt = c.FailAt;
+  fs.MakesUnnamed = c.MakesUnnamed;
+  fs.NameTakenAtLink = c.NameTakenAtLink;
+  {
+    auto folder = platform::OpenOutputFolderWith(fs, "out");
+    auto file = folder->CreateFile("sub/v.wav");
+    ASSERT_EQ(!file, c.Fails == FreshCase::Creating);
+    if (file) {
+      const bool written = file->Write("new ", 4) && file->Write("data", 4);
+      EXPECT_EQ(written, c.Fails != FreshCase::Writing);
+      if (written) {
+        char back[8] = {};
+        EXPECT_TRUE(file->ReadAt(0, back, sizeof back));
+        EXPECT_EQ(std::string(back, sizeof back), "new data");
+      }
+      if (written && c.Durable) {
+        EXPECT_EQ(file->Sync().Ok(), c.Fails != FreshCase::Syncing);
+      }
+      if (c.FailAt == Step::ForcedStop) {
+        platform::RemoveTemporaryFilesNow();
+      } else {
+        EXPECT_EQ(file->Commit().Ok(), c.Fails == FreshCase::Succeeding);
+      }
+    }
+  }
+  const bool inPlace = c.Fails == FreshCase::Succeeding || c.Fails == FreshCase::SyncingTheFolder;
+  std::map<std::string, StoredFile> expected;
+  if (inPlace) {
+    expected["out/sub/v.wav"] = {"new data", 0666};
+  } else if (c.NameTakenAtLink) {
+    expected["out/sub/v.wav"] = kOther;
+  }
+  EXPECT_EQ(fs.Files, expected) << "no unnamed or temporary file left";
+  std::vector<std::string> synced;
+  if (c.Durable && c.Fails != FreshCase::Creating && c.Fails != FreshCase::Writing) {
+    synced.push_back("file");
+    if (inPlace) synced.push_back("folder out/sub");
+  }
+  EXPECT_EQ(fs.Synced, synced);
+  EXPECT_EQ(fs.UnnamedMade, c.Unnamed ? 1 : 0);
+  EXPECT_EQ(fs.TriedNames.empty(), c.Unnamed) << "a temporary name only for a named file";
+  if (c.Unnamed && c.Fails != FreshCase::Writing && c.Fails != FreshCase::Syncing &&
+      c.FailAt != Step::ForcedStop) {
+    ASSERT_FALSE(fs.LinkedNames.empty());
+    EXPECT_EQ(fs.LinkedNames.front(), "out/sub/v.wav") << "linked under its own name first";
+    for (std::size_t i = 1; i < fs.LinkedNames.size(); ++i)
+      EXPECT_TRUE(fs.LinkedNames[i].starts_with("out/sub/.v.wav.")) << fs.LinkedNames[i];
+    EXPECT_EQ(fs.LinkedNames.size() > 1, c.NameTakenAtLink);
+  }
+  EXPECT_EQ(fs.OpenFolders, 0);
+  EXPECT_TRUE(fs.OpenFiles.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FreshOutputFile,
+    testing::Values(
+        FreshCase{"Succeeds", Step::None, FreshCase::Succeeding},
+        FreshCase{"SucceedsDurably", Step::None, FreshCase::Succeeding, true},
+        FreshCase{"Write", Step::Write, FreshCase::Writing},
+        FreshCase{"Sync", Step::Sync, FreshCase::Syncing, true},
+        FreshCase{"Link", Step::Link, FreshCase::Committing},
+        FreshCase{"CloseOnceLinked", Step::Close, FreshCase::Committing},
+        FreshCase{"SyncFolder", Step::SyncFolder, FreshCase::SyncingTheFolder, true},
+        FreshCase{"ForcedStop", Step::ForcedStop, FreshCase::Committing},
+        FreshCase{"NameTakenAtLink", Step::None, FreshCase::Succeeding, false, true, true},
+        FreshCase{"NameTakenAtLinkThenRename", Step::Rename, FreshCase::Committing, false, true,
+                  true},
+        FreshCase{"NoUnnamedFiles", Step::None, FreshCase::Succeeding, false, false, false, false},
+        FreshCase{"NoUnnamedFileThisTime", Step::CreateUnnamed, FreshCase::Succeeding, false, true,
+                  false, false}),
+    [](const testing::TestParamInfo<FreshCase>& param) { return std::string(param.param.Name); });
 
 }  // namespace

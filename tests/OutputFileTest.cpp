@@ -7,6 +7,10 @@
 #ifdef _WIN32
 #include <windows.h>
 #endif
+#ifdef __linux__
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <filesystem>
@@ -169,25 +173,38 @@ TEST(OutputFile, ReplacesALinkThatLeadsNowhere) {
   EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"x.wav"});
 }
 
-TEST(OutputFile, AForcedStopRemovesTheTemporaryFiles) {
+// A file that replaces another is written under a temporary name, which a
+// forced stop removes; a new one has no name at all while it is written
+// where the system allows (Linux), and under a temporary name elsewhere.
+TEST(OutputFile, AForcedStopLeavesOnlyWhatWasInPlace) {
   TempDir dir;
   fs::create_directory(dir.path() / "sub");
+  fixtures::WriteFile(dir / "a.wav", Bytes{'o', 'l', 'd'});
   auto done = platform::CreateOutputFile(dir.AsOutputDir(), "done.wav");
-  auto first = platform::CreateOutputFile(dir.AsOutputDir(), "a.wav");
-  auto second = platform::CreateOutputFile(dir.AsOutputDir(), "sub/b.wav");
-  ASSERT_TRUE(done && first && second);
+  auto replacing = platform::CreateOutputFile(dir.AsOutputDir(), "a.wav");
+  auto fresh = platform::CreateOutputFile(dir.AsOutputDir(), "sub/b.wav");
+  ASSERT_TRUE(done && replacing && fresh);
   ASSERT_TRUE(done->Write("x", 1) && done->Commit());
-  ASSERT_TRUE(first->Write("y", 1));
+  ASSERT_TRUE(replacing->Write("y", 1) && fresh->Write("z", 1));
   const std::vector<std::string> before = Names(dir.path());
-  EXPECT_TRUE(std::any_of(before.begin(), before.end(),
-                          [](const std::string& name) { return name.starts_with(".a.wav."); }));
+  EXPECT_EQ(std::count_if(before.begin(), before.end(),
+                          [](const std::string& name) { return name.starts_with(".a.wav."); }),
+            1);
+#ifdef __linux__
+  if (const int probe = ::open((dir.path() / "sub").c_str(), O_TMPFILE | O_RDWR, 0600);
+      probe >= 0) {
+    ::close(probe);
+    EXPECT_TRUE(fs::is_empty(dir.path() / "sub")) << "a new file has no name until it is in place";
+  }
+#endif
   platform::RemoveTemporaryFilesNow();
 #ifdef _WIN32
   GTEST_SKIP() << "a file deleted while open goes once its handles close, at the process's end";
 #endif
-  EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"done.wav", "sub"}));
+  EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"a.wav", "done.wav", "sub"}));
   EXPECT_TRUE(fs::is_empty(dir.path() / "sub"));
   EXPECT_EQ(fixtures::ReadFile(dir / "done.wav"), Bytes{'x'});
+  EXPECT_EQ(fixtures::ReadFile(dir / "a.wav"), (Bytes{'o', 'l', 'd'}));
 }
 
 }  // namespace

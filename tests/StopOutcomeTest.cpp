@@ -151,9 +151,9 @@ class StopOutcome : public testing::TestWithParam<StopCase> {};
 TEST_P(StopOutcome, IsStoppedExactlyWhenAChosenEntryWasLeftUndone) {
   const StopCase& c = GetParam();
   const int jobs = static_cast<int>(c.jobs ? c.jobs : platform::AvailableProcessors());
-  // As many entries as the walk hands over at once, for the drain: two for
-  // each thread of a pool, one inline.
-  const int capacity = jobs == 1 ? 1 : 2 * jobs;
+  // As many entries as the walk hands over at once, for the drain: for a
+  // pool, two a thread or kEntriesAhead, whichever is more; one inline.
+  const int capacity = jobs == 1 ? 1 : std::max(2 * jobs, static_cast<int>(engine::kEntriesAhead));
   const int entries =
       c.entries > 0 ? c.entries : (c.when == When::HandingOver ? capacity + 3 : capacity);
   // A directory cut short: one record more than there are, which would begin
@@ -280,14 +280,14 @@ INSTANTIATE_TEST_SUITE_P(
         StopCase{"OneJobDuringTheFirst", 1, 3, When::Running, 0},
         StopCase{"OneJobDuringTheMiddle", 1, 3, When::Running, 1},
         StopCase{"OneJobDuringTheLast", 1, 3, When::Running, 2},
-        // Two jobs, four entries handed over at once.
+        // Two jobs.
         StopCase{"TwoJobsBeforeTheFirst", 2, 4, When::BeforeTheFirst},
         StopCase{"TwoJobsHandingOver", 2, 0, When::HandingOver},
         StopCase{"TwoJobsDrainAllRunningTwoWaiting", 2, 4, When::Running, 0},
         StopCase{"TwoJobsDrainOneDoneOneWaiting", 2, 4, When::Running, 1},
         StopCase{"TwoJobsDrainTheLastTwoRunning", 2, 4, When::Running, 2},
         StopCase{"TwoJobsDrainTheLastOneRunning", 2, 4, When::Running, 3},
-        // Eight jobs, sixteen entries handed over at once.
+        // Eight jobs.
         StopCase{"EightJobsBeforeTheFirst", 8, 16, When::BeforeTheFirst},
         StopCase{"EightJobsHandingOver", 8, 0, When::HandingOver},
         StopCase{"EightJobsDrainEightRunningEightWaiting", 8, 16, When::Running, 0},

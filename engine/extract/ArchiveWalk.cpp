@@ -41,14 +41,6 @@ class BufferPool {
   std::vector<std::unique_ptr<PieceBuffer>> free_;
 };
 
-// How many entries a pool may have handed over and not yet told, at the
-// least: enough that on short entries its threads seldom wait for each
-// other or for the caller (bench/compare.sh, 100,000 entries of 1,000
-// samples on two cores: two jobs took 1.9 s with 16 to 64 ahead, 2.8 s with
-// the pool's own two a thread). Each holds no more than its place and its
-// file, open; its pieces' buffer only while it runs.
-constexpr std::size_t kEntriesAhead = 32;
-
 // An entry handed over and not yet told. A sound's outcome comes from the
 // pipeline, which holds its task; any other's is known at once: nothing, or
 // the fault of a broken entry.
@@ -80,6 +72,11 @@ class Walk {
         options_(options),
         stop_(stop),
         observer_(observer),
+        // kEntriesAhead: enough that on short entries the threads seldom
+        // wait for each other or for the caller (bench/compare.sh, 100,000
+        // entries of 1,000 samples on two cores: two jobs took 1.9 s with 16
+        // to 64 ahead, 2.8 s with the pool's own two a thread). Each holds no
+        // more than its place and its file, open; a buffer only while it runs.
         pipeline_(options.Jobs, stop, kEntriesAhead) {
     if (const auto identity = archive.Identity()) {
       keepIntact_.push_back({*identity, "the archive being read"});

@@ -8,6 +8,7 @@
 // before the failing one is complete and no later one appears.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -74,6 +75,10 @@ struct ConversionOptions {
   // in directory order, before the first is converted.
   std::function<bool(const IndexedEntry& entry)> Choose;
 };
+
+// How many entries a walk of two jobs or more hands over before it takes
+// the first back, at the least: two for each thread where that is more.
+inline constexpr std::size_t kEntriesAhead = 32;
 
 // The walk over an open archive and its index into an open folder. Each
 // entry is read, decoded and written a piece at a time, so that memory is
