@@ -98,6 +98,7 @@ class OutputFolder {
   // that names the files in order on one thread looks on that thread too.
   virtual Result<std::unique_ptr<OutputPlace>> Look(const std::string& relativePath,
                                                     std::span<const KeptFile> keepIntact = {}) = 0;
+  // `place`: one that this folder's Look gave.
   virtual Result<std::unique_ptr<OutputFile>> Create(std::unique_ptr<OutputPlace> place) = 0;
 };
 
