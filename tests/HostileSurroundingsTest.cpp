@@ -357,8 +357,8 @@ bool WritingInto(pid_t pid, const fs::path& folder) { return FilesBeingWritten(p
 // The files in place in `folder`, those under a temporary name left out.
 std::size_t FilesInPlace(const fs::path& folder) {
   const std::vector<std::string> names = AllNames(folder);
-  return std::count_if(names.begin(), names.end(),
-                       [](const std::string& name) { return !name.ends_with(".tmp"); });
+  return static_cast<std::size_t>(std::count_if(
+      names.begin(), names.end(), [](const std::string& name) { return !name.ends_with(".tmp"); }));
 }
 
 // Sends `signal` from a process of its own.
